@@ -1,0 +1,100 @@
+#include "app/collapsiblesplitter.h"
+
+#include <QChildEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSplitterHandle>
+
+namespace {
+
+constexpr int barWidth = 10;
+constexpr int buttonLength = 100;
+
+class CollapseHandle final : public QSplitterHandle {
+public:
+    CollapseHandle(Qt::Orientation o, CollapsibleSplitter *parent)
+        : QSplitterHandle(o, parent), m_owner(parent) {}
+
+    QRect buttonRect() const {
+        if (orientation() == Qt::Horizontal)
+            return QRect(0, (height() - buttonLength) / 2, width(), buttonLength);
+        return QRect((width() - buttonLength) / 2, 0, buttonLength, height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().button());
+        const QRect b = buttonRect().adjusted(1, 1, -1, -1);
+        p.fillRect(b, palette().mid());
+        p.setPen(palette().dark().color());
+        p.drawRect(b.adjusted(0, 0, -1, -1));
+    }
+    void mousePressEvent(QMouseEvent *e) override {
+        if (buttonRect().contains(e->position().toPoint())) {
+            m_owner->toggleCollapsed();
+            return;
+        }
+        QSplitterHandle::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent *e) override {
+        setCursor(buttonRect().contains(e->position().toPoint())
+                      ? Qt::PointingHandCursor
+                      : (orientation() == Qt::Horizontal ? Qt::SplitHCursor : Qt::SplitVCursor));
+        QSplitterHandle::mouseMoveEvent(e);
+    }
+
+private:
+    CollapsibleSplitter *m_owner;
+};
+
+} // namespace
+
+CollapsibleSplitter::CollapsibleSplitter(Qt::Orientation orientation, int collapsingIndex,
+                                         int minimumSize, QWidget *parent)
+    : QSplitter(orientation, parent), m_index(collapsingIndex), m_minimum(minimumSize) {
+    setHandleWidth(barWidth);
+    setChildrenCollapsible(false);
+    setOpaqueResize(true);
+    connect(this, &QSplitter::splitterMoved, this, [this] {
+        m_collapsed = false;
+        Q_EMIT layoutChanged();
+    });
+}
+
+QSplitterHandle *CollapsibleSplitter::createHandle() {
+    auto *h = new CollapseHandle(orientation(), this);
+    h->setMouseTracking(true);
+    return h;
+}
+
+void CollapsibleSplitter::childEvent(QChildEvent *event) {
+    QSplitter::childEvent(event);
+    if (event->added() && event->child()->isWidgetType() && indexOf(static_cast<QWidget *>(event->child())) == m_index) {
+        auto *w = static_cast<QWidget *>(event->child());
+        if (orientation() == Qt::Horizontal)
+            w->setMinimumWidth(m_minimum);
+        else
+            w->setMinimumHeight(m_minimum);
+    }
+}
+
+void CollapsibleSplitter::toggleCollapsed() {
+    if (count() < 2)
+        return;
+    QList<int> s = sizes();
+    const int total = s.at(0) + s.at(1);
+    const int other = 1 - m_index;
+    if (!m_collapsed) {
+        m_restoreSize = s.at(m_index);
+        s[m_index] = m_minimum;
+        s[other] = total - m_minimum;
+        m_collapsed = true;
+    } else {
+        s[m_index] = m_restoreSize;
+        s[other] = total - m_restoreSize;
+        m_collapsed = false;
+    }
+    setSizes(s);
+    Q_EMIT layoutChanged();
+}

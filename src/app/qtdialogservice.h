@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/dialogservice.h"
+
+// Dialogs on screen: QMessageBox and QFileDialog.
+class QtDialogService final : public DialogService {
+public:
+    void error(QWidget *parent, const QString &text) override;
+    void message(QWidget *parent, const QString &text) override;
+    bool confirm(QWidget *parent, const QString &text) override;
+    QString openFile(QWidget *parent, FileDialogSpec &spec) override;
+    QString saveFile(QWidget *parent, FileDialogSpec &spec) override;
+};

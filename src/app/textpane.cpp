@@ -1,0 +1,179 @@
+#include "app/textpane.h"
+
+#include <QFont>
+#include <QTimer>
+
+namespace {
+constexpr int flushIntervalMs = 60;
+const QColor paneBack(Qt::black);
+const QColor paneFore(Qt::yellow);
+} // namespace
+
+TextPane::TextPane(Kind kind, QWidget *parent)
+    : QsciScintilla(parent), m_kind(kind), m_flushTimer(new QTimer(this)) {
+    setUtf8(true);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    SendScintilla(SCI_SETCODEPAGE, SC_CP_UTF8);
+    setEolMode(EolUnix);
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPixelSize(13);
+    setFont(font);
+    SendScintilla(SCI_STYLESETFONT, STYLE_DEFAULT, font.family().toUtf8().constData());
+    SendScintilla(SCI_STYLESETSIZEFRACTIONAL, STYLE_DEFAULT, 975L); // 13 px at 96 dpi
+    SendScintilla(SCI_STYLESETFORE, STYLE_DEFAULT, paneFore);
+    SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, paneBack);
+    SendScintilla(SCI_STYLECLEARALL);
+    setCaretForegroundColor(Qt::white);
+    setMarginWidth(0, 0);
+    setMarginWidth(1, 0);
+    setMarginWidth(2, 0);
+    setMarginLineNumbers(0, false);
+    if (m_kind == Kind::List) {
+        setSelectionBackgroundColor(QColor(128, 128, 0));
+        setSelectionForegroundColor(Qt::yellow);
+    } else {
+        setSelectionBackgroundColor(QColor(0, 0, 128));
+        setSelectionForegroundColor(Qt::white);
+    }
+    setWrapping(false);
+    setReadOnly(true);
+    m_flushTimer->setSingleShot(true);
+    m_flushTimer->setInterval(flushIntervalMs);
+    connect(m_flushTimer, &QTimer::timeout, this, [this] { flush(); });
+}
+
+void TextPane::setBytes(const QByteArray &bytes) {
+    m_bytes = bytes;
+    m_shownBytes = 0;
+    replaceView(QByteArray());
+    scheduleFlush();
+}
+
+void TextPane::appendBytes(const QByteArray &piece) {
+    if (piece.isEmpty())
+        return;
+    m_bytes.append(piece);
+    scheduleFlush();
+}
+
+void TextPane::setListLines(const QList<QByteArray> &lines) {
+    m_lines = lines;
+    m_shownLines = 0;
+    replaceView(QByteArray());
+    scheduleFlush();
+}
+
+void TextPane::appendLine(const QByteArray &line) {
+    m_lines.append(line);
+    scheduleFlush();
+}
+
+void TextPane::clearPane() {
+    m_bytes.clear();
+    m_lines.clear();
+    m_shownBytes = 0;
+    m_shownLines = 0;
+    m_flushTimer->stop();
+    replaceView(QByteArray());
+}
+
+bool TextPane::holdsText() const {
+    return m_kind == Kind::Memo ? !m_bytes.isEmpty() : !m_lines.isEmpty();
+}
+
+QByteArray TextPane::paneText() const {
+    if (m_kind == Kind::Memo)
+        return m_bytes;
+    qsizetype total = 0;
+    for (const QByteArray &l : m_lines)
+        total += l.size() + 2;
+    QByteArray out;
+    out.reserve(total);
+    for (const QByteArray &l : m_lines) {
+        out.append(l);
+        out.append("\r\n", 2);
+    }
+    return out;
+}
+
+QByteArray TextPane::copyText() const {
+    if (m_kind == Kind::Memo)
+        return m_bytes;
+    return m_lines.join(QByteArrayLiteral("\r\n"));
+}
+
+QByteArray TextPane::displayLine(const QByteArray &line) {
+    // A list line may hold a break of its own; the view shows it as a mark so that view lines and
+    // list lines stay one to one.
+    if (!line.contains('\r') && !line.contains('\n'))
+        return line;
+    QByteArray shown;
+    shown.reserve(line.size() + 8);
+    for (char c : line) {
+        if (c == '\r')
+            shown.append("\xE2\x90\x8D"); // U+240D
+        else if (c == '\n')
+            shown.append("\xE2\x90\x8A"); // U+240A
+        else
+            shown.append(c);
+    }
+    return shown;
+}
+
+void TextPane::scheduleFlush() {
+    if (!m_flushTimer->isActive())
+        m_flushTimer->start();
+}
+
+void TextPane::flush() {
+    m_flushTimer->stop();
+    if (m_kind == Kind::Memo) {
+        if (m_shownBytes < m_bytes.size()) {
+            appendView(m_bytes.mid(m_shownBytes));
+            m_shownBytes = m_bytes.size();
+        }
+        return;
+    }
+    if (m_shownLines >= m_lines.size())
+        return;
+    QByteArray chunk;
+    for (qsizetype i = m_shownLines; i < m_lines.size(); ++i) {
+        if (i > 0)
+            chunk.append('\n');
+        chunk.append(displayLine(m_lines.at(i)));
+    }
+    m_shownLines = m_lines.size();
+    appendView(chunk);
+}
+
+void TextPane::replaceView(const QByteArray &text) {
+    setReadOnly(false);
+    SendScintilla(SCI_CLEARALL);
+    if (!text.isEmpty())
+        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.constData());
+    setReadOnly(true);
+}
+
+void TextPane::appendView(const QByteArray &text) {
+    if (text.isEmpty())
+        return;
+    setReadOnly(false);
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.constData());
+    setReadOnly(true);
+}
+
+bool TextPane::isWrapping() const { return wrapMode() != WrapNone; }
+
+void TextPane::setWrapping(bool wrap) {
+    setWrapMode(wrap ? WrapWord : WrapNone);
+    SendScintilla(SCI_SETHSCROLLBAR, wrap ? 0L : 1L);
+    SendScintilla(SCI_SETVSCROLLBAR, 1L);
+}
+
+void TextPane::scrollToLastLine() {
+    flush();
+    const int last = qMax(0, QsciScintilla::lines() - 1);
+    setCursorPosition(last, 0);
+    ensureLineVisible(last);
+}

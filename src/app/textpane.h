@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <Qsci/qsciscintilla.h>
+
+class QTimer;
+
+// A result pane. It keeps its exact bytes itself and shows them in a read-only Scintilla view, which
+// displays any byte visibly (NUL and invalid UTF-8 as marked blobs) without changing the model.
+// A memo pane holds one text; a list pane holds lines, and its whole text is every line followed by
+// CR LF.
+//
+// Appends are buffered: many small appends to a visible Scintilla view cost quadratic time, so the
+// view receives the pending bytes in few large pieces (on a short timer and on flush()).
+class TextPane final : public QsciScintilla {
+    Q_OBJECT
+public:
+    enum class Kind { Memo, List };
+
+    explicit TextPane(Kind kind, QWidget *parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+
+    // Memo panes.
+    const QByteArray &bytes() const { return m_bytes; }
+    void setBytes(const QByteArray &bytes);
+    void appendBytes(const QByteArray &piece);
+
+    // List panes.
+    const QList<QByteArray> &listLines() const { return m_lines; }
+    void setListLines(const QList<QByteArray> &lines);
+    void appendLine(const QByteArray &line);
+
+    void clearPane();
+    // A memo holds text when its text is not empty; a list when it has a line, even an empty one.
+    bool holdsText() const;
+    // Memo: the text exactly as held. List: every line followed by CR LF.
+    QByteArray paneText() const;
+    // What Copy puts on the clipboard: a memo's text as held; a list's lines joined by CR LF.
+    QByteArray copyText() const;
+
+    // Brings the view up to date with the model at once.
+    void flush();
+
+    bool isWrapping() const;
+    // Wrapped lines with only a vertical scroll bar, or unwrapped lines with both.
+    void setWrapping(bool wrap);
+
+    // Puts the caret on the last line and brings that line into view.
+    void scrollToLastLine();
+
+private:
+    void scheduleFlush();
+    void replaceView(const QByteArray &text);
+    void appendView(const QByteArray &text);
+    static QByteArray displayLine(const QByteArray &line);
+
+    Kind m_kind;
+    QByteArray m_bytes;
+    QList<QByteArray> m_lines;
+    // Model bytes or lines not yet in the view.
+    qsizetype m_shownBytes = 0;
+    qsizetype m_shownLines = 0;
+    QTimer *m_flushTimer;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+
+// How the HTTP client reads an address: [scheme://][user[:password]@]host[:port][/path...].
+// Nothing is decoded or normalised; every piece is a slice of the text as typed.
+struct Address final {
+    QByteArray scheme;   // text before "://", empty without one
+    bool hasScheme = false;
+    QByteArray user;     // before the last "@" of the host part, up to its first ":"
+    QByteArray password; // after that ":"
+    bool hasUserInfo = false;
+    bool hasPassword = false;
+    QByteArray host;
+    QByteArray port; // after the last ":" that follows the last "@"; empty if none
+    bool hasPort = false;
+    QByteArray path; // from the first "/" after the host part to the end; "/" when empty
+
+    // Offsets of the password in the original text, for masking.
+    qsizetype passwordStart = -1;
+    qsizetype passwordEnd = -1;
+};
+
+namespace AddressReader {
+
+Address read(const QByteArray &text);
+
+// The address with ":password" removed from its user part (what the history file keeps).
+QByteArray withoutPassword(const QByteArray &text);
+
+// The address with its password replaced by "****" (what logs and captions show).
+QByteArray maskedPassword(const QByteArray &text);
+
+} // namespace AddressReader

@@ -1,0 +1,24 @@
+#include "text/asciicase.h"
+
+namespace AsciiCase {
+
+static inline char lowerByte(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+bool equalIgnoringCase(const QByteArray &a, const QByteArray &b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (lowerByte(a[i]) != lowerByte(b[i]))
+            return false;
+    }
+    return true;
+}
+
+QByteArray lower(const QByteArray &text) {
+    QByteArray out(text);
+    for (char &c : out)
+        c = lowerByte(c);
+    return out;
+}
+
+} // namespace AsciiCase

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The URL history: addresses as 8-bit text, kept in ascending order without regard to letter case.
+// It is the address box's list model.
+class UrlHistory final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit UrlHistory(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // Adds the address at its sorted place unless an equal entry exists. The exact variant
+    // compares bytes; the other maps ASCII a-z onto A-Z first. Returns whether it added.
+    bool add(const QByteArray &address, bool ignoreCase);
+
+    // Empties the list, then inserts each entry at its sorted place.
+    void setEntries(const QList<QByteArray> &entries);
+    void clear();
+
+    const QList<QByteArray> &entries() const { return m_entries; }
+    // The entries as the history file keeps them: passwords in addresses are left out.
+    QList<QByteArray> entriesForFile() const;
+
+private:
+    qsizetype sortedPosition(const QString &display) const;
+
+    QList<QByteArray> m_entries;
+    QList<QString> m_display;
+};
