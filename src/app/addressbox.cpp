@@ -17,7 +17,9 @@ AddressBox::AddressBox(UrlHistory *history, QWidget *parent) : QComboBox(parent)
     connect(lineEdit(), &QLineEdit::returnPressed, this, [this] { Q_EMIT enterPressed(); });
 
     // QComboBox resets or replaces the edit text when its model changes; keep the user's text.
-    auto keep = [this] { m_keptText = currentText(); };
+    auto keep = [this] {
+        m_keptText = currentText();
+    };
     auto restore = [this] {
         if (currentIndex() != -1)
             setCurrentIndex(-1);
@@ -30,7 +32,9 @@ AddressBox::AddressBox(UrlHistory *history, QWidget *parent) : QComboBox(parent)
     connect(history, &QAbstractItemModel::rowsInserted, this, restore);
 }
 
-QByteArray AddressBox::address() const { return currentText().toUtf8(); }
+QByteArray AddressBox::address() const {
+    return currentText().toUtf8();
+}
 
 void AddressBox::setAddress(const QByteArray &address) {
     setCurrentIndex(-1);

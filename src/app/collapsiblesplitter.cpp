@@ -70,7 +70,8 @@ QSplitterHandle *CollapsibleSplitter::createHandle() {
 
 void CollapsibleSplitter::childEvent(QChildEvent *event) {
     QSplitter::childEvent(event);
-    if (event->added() && event->child()->isWidgetType() && indexOf(static_cast<QWidget *>(event->child())) == m_index) {
+    if (event->added() && event->child()->isWidgetType() &&
+        indexOf(static_cast<QWidget *>(event->child())) == m_index) {
         auto *w = static_cast<QWidget *>(event->child());
         if (orientation() == Qt::Horizontal)
             w->setMinimumWidth(m_minimum);

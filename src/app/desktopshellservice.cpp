@@ -32,7 +32,8 @@ void DesktopShellService::open(const QString &target, const QString &) {
 
 void DesktopShellService::edit(const QString &file, const QString &workingFolder) {
     const QString entry = textEditorDesktopEntry();
-    if (!entry.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("gtk-launch")).isEmpty()) {
+    if (!entry.isEmpty() &&
+        !QStandardPaths::findExecutable(QStringLiteral("gtk-launch")).isEmpty()) {
         QString id = entry;
         id.chop(id.endsWith(QStringLiteral(".desktop")) ? 8 : 0);
         if (QProcess::startDetached(QStringLiteral("gtk-launch"), {id, file}, workingFolder))

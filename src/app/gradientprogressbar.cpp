@@ -3,7 +3,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-GradientProgressBar::GradientProgressBar(QWidget *parent) : QWidget(parent) { setFixedHeight(9); }
+GradientProgressBar::GradientProgressBar(QWidget *parent) : QWidget(parent) {
+    setFixedHeight(9);
+}
 
 void GradientProgressBar::setMaximum(int maximum) {
     m_maximum = qMax(0, maximum);

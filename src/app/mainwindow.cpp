@@ -5,6 +5,7 @@
 #include "app/collapsiblesplitter.h"
 #include "app/errorhandler.h"
 #include "app/gradientpanel.h"
+#include "app/helpfile.h"
 #include "app/httpfetch.h"
 #include "app/linklabel.h"
 #include "app/pointer.h"
@@ -45,7 +46,8 @@ QString shownAddress(const QByteArray &address) {
     return QString::fromUtf8(AddressReader::maskedPassword(address));
 }
 
-QToolButton *flatButton(const QIcon &icon, const QString &text, const QString &tip, QWidget *parent) {
+QToolButton *flatButton(const QIcon &icon, const QString &text, const QString &tip,
+                        QWidget *parent) {
     auto *b = new QToolButton(parent);
     b->setAutoRaise(true);
     b->setIcon(icon);
@@ -71,6 +73,9 @@ TForm1::TForm1(DialogService &dialogs, ShellService &shell, QWidget *parent)
     setWindowTitle(QStringLiteral("Vantorel Pro - v.1.0"));
     resize(759, 520);
     move(15, 29);
+    QFont windowFont = font();
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
 
     m_saveDialog1.filter = QStringLiteral("HTML Files|*.htm;*.html|All Files (*.*)|*.*");
     m_saveDialog1.defaultSuffix = QStringLiteral("htm");
@@ -132,7 +137,9 @@ TForm1::TForm1(DialogService &dialogs, ShellService &shell, QWidget *parent)
     ErrorHandler::setClosingProbe([this] { return m_flags.Closing; });
 }
 
-TForm1::~TForm1() { ErrorHandler::setClosingProbe({}); }
+TForm1::~TForm1() {
+    ErrorHandler::setClosingProbe({});
+}
 
 QWidget *TForm1::buildLeftPanel() {
     auto *panel = new GradientPanel(Qt::Horizontal, this);
@@ -229,14 +236,16 @@ QWidget *TForm1::buildHttpTab() {
     box->addWidget(m_splitter3, 1);
 
     m_groupBox2 = new QGroupBox(
-        QStringLiteral(" (HTML) Document Received via HTTP (Before Browser parsing): "), m_splitter3);
+        QStringLiteral(" (HTML) Document Received via HTTP (Before Browser parsing): "),
+        m_splitter3);
     auto *docBox = new QVBoxLayout(m_groupBox2);
     docBox->setContentsMargins(2, 2, 2, 2);
     docBox->setSpacing(0);
     m_synEdit6 = new TextPane(TextPane::Kind::Memo, m_groupBox2);
     m_synEdit6->setObjectName(QStringLiteral("SynEdit6"));
     docBox->addWidget(m_synEdit6, 1);
-    auto *toolbar = new PaneToolbar(PaneToolbar::Style::CaptionsUnderImages, QString(), m_groupBox2);
+    auto *toolbar =
+        new PaneToolbar(PaneToolbar::Style::CaptionsUnderImages, QString(), m_groupBox2);
     docBox->addWidget(toolbar);
     m_toolbars.append(toolbar);
     m_checkBox1 = new QCheckBox(QStringLiteral("Wrap"), m_groupBox2);
@@ -248,7 +257,8 @@ QWidget *TForm1::buildHttpTab() {
     auto *pageControl2 = new QTabWidget(m_splitter3);
     pageControl2->setObjectName(QStringLiteral("PageControl2"));
     pageControl2->tabBar()->hide();
-    auto *logGroup = new QGroupBox(QStringLiteral(" HTTP Header Info Received Log: "), pageControl2);
+    auto *logGroup =
+        new QGroupBox(QStringLiteral(" HTTP Header Info Received Log: "), pageControl2);
     auto *logBox = new QVBoxLayout(logGroup);
     logBox->setContentsMargins(2, 2, 2, 2);
     m_synEdit4 = new TextPane(TextPane::Kind::List, logGroup);
@@ -297,8 +307,8 @@ QWidget *TForm1::buildBrowserTab() {
     m_label5->setTextFormat(Qt::PlainText);
     m_label5->setAlignment(Qt::AlignCenter);
     stripRow->addWidget(m_label5, 1);
-    m_speedButton3 = flatButton(QIcon(), QStringLiteral("File"), QStringLiteral("Load file from disk"),
-                                panel9);
+    m_speedButton3 =
+        flatButton(QIcon(), QStringLiteral("File"), QStringLiteral("Load file from disk"), panel9);
     m_speedButton3->setObjectName(QStringLiteral("SpeedButton3"));
     stripRow->addWidget(m_speedButton3);
     box->addWidget(panel9);
@@ -330,8 +340,8 @@ QWidget *TForm1::buildBrowserTab() {
         auto *groupBox = new QVBoxLayout(m_sourceGroup);
         groupBox->setContentsMargins(2, 2, 2, 2);
         groupBox->setSpacing(0);
-        auto *toolbar =
-            new PaneToolbar(PaneToolbar::Style::ImagesOnly, QStringLiteral("Parsed HTML"), m_sourceGroup);
+        auto *toolbar = new PaneToolbar(PaneToolbar::Style::ImagesOnly,
+                                        QStringLiteral("Parsed HTML"), m_sourceGroup);
         m_toolbars.append(toolbar);
         m_memo1 = new TextPane(TextPane::Kind::Memo, m_sourceGroup);
         m_memo1->setObjectName(QStringLiteral("Memo1"));
@@ -341,7 +351,8 @@ QWidget *TForm1::buildBrowserTab() {
         m_checkBox2->setObjectName(QStringLiteral("CheckBox2"));
         m_checkBox2->adjustSize();
         m_checkBox2->move(360, 0);
-        connect(m_checkBox2, &QCheckBox::toggled, this, guarded([this](bool) { CheckBox2Click(); }));
+        connect(m_checkBox2, &QCheckBox::toggled, this,
+                guarded([this](bool) { CheckBox2Click(); }));
         pageBox->addWidget(m_sourceGroup);
         m_pageControl3->addTab(page, QStringLiteral("Source"));
     }
@@ -359,7 +370,8 @@ QWidget *TForm1::buildBrowserTab() {
         m_memo2 = new QPlainTextEdit(altGroup);
         m_memo2->setObjectName(QStringLiteral("Memo2"));
         m_memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        m_memo2->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: aqua; }"));
+        m_memo2->setStyleSheet(
+            QStringLiteral("QPlainTextEdit { background: black; color: aqua; }"));
         m_memo2->setFixedHeight(60);
         altBox->addWidget(m_memo2);
         static_cast<QVBoxLayout *>(imagesPage->layout())->addWidget(altGroup);
@@ -388,35 +400,39 @@ void TForm1::buildMenus() {
     add(m_fileMenu, QStringLiteral("OpenHTMLDocumentinDefaultEditor1"),
         QStringLiteral("&Open HTML Document in Default Editor"), false,
         s->standardIcon(QStyle::SP_FileDialogDetailedView));
-    add(m_fileMenu, QStringLiteral("OpeninInternalEditor1"), QStringLiteral("Open in Internal Editor..."),
-        false);
+    add(m_fileMenu, QStringLiteral("OpeninInternalEditor1"),
+        QStringLiteral("Open in Internal Editor..."), false);
     m_fileMenu->addSeparator();
     add(m_fileMenu, QStringLiteral("OpenBrowserParsedPageBodyinDefaultEditor1"),
         QStringLiteral("Open Browser-Parsed Page Body in Default Editor"), false,
         s->standardIcon(QStyle::SP_FileDialogDetailedView));
-    add(m_fileMenu, QStringLiteral("OpeninInternalEditor2"), QStringLiteral("Open in Internal Editor..."),
-        false);
+    add(m_fileMenu, QStringLiteral("OpeninInternalEditor2"),
+        QStringLiteral("Open in Internal Editor..."), false);
     m_fileMenu->addSeparator();
-    add(m_fileMenu, QStringLiteral("SaveHTMLReceivedviaHTTP1"), QStringLiteral("Save HTML Received via HTTP"),
-        false, s->standardIcon(QStyle::SP_DialogSaveButton));
+    add(m_fileMenu, QStringLiteral("SaveHTMLReceivedviaHTTP1"),
+        QStringLiteral("Save HTML Received via HTTP"), false,
+        s->standardIcon(QStyle::SP_DialogSaveButton));
     add(m_fileMenu, QStringLiteral("SaveHTTPLog1"), QStringLiteral("Save HTTP Log"), false);
     add(m_fileMenu, QStringLiteral("SaveHTMLLog1"), QStringLiteral("Save HTML + Log"), false);
     m_fileMenu->addSeparator();
     add(m_fileMenu, QStringLiteral("SavePageBODYAfterParsingbyBrowser1"),
         QStringLiteral("Save Page <BODY> After Parsing by Browser"), false,
         s->standardIcon(QStyle::SP_DialogSaveButton));
-    add(m_fileMenu, QStringLiteral("SaveHyperlinksA1"), QStringLiteral("Save Hyperlink List"), false);
-    add(m_fileMenu, QStringLiteral("SaveemailLinksmailto1"), QStringLiteral("Save e-mail Link (mailto:) List"),
+    add(m_fileMenu, QStringLiteral("SaveHyperlinksA1"), QStringLiteral("Save Hyperlink List"),
         false);
+    add(m_fileMenu, QStringLiteral("SaveemailLinksmailto1"),
+        QStringLiteral("Save e-mail Link (mailto:) List"), false);
     add(m_fileMenu, QStringLiteral("SaveImageList1"), QStringLiteral("Save Image List"), false);
     add(m_fileMenu, QStringLiteral("SaveMetaTags1"), QStringLiteral("Save <Meta> Tags"), false);
-    add(m_fileMenu, QStringLiteral("SaveLinkedFilesList1"), QStringLiteral("Save Linked Files List"), false);
+    add(m_fileMenu, QStringLiteral("SaveLinkedFilesList1"),
+        QStringLiteral("Save Linked Files List"), false);
     m_fileMenu->addSeparator();
     QAction *exit = add(m_fileMenu, QStringLiteral("Exit1"), QStringLiteral("E&xit"), true);
     connect(exit, &QAction::triggered, this, [this] { close(); });
 
     m_viewMenu = menuBar()->addMenu(QStringLiteral("View"));
-    QAction *pageSource = add(m_viewMenu, QStringLiteral("CopytoClipboard1"), QStringLiteral("Page Source"), false);
+    QAction *pageSource =
+        add(m_viewMenu, QStringLiteral("CopytoClipboard1"), QStringLiteral("Page Source"), false);
     QAction *browserParsed =
         add(m_viewMenu, QStringLiteral("SelectAll1"), QStringLiteral("Browser Parsed"), true);
     connect(pageSource, &QAction::triggered, this, guarded([this] { setMode(HttpMode); }));
@@ -426,14 +442,15 @@ void TForm1::buildMenus() {
     QAction *go = add(m_commandMenu, QStringLiteral("Command1"), QStringLiteral("Go!"), true);
     QAction *cancel = add(m_commandMenu, QStringLiteral("Cancel1"), QStringLiteral("Cancel"), true);
     m_commandMenu->addSeparator();
-    QAction *clear = add(m_commandMenu, QStringLiteral("ClearURLHistory1"), QStringLiteral("Clear URL History"), true);
+    QAction *clear = add(m_commandMenu, QStringLiteral("ClearURLHistory1"),
+                         QStringLiteral("Clear URL History"), true);
     connect(go, &QAction::triggered, this, guarded([this] { BitBtn2Click(); }));
     connect(cancel, &QAction::triggered, this, guarded([this] { Cancel1Click(); }));
     connect(clear, &QAction::triggered, this, guarded([this] { ClearURLHistory1Click(); }));
 
     m_helpMenu = menuBar()->addMenu(QStringLiteral("Help"));
-    QAction *contents = add(m_helpMenu, QStringLiteral("Contents1"), QStringLiteral("Contents"), true,
-                            s->standardIcon(QStyle::SP_DialogHelpButton));
+    QAction *contents = add(m_helpMenu, QStringLiteral("Contents1"), QStringLiteral("Contents"),
+                            true, s->standardIcon(QStyle::SP_DialogHelpButton));
     contents->setShortcut(QKeySequence(Qt::Key_F1));
     contents->setShortcutContext(Qt::WindowShortcut);
     m_helpMenu->addSeparator();
@@ -460,11 +477,17 @@ QString TForm1::historyFilePath() const {
     return ProgramFolder::filePath(QString::fromLatin1(HistoryFile::fileName));
 }
 
-int TForm1::mode() const { return m_pageControl1->currentIndex(); }
+int TForm1::mode() const {
+    return m_pageControl1->currentIndex();
+}
 
-void TForm1::setMode(int mode) { m_pageControl1->setCurrentIndex(mode); }
+void TForm1::setMode(int mode) {
+    m_pageControl1->setCurrentIndex(mode);
+}
 
-void TForm1::loadHistory() { m_history->setEntries(HistoryFile::load(historyFilePath())); }
+void TForm1::loadHistory() {
+    m_history->setEntries(HistoryFile::load(historyFilePath()));
+}
 
 bool TForm1::saveHistory(QString *error) const {
     return HistoryFile::save(historyFilePath(), m_history->entriesForFile(), error);
@@ -510,7 +533,9 @@ void TForm1::FormResize() {
 
 void TForm1::BitBtn2Click() {
     const QByteArray text = m_url->address();
-    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    auto blank = [](char c) {
+        return static_cast<unsigned char>(c) <= 32;
+    };
     if (std::all_of(text.cbegin(), text.cend(), blank))
         return;
     m_history->add(text, false);
@@ -531,9 +556,13 @@ void TForm1::BitBtn2Click() {
     }
 }
 
-void TForm1::SpeedButton1Click() { m_httpFetch->SpeedButton1Click(); }
+void TForm1::SpeedButton1Click() {
+    m_httpFetch->SpeedButton1Click();
+}
 
-void TForm1::SpeedButton2Click() { m_browserMode->SpeedButton2Click(); }
+void TForm1::SpeedButton2Click() {
+    m_browserMode->SpeedButton2Click();
+}
 
 void TForm1::Cancel1Click() {
     SpeedButton1Click();
@@ -563,16 +592,21 @@ void TForm1::wrapToggle(TextPane *pane, QCheckBox *box, bool repaintWindow) {
     try {
         pane->setWrapping(box->isChecked());
     } catch (...) {
-        m_dialogs.error(this, QStringLiteral("Can't Realign File Content. (WordWrap On/Off Error)"));
+        m_dialogs.error(this,
+                        QStringLiteral("Can't Realign File Content. (WordWrap On/Off Error)"));
         Pointer::set(Pointer::Shape::Arrow);
         return;
     }
     Pointer::set(Pointer::Shape::Arrow);
 }
 
-void TForm1::CheckBox1Click() { wrapToggle(m_synEdit6, m_checkBox1, false); }
+void TForm1::CheckBox1Click() {
+    wrapToggle(m_synEdit6, m_checkBox1, false);
+}
 
-void TForm1::CheckBox2Click() { wrapToggle(m_memo1, m_checkBox2, true); }
+void TForm1::CheckBox2Click() {
+    wrapToggle(m_memo1, m_checkBox2, true);
+}
 
 void TForm1::TabSheet10Show() {
     action(QStringLiteral("SelectAll1"))->setEnabled(true);
@@ -585,7 +619,7 @@ void TForm1::TabSheet2Show() {
 }
 
 void TForm1::JvHTLabel6Click() {
-    m_shell.open(ProgramFolder::filePath(QStringLiteral("help.chm")), ProgramFolder::path());
+    m_shell.open(HelpFile::path(), ProgramFolder::path());
 }
 
 void TForm1::JvHTLabel5Click() {
@@ -593,7 +627,9 @@ void TForm1::JvHTLabel5Click() {
         m_about->exec();
 }
 
-void TForm1::openReference(int index) { m_shell.open(ReferenceLinks::address(index), QString()); }
+void TForm1::openReference(int index) {
+    m_shell.open(ReferenceLinks::address(index), QString());
+}
 
 void TForm1::closeEvent(QCloseEvent *event) {
     bool allowed = false;

@@ -60,17 +60,17 @@ public:
 
     // Controls, by the names the rest of the program knows them by.
     AddressBox *Url() const { return m_url; }
-    QLabel *Label4() const { return m_label4; } // HTTP strip caption
-    QLabel *Label5() const { return m_label5; } // browser strip caption
-    TextPane *SynEdit6() const { return m_synEdit6; } // raw document pane
-    TextPane *SynEdit4() const { return m_synEdit4; } // HTTP log
-    TextPane *Memo1() const { return m_memo1; }       // parsed body pane
-    TextPane *SynEdit5() const { return m_synEdit5; } // hyperlink list
-    TextPane *SynEdit8() const { return m_synEdit8; } // e-mail link list
+    QLabel *Label4() const { return m_label4; }         // HTTP strip caption
+    QLabel *Label5() const { return m_label5; }         // browser strip caption
+    TextPane *SynEdit6() const { return m_synEdit6; }   // raw document pane
+    TextPane *SynEdit4() const { return m_synEdit4; }   // HTTP log
+    TextPane *Memo1() const { return m_memo1; }         // parsed body pane
+    TextPane *SynEdit5() const { return m_synEdit5; }   // hyperlink list
+    TextPane *SynEdit8() const { return m_synEdit8; }   // e-mail link list
     TextPane *SynEdit13() const { return m_synEdit13; } // image list
     TextPane *SynEdit11() const { return m_synEdit11; } // META list
     TextPane *SynEdit12() const { return m_synEdit12; } // linked-file list
-    QPlainTextEdit *Memo2() const { return m_memo2; }  // alt-text box
+    QPlainTextEdit *Memo2() const { return m_memo2; }   // alt-text box
     QCheckBox *CheckBox1() const { return m_checkBox1; }
     QCheckBox *CheckBox2() const { return m_checkBox2; }
     StatusOverlay *VrBlotter1() const { return m_overlay; }
@@ -109,19 +109,19 @@ public:
     FileDialogSpec &SaveDialog2() { return m_saveDialog2; }
 
     // Commands.
-    void BitBtn2Click();                   // Go!
-    void SpeedButton1Click();              // HTTP cancel
-    void SpeedButton2Click();              // browser cancel
-    void Cancel1Click();                   // Command > Cancel
-    void SpeedButton3Click();              // "File" button
-    void ClearURLHistory1Click();          // Command > Clear URL History
-    void CheckBox1Click();                 // raw document Wrap toggle
-    void CheckBox2Click();                 // parsed body Wrap toggle
+    void BitBtn2Click();          // Go!
+    void SpeedButton1Click();     // HTTP cancel
+    void SpeedButton2Click();     // browser cancel
+    void Cancel1Click();          // Command > Cancel
+    void SpeedButton3Click();     // "File" button
+    void ClearURLHistory1Click(); // Command > Clear URL History
+    void CheckBox1Click();        // raw document Wrap toggle
+    void CheckBox2Click();        // parsed body Wrap toggle
     void TabSheet10Show();
     void TabSheet2Show();
-    void JvHTLabel6Click();                // help contents
-    void JvHTLabel5Click();                // About
-    void openReference(int index);         // the eight reference labels
+    void JvHTLabel6Click();        // help contents
+    void JvHTLabel5Click();        // About
+    void openReference(int index); // the eight reference labels
 
     // The history file: read at first show, written at close.
     void loadHistory();

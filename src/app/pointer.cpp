@@ -15,8 +15,8 @@ namespace {
 Shape g_current = Shape::Arrow;
 
 const QPolygon &arrowOutline() {
-    static const QPolygon outline{QPoint(0, 0),   QPoint(0, 16),  QPoint(4, 12), QPoint(7, 19),
-                                  QPoint(10, 18), QPoint(7, 11),  QPoint(12, 11)};
+    static const QPolygon outline{QPoint(0, 0),   QPoint(0, 16), QPoint(4, 12), QPoint(7, 19),
+                                  QPoint(10, 18), QPoint(7, 11), QPoint(12, 11)};
     return outline;
 }
 
@@ -69,6 +69,8 @@ void set(Shape shape) {
         w->setCursor(c);
 }
 
-Shape current() { return g_current; }
+Shape current() {
+    return g_current;
+}
 
 } // namespace Pointer

@@ -19,7 +19,9 @@ QStringList qtFilters(const QString &filter) {
     return out;
 }
 
-QString title() { return QApplication::applicationDisplayName(); }
+QString title() {
+    return QApplication::applicationDisplayName();
+}
 
 } // namespace
 

@@ -163,7 +163,9 @@ void TextPane::appendView(const QByteArray &text) {
     setReadOnly(true);
 }
 
-bool TextPane::isWrapping() const { return wrapMode() != WrapNone; }
+bool TextPane::isWrapping() const {
+    return wrapMode() != WrapNone;
+}
 
 void TextPane::setWrapping(bool wrap) {
     setWrapMode(wrap ? WrapWord : WrapNone);

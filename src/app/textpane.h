@@ -6,10 +6,10 @@
 
 class QTimer;
 
-// A result pane. It keeps its exact bytes itself and shows them in a read-only Scintilla view, which
-// displays any byte visibly (NUL and invalid UTF-8 as marked blobs) without changing the model.
-// A memo pane holds one text; a list pane holds lines, and its whole text is every line followed by
-// CR LF.
+// A result pane. It keeps its exact bytes itself and shows them in a read-only Scintilla view,
+// which displays any byte visibly (NUL and invalid UTF-8 as marked blobs) without changing the
+// model. A memo pane holds one text; a list pane holds lines, and its whole text is every line
+// followed by CR LF.
 //
 // Appends are buffered: many small appends to a visible Scintilla view cost quadratic time, so the
 // view receives the pending bytes in few large pieces (on a short timer and on flush()).

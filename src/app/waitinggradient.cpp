@@ -21,7 +21,9 @@ WaitingGradient::WaitingGradient(QWidget *parent) : QWidget(parent), m_timer(new
     });
 }
 
-bool WaitingGradient::isAnimating() const { return m_timer->isActive(); }
+bool WaitingGradient::isAnimating() const {
+    return m_timer->isActive();
+}
 
 void WaitingGradient::paintEvent(QPaintEvent *) {
     QPainter p(this);
@@ -32,5 +34,9 @@ void WaitingGradient::paintEvent(QPaintEvent *) {
     p.fillRect(QRect(m_position, 0, bandWidth, height()), band);
 }
 
-void WaitingGradient::showEvent(QShowEvent *) { m_timer->start(); }
-void WaitingGradient::hideEvent(QHideEvent *) { m_timer->stop(); }
+void WaitingGradient::showEvent(QShowEvent *) {
+    m_timer->start();
+}
+void WaitingGradient::hideEvent(QHideEvent *) {
+    m_timer->stop();
+}

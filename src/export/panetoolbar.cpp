@@ -37,13 +37,14 @@ QFrame *separator(QWidget *parent) {
 
 PaneToolbar::PaneToolbar(Style style, const QString &caption, QWidget *parent) : QWidget(parent) {
     QStyle *s = this->style();
-    m_defaultEditor = makeButton(style, s->standardIcon(QStyle::SP_FileDialogDetailedView),
-                                 QStringLiteral(" Default Editor"),
-                                 QStringLiteral("Create temp file and\nopen the text in default\nHTML editor"),
-                                 this);
-    m_internalEditor = makeButton(style, s->standardIcon(QStyle::SP_FileDialogContentsView),
-                                  QStringLiteral("Internal Editor"),
-                                  QStringLiteral("Open text in internal\nHTML editor (quick)"), this);
+    m_defaultEditor = makeButton(
+        style, s->standardIcon(QStyle::SP_FileDialogDetailedView),
+        QStringLiteral(" Default Editor"),
+        QStringLiteral("Create temp file and\nopen the text in default\nHTML editor"), this);
+    m_internalEditor =
+        makeButton(style, s->standardIcon(QStyle::SP_FileDialogContentsView),
+                   QStringLiteral("Internal Editor"),
+                   QStringLiteral("Open text in internal\nHTML editor (quick)"), this);
     m_save = makeButton(style, s->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save"),
                         QStringLiteral("Save text in file"), this);
     m_copy = makeButton(style, s->standardIcon(QStyle::SP_FileLinkIcon),
@@ -65,8 +66,10 @@ PaneToolbar::PaneToolbar(Style style, const QString &caption, QWidget *parent) :
     }
     row->addStretch();
 
-    connect(m_defaultEditor, &QToolButton::clicked, this, [this] { Q_EMIT defaultEditorClicked(); });
-    connect(m_internalEditor, &QToolButton::clicked, this, [this] { Q_EMIT internalEditorClicked(); });
+    connect(m_defaultEditor, &QToolButton::clicked, this,
+            [this] { Q_EMIT defaultEditorClicked(); });
+    connect(m_internalEditor, &QToolButton::clicked, this,
+            [this] { Q_EMIT internalEditorClicked(); });
     connect(m_save, &QToolButton::clicked, this, [this] { Q_EMIT saveClicked(); });
     connect(m_copy, &QToolButton::clicked, this, [this] { Q_EMIT copyClicked(); });
 }

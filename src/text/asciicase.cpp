@@ -2,7 +2,9 @@
 
 namespace AsciiCase {
 
-static inline char lowerByte(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+static inline char lowerByte(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
 
 bool equalIgnoringCase(const QByteArray &a, const QByteArray &b) {
     if (a.size() != b.size())

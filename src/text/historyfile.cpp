@@ -12,7 +12,9 @@ QList<QByteArray> parse(const QByteArray &content) {
     return TextLines::split(nul < 0 ? content : content.left(nul));
 }
 
-QByteArray format(const QList<QByteArray> &entries) { return TextLines::lineForm(entries); }
+QByteArray format(const QList<QByteArray> &entries) {
+    return TextLines::lineForm(entries);
+}
 
 QList<QByteArray> load(const QString &path) {
     QFile file(path);

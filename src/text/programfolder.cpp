@@ -37,6 +37,8 @@ void setOverride(const QString &folder) {
     overrideFolder() = folder.isEmpty() ? QString() : withSeparator(folder);
 }
 
-QString filePath(const QString &fileName) { return path() + fileName; }
+QString filePath(const QString &fileName) {
+    return path() + fileName;
+}
 
 } // namespace ProgramFolder

@@ -34,8 +34,12 @@ QByteArray join(const QList<QByteArray> &lines, const QByteArray &lineBreak) {
     return out;
 }
 
-QByteArray lineForm(const QList<QByteArray> &lines) { return join(lines, QByteArrayLiteral("\r\n")); }
+QByteArray lineForm(const QList<QByteArray> &lines) {
+    return join(lines, QByteArrayLiteral("\r\n"));
+}
 
-bool hasCarriageReturnBreak(const QByteArray &text) { return text.contains('\r'); }
+bool hasCarriageReturnBreak(const QByteArray &text) {
+    return text.contains('\r');
+}
 
 } // namespace TextLines

@@ -22,10 +22,9 @@ QVariant UrlHistory::data(const QModelIndex &index, int role) const {
 
 qsizetype UrlHistory::sortedPosition(const QString &display) const {
     // After every entry that sorts equal, so entries keep the order in which they came.
-    const auto it = std::upper_bound(m_display.cbegin(), m_display.cend(), display,
-                                     [](const QString &a, const QString &b) {
-                                         return a.compare(b, Qt::CaseInsensitive) < 0;
-                                     });
+    const auto it = std::upper_bound(
+        m_display.cbegin(), m_display.cend(), display,
+        [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return it - m_display.cbegin();
 }
 
