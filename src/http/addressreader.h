@@ -5,7 +5,7 @@
 // How the HTTP client reads an address: [scheme://][user[:password]@]host[:port][/path...].
 // Nothing is decoded or normalised; every piece is a slice of the text as typed.
 struct Address final {
-    QByteArray scheme;   // text before "://", empty without one
+    QByteArray scheme; // text before "://", empty without one
     bool hasScheme = false;
     QByteArray user;     // before the last "@" of the host part, up to its first ":"
     QByteArray password; // after that ":"

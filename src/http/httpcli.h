@@ -1,0 +1,96 @@
+#pragma once
+
+#include "http/httprules.h"
+#include "http/responsereader.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+
+class QEventLoop;
+class QTcpSocket;
+
+// The HTTP/1.0 client of HTTP mode. All its events arrive on the thread that owns it: Get blocks
+// in a nested event loop, so user input, Abort and even a new Get run inside it.
+class THttpCli final : public QObject {
+    Q_OBJECT
+public:
+    // Relocations followed within one request before it fails.
+    static constexpr int maxRelocations = 20;
+
+    explicit THttpCli(QObject *parent = nullptr);
+    ~THttpCli() override;
+
+    void setURL(const QByteArray &url) { m_url = url; }
+    const QByteArray &URL() const { return m_url; }
+
+    const QList<QByteArray> &ReceivedHeader() const { return m_receivedHeader; }
+    const QByteArray &DocumentName() const { return m_documentName; }
+    const QByteArray &Location() const { return m_location; }
+    const QByteArray &DnsResult() const { return m_dnsResult; }
+    const QByteArray &ContentType() const { return m_contentType; }
+    const QByteArray &ReasonPhrase() const { return m_reasonPhrase; }
+    int StatusCode() const { return m_statusCode; }
+    bool busy() const { return m_state != State::Ready; }
+
+    // Requests URL and returns when the request has ended; throws EHttpException when the status
+    // code is then 400 or more. Without a host name it throws at once, with no event.
+    void Get();
+    // Ends a running request at once: OnDocEnd if document data had arrived, then OnRequestDone
+    // with Error 3. No effect when idle.
+    void Abort();
+
+Q_SIGNALS:
+    void OnCookie(const QByteArray &data, bool &accept);
+    void OnHeaderData();
+    void OnHeaderEnd();
+    void OnLocationChange();
+    void OnDocData(const char *buffer, int len);
+    void OnDocEnd();
+    void OnRequestDone(int rqType, quint16 error);
+    // A request ended by one of the client's own bounds says why, just before OnRequestDone.
+    void OnMessage(const QByteArray &text);
+
+private:
+    enum class State { Ready, LookingUp, Connecting, Receiving };
+
+    void startLookup(const HttpRules::Target &target);
+    void lookedUp(const QHostAddress &address);
+    void connectTo(const QHostAddress &address);
+    void readAvailable();
+    bool handleRead(const char *data, qsizetype size, quint64 serial);
+    void handleLine(const QByteArray &line);
+    void followRelocation();
+    void remoteClosed();
+    void fail(int error, const QByteArray &reason);
+    void finish(int error);
+    void closeSocket();
+
+    QByteArray m_url;
+    QList<QByteArray> m_receivedHeader;
+    QByteArray m_documentName;
+    QByteArray m_location;
+    QByteArray m_dnsResult;
+    QByteArray m_contentType;
+    QByteArray m_reasonPhrase;
+    int m_statusCode = 0;
+
+    State m_state = State::Ready;
+    // Changes whenever a request ends or starts, so that callbacks of an older one do nothing.
+    quint64 m_serial = 0;
+    QEventLoop *m_loop = nullptr;
+    int m_lookupId = -1;
+    QTcpSocket *m_socket = nullptr;
+    ResponseReader m_reader;
+    HttpRules::Target m_target;
+    HttpRules::Target m_next;
+    bool m_relocationPending = false;
+    bool m_nextValid = true;
+    int m_relocations = 0;
+    bool m_documentSeen = false;
+    bool m_closeAfterRead = false;
+    QByteArray m_authHost;
+    QByteArray m_authorization;
+    char m_buffer[ResponseReader::maxPiece];
+};

@@ -1,0 +1,76 @@
+#include "http/httplogwriter.h"
+
+#include "http/addressreader.h"
+#include "http/httpcli.h"
+#include "http/httplogtarget.h"
+
+HttpLogWriter::HttpLogWriter(THttpCli *client, HttpLogTarget *target, QObject *parent)
+    : QObject(parent), m_client(client), m_target(target) {
+    connect(client, &THttpCli::OnCookie, this,
+            [this](const QByteArray &data, bool &accept) { HttpCli1Cookie(data, accept); });
+    connect(client, &THttpCli::OnHeaderData, this, [this] { HttpCli1HeaderData(); });
+    connect(client, &THttpCli::OnHeaderEnd, this, [this] { HttpCli1HeaderEnd(); });
+    connect(client, &THttpCli::OnLocationChange, this, [this] { HttpCli1LocationChange(); });
+    connect(client, &THttpCli::OnDocData, this,
+            [this](const char *buffer, int len) { HttpCli1DocData(buffer, len); });
+    connect(client, &THttpCli::OnDocEnd, this, [this] { HttpCli1DocEnd(); });
+    connect(client, &THttpCli::OnRequestDone, this,
+            [this](int rqType, quint16 error) { HttpCli1RequestDone(rqType, error); });
+    connect(client, &THttpCli::OnMessage, this,
+            [this](const QByteArray &text) { HttpCli1Message(text); });
+}
+
+void HttpLogWriter::HttpCli1Cookie(const QByteArray &data, bool &accept) {
+    m_target->appendLogLine(QByteArrayLiteral("*** Vantorel Message: Coocie Received"));
+    m_target->appendLogLine(QByteArrayLiteral("*** Coocie Data: ") + data);
+    m_target->appendLogLine(accept ? QByteArrayLiteral("*** Accepted: Yes")
+                                   : QByteArrayLiteral("*** Accepted: No"));
+}
+
+void HttpLogWriter::HttpCli1HeaderData() {
+    m_target->scrollLogToEnd();
+}
+
+void HttpLogWriter::HttpCli1HeaderEnd() {
+    for (const QByteArray &line : m_client->ReceivedHeader())
+        m_target->appendLogLine(line);
+    m_target->appendLogLine(QByteArrayLiteral("--- HTTP Header Overall: ---"));
+    m_target->appendLogLine(QByteArrayLiteral("    Document Name: ") + m_client->DocumentName());
+    m_target->appendLogLine(QByteArrayLiteral("    Document Location: ") +
+                            AddressReader::maskedPassword(m_client->Location()));
+    m_target->appendLogLine(QByteArrayLiteral("    DNS Result: ") + m_client->DnsResult());
+    m_target->appendLogLine(QByteArrayLiteral("    Content Type: ") + m_client->ContentType());
+    m_target->appendLogLine(QByteArrayLiteral("    Reason Phrase: ") + m_client->ReasonPhrase());
+    m_target->scrollLogToEnd();
+}
+
+void HttpLogWriter::HttpCli1LocationChange() {
+    m_target->appendLogLine(QByteArrayLiteral("*** Vantorel Message: URL Redirection"));
+    m_target->appendLogLine(QByteArrayLiteral("*** from: ") +
+                            AddressReader::maskedPassword(m_target->addressText()));
+    m_target->appendLogLine(QByteArrayLiteral("*** to: ") +
+                            AddressReader::maskedPassword(m_client->Location()));
+}
+
+void HttpLogWriter::HttpCli1DocData(const char *buffer, int len) {
+    m_target->appendDocument(buffer, len);
+}
+
+void HttpLogWriter::HttpCli1DocEnd() {
+    if (!m_target->addToHistory(m_target->addressText()))
+        return;
+    m_target->hideOverlay();
+    m_target->scrollLogToEnd();
+}
+
+void HttpLogWriter::HttpCli1RequestDone(int, quint16 error) {
+    m_target->hideOverlay();
+    m_target->appendLogLine(error != 0 ? QByteArrayLiteral("*** Request Error #") +
+                                             QByteArray::number(error)
+                                       : QByteArrayLiteral("*** Request Done (No Errors) "));
+    m_target->scrollLogToEnd();
+}
+
+void HttpLogWriter::HttpCli1Message(const QByteArray &text) {
+    m_target->appendLogLine(QByteArrayLiteral("*** Vantorel Message: ") + text);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QHostInfo>
+
+// The request's Error numbers: the Windows Sockets numbers that readers of the HTTP log know,
+// mapped from what the platform reports.
+namespace SocketErrors {
+
+enum : int {
+    Aborted = 3,            // the request was aborted
+    AccessDenied = 10013,   // WSAEACCES
+    MessageTooLong = 10040, // WSAEMSGSIZE: a header line past the bound
+    OperationNotSupported = 10045,
+    AddressInUse = 10048,
+    AddressNotAvailable = 10049, // WSAEADDRNOTAVAIL: also a port that is not a number
+    NetworkDown = 10050,
+    NetworkUnreachable = 10051,
+    ConnectionAborted = 10053,
+    ConnectionReset = 10054,
+    NoBufferSpace = 10055,
+    TimedOut = 10060,
+    ConnectionRefused = 10061,
+    TooManyRelocations = 10062, // WSAELOOP: the relocation bound was passed
+    HostUnreachable = 10065,
+    HostNotFound = 11001,
+    TryAgain = 11002,
+    NoAddress = 11004 // the name exists but has no IPv4 address
+};
+
+int fromLookup(QHostInfo::HostInfoError error);
+// `text` is the socket's error string, which tells apart the kinds Qt files under NetworkError.
+int fromSocket(QAbstractSocket::SocketError error, const QString &text);
+
+} // namespace SocketErrors
