@@ -14,6 +14,7 @@
 #include "app/statusoverlay.h"
 #include "app/textpane.h"
 #include "browser/browsermode.h"
+#include "export/paneactions.h"
 #include "export/panetoolbar.h"
 #include "http/addressreader.h"
 #include "text/historyfile.h"
@@ -122,7 +123,10 @@ TForm1::TForm1(DialogService &dialogs, ShellService &shell, QWidget *parent)
     m_httpFetch = new HttpFetch(this);
     m_browserMode = new BrowserMode(this);
 
+    m_paneActions = new PaneActions(this);
+
     buildMenus();
+    bindPaneActions();
 
     connect(m_pageControl1, &QTabWidget::currentChanged, this, guarded([this](int index) {
                 if (index == HttpMode)
@@ -467,6 +471,91 @@ void TForm1::buildMenus() {
     m_popupMenu1->addSeparator();
     add(m_popupMenu1, QStringLiteral("SaveHTMLCode1"), QStringLiteral("Save HTML Code"), true,
         s->standardIcon(QStyle::SP_DialogSaveButton));
+}
+
+void TForm1::bindPaneActions() {
+    const QList<TextPane *> panes{m_synEdit6, m_memo1,     m_synEdit5, m_synEdit8,
+                                  m_synEdit13, m_synEdit11, m_synEdit12};
+    for (int i = 0; i < panes.size(); ++i) {
+        TextPane *pane = panes.at(i);
+        PaneToolbar *bar = m_toolbars.at(i);
+        connect(bar, &PaneToolbar::defaultEditorClicked, this,
+                guarded([this, pane] { m_paneActions->defaultEditor(pane); }));
+        connect(bar, &PaneToolbar::internalEditorClicked, this,
+                guarded([this, pane] { m_paneActions->internalEditor(pane); }));
+        connect(bar, &PaneToolbar::saveClicked, this,
+                guarded([this, pane] { m_paneActions->save(pane); }));
+        connect(bar, &PaneToolbar::copyClicked, this,
+                guarded([this, pane] { m_paneActions->copy(pane); }));
+    }
+
+    auto bind = [this](const char *name, auto handler) {
+        connect(action(QLatin1String(name)), &QAction::triggered, this, guarded(handler));
+    };
+    bind("OpenHTMLDocumentinDefaultEditor1", [this] { m_paneActions->defaultEditor(m_synEdit6); });
+    bind("OpeninInternalEditor1", [this] { m_paneActions->internalEditor(m_synEdit6); });
+    bind("OpenBrowserParsedPageBodyinDefaultEditor1",
+         [this] { m_paneActions->defaultEditor(m_memo1); });
+    bind("OpeninInternalEditor2", [this] { m_paneActions->internalEditor(m_memo1); });
+    bind("SaveHTMLReceivedviaHTTP1", [this] { m_paneActions->save(m_synEdit6); });
+    bind("SaveHTTPLog1", [this] { m_paneActions->saveLines(m_synEdit4); });
+    bind("SaveHTMLLog1", [this] { m_paneActions->saveHtmlPlusLog(); });
+    bind("SavePageBODYAfterParsingbyBrowser1", [this] { m_paneActions->save(m_memo1); });
+    bind("SaveHyperlinksA1", [this] { m_paneActions->saveLines(m_synEdit5); });
+    bind("SaveemailLinksmailto1", [this] { m_paneActions->saveLines(m_synEdit8); });
+    bind("SaveImageList1", [this] { m_paneActions->saveLines(m_synEdit13); });
+    bind("SaveMetaTags1", [this] { m_paneActions->saveLines(m_synEdit11); });
+    bind("SaveLinkedFilesList1", [this] { m_paneActions->saveLines(m_synEdit12); });
+    bind("SelectAll2", [this] {
+        m_synEdit6->flush();
+        m_synEdit6->selectAll(true);
+    });
+    bind("CopytoClipboard2", [this] { m_paneActions->copySelection(m_synEdit6); });
+    bind("SaveHTMLCode1", [this] { m_paneActions->save(m_synEdit6); });
+
+    connect(m_fileMenu, &QMenu::aboutToShow, this, guarded([this] { N1Click(); }));
+    m_synEdit6->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_synEdit6, &QWidget::customContextMenuRequested, this,
+            guarded([this](const QPoint &at) {
+                PopupMenu1Popup();
+                m_popupMenu1->popup(m_synEdit6->mapToGlobal(at));
+            }));
+}
+
+void TForm1::N1Click() {
+    const bool http = mode() == HttpMode;
+    const bool document = m_synEdit6->holdsText();
+    const bool log = m_synEdit4->holdsText();
+    const bool body = m_memo1->holdsText();
+    const struct {
+        const char *name;
+        bool enabled;
+    } rules[] = {
+        {"OpenHTMLDocumentinDefaultEditor1", http && document},
+        {"OpeninInternalEditor1", http && document},
+        {"OpenBrowserParsedPageBodyinDefaultEditor1", !http && body},
+        {"OpeninInternalEditor2", !http && body},
+        {"SaveHTMLReceivedviaHTTP1", http && document},
+        {"SaveHTTPLog1", http && log},
+        {"SaveHTMLLog1", http && log && document},
+        {"SavePageBODYAfterParsingbyBrowser1", !http && body},
+        {"SaveHyperlinksA1", !http && m_synEdit5->holdsText()},
+        {"SaveemailLinksmailto1", !http && m_synEdit8->holdsText()},
+        {"SaveImageList1", !http && m_synEdit13->holdsText()},
+        {"SaveMetaTags1", !http && m_synEdit11->holdsText()},
+        {"SaveLinkedFilesList1", !http && m_synEdit12->holdsText()},
+        {"Exit1", true},
+    };
+    for (const auto &rule : rules)
+        action(QLatin1String(rule.name))->setEnabled(rule.enabled);
+}
+
+void TForm1::PopupMenu1Popup() {
+    m_synEdit6->flush();
+    action(QStringLiteral("CopytoClipboard2"))->setEnabled(m_synEdit6->hasSelectedText());
+    const bool document = m_synEdit6->holdsText();
+    action(QStringLiteral("SelectAll2"))->setEnabled(document);
+    action(QStringLiteral("SaveHTMLCode1"))->setEnabled(document);
 }
 
 QAction *TForm1::action(const QString &objectName) const {

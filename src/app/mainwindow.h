@@ -8,6 +8,7 @@ class AddressBox;
 class BrowserMode;
 class CollapsibleSplitter;
 class HttpFetch;
+class PaneActions;
 class PaneToolbar;
 class QAction;
 class QCheckBox;
@@ -90,6 +91,7 @@ public:
     QToolButton *goButton() const { return m_goButton; }
     HttpFetch *httpFetch() const { return m_httpFetch; }
     BrowserMode *browserMode() const { return m_browserMode; }
+    PaneActions *paneActions() const { return m_paneActions; }
 
     // The pane toolbars, in the order raw document, parsed body, hyperlinks, e-mail links,
     // images, META, linked files.
@@ -122,6 +124,8 @@ public:
     void JvHTLabel6Click();        // help contents
     void JvHTLabel5Click();        // About
     void openReference(int index); // the eight reference labels
+    void N1Click();                // File menu about to open: enable by mode and content
+    void PopupMenu1Popup();        // raw document context menu about to open
 
     // The history file: read at first show, written at close.
     void loadHistory();
@@ -149,6 +153,7 @@ private:
     QWidget *buildHttpTab();
     QWidget *buildBrowserTab();
     void buildMenus();
+    void bindPaneActions();
     TextPane *addListPage(const QString &pageCaption, const QString &toolbarCaption,
                           const QString &objectName, QWidget **pageOut = nullptr);
 
@@ -200,4 +205,5 @@ private:
     FileDialogSpec m_saveDialog2;
     HttpFetch *m_httpFetch = nullptr;
     BrowserMode *m_browserMode = nullptr;
+    PaneActions *m_paneActions = nullptr;
 };

@@ -1,0 +1,95 @@
+#include "export/paneactions.h"
+
+#include "app/mainwindow.h"
+#include "app/shellservice.h"
+#include "app/textpane.h"
+#include "editor/editorwindow.h"
+#include "export/filewriter.h"
+#include "export/htmllogfile.h"
+#include "text/programfolder.h"
+#include "text/textlines.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QMimeData>
+#include <stdexcept>
+
+namespace {
+
+void putOnClipboard(const QByteArray &bytes) {
+    auto *data = new QMimeData;
+    data->setText(QString::fromUtf8(bytes));
+    QApplication::clipboard()->setMimeData(data);
+}
+
+} // namespace
+
+PaneActions::PaneActions(TForm1 *form) : QObject(form), m_form(form) {}
+
+void PaneActions::writeOrReport(const QString &path, const QByteArray &bytes) {
+    QString error;
+    if (FileWriter::write(path, bytes, &error))
+        return;
+    m_form->dialogs().error(
+        m_form,
+        QStringLiteral("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(path), error));
+    throw std::runtime_error("file not written");
+}
+
+void PaneActions::saveWithDialog(FileDialogSpec &dialog, const QByteArray &bytes) {
+    const QString path = m_form->dialogs().saveFile(m_form, dialog);
+    if (path.isEmpty())
+        return;
+    writeOrReport(path, bytes);
+}
+
+void PaneActions::defaultEditor(TextPane *pane) {
+    const QString path = ProgramFolder::filePath(QStringLiteral("tmp.htm"));
+    writeOrReport(path, pane->paneText());
+    m_form->shell().edit(path, ProgramFolder::path());
+}
+
+void PaneActions::internalEditor(TextPane *pane) {
+    if (TForm4 *editor = m_form->editorWindow())
+        editor->handOff(pane->paneText());
+}
+
+void PaneActions::save(TextPane *pane) {
+    saveWithDialog(m_form->SaveDialog1(), pane->paneText());
+}
+
+void PaneActions::copy(TextPane *pane) {
+    if (!pane->holdsText())
+        return;
+    pane->flush();
+    pane->selectAll(true);
+    if (pane->kind() == TextPane::Kind::List)
+        pane->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
+    const QByteArray text = pane->copyText();
+    // An empty selection copies nothing: the clipboard keeps what it had.
+    if (!text.isEmpty())
+        putOnClipboard(text);
+}
+
+void PaneActions::copySelection(TextPane *pane) {
+    if (!pane->hasSelectedText())
+        return;
+    int fromLine = 0, fromIndex = 0, toLine = 0, toIndex = 0;
+    pane->getSelection(&fromLine, &fromIndex, &toLine, &toIndex);
+    const long start = pane->positionFromLineIndex(fromLine, fromIndex);
+    const long end = pane->positionFromLineIndex(toLine, toIndex);
+    // The memo's view holds its bytes exactly, so view positions are model offsets.
+    putOnClipboard(pane->bytes().mid(start, end - start));
+}
+
+void PaneActions::saveLines(TextPane *source) {
+    saveWithDialog(m_form->SaveDialog2(), TextLines::lineForm(source->listLines()));
+}
+
+void PaneActions::saveHtmlPlusLog() {
+    // Assembled first, also when the dialog is then cancelled.
+    const QList<QByteArray> lines =
+        HtmlLogFile::assemble(m_form->SynEdit6()->bytes(), m_form->SynEdit4()->listLines());
+    saveWithDialog(m_form->SaveDialog2(), TextLines::lineForm(lines));
+}

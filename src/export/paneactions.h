@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+
+class TForm1;
+class TextPane;
+struct FileDialogSpec;
+
+// The four actions of every result pane and the File menu's saves. Each takes a pane's whole
+// text somewhere else; none keeps state of its own.
+class PaneActions final : public QObject {
+    Q_OBJECT
+public:
+    explicit PaneActions(TForm1 *form);
+
+    // Writes the pane to "tmp.htm" in the program folder and opens it in the user's editor.
+    void defaultEditor(TextPane *pane);
+    // Hands the pane's text to the internal editor; returns when that window has closed.
+    void internalEditor(TextPane *pane);
+    // Saves the pane in its own form through the HTML save dialog.
+    void save(TextPane *pane);
+    // Selects the whole text and copies it to the clipboard.
+    void copy(TextPane *pane);
+
+    // File menu saves through the text save dialog, in line form.
+    void saveLines(TextPane *source);
+    void saveHtmlPlusLog();
+
+    // Copies the raw document pane's selection (its context menu).
+    void copySelection(TextPane *pane);
+
+private:
+    // Writes the file; a failure is shown in an error box naming the file and the reason, and
+    // ends the calling action.
+    void writeOrReport(const QString &path, const QByteArray &bytes);
+    void saveWithDialog(FileDialogSpec &dialog, const QByteArray &bytes);
+
+    TForm1 *m_form;
+};

@@ -1,0 +1,304 @@
+#include "app/errorhandler.h"
+#include "app/mainwindow.h"
+#include "app/textpane.h"
+#include "app/vantorelapplication.h"
+#include "common/testservices.h"
+#include "export/htmllogfile.h"
+#include "export/paneactions.h"
+#include "text/programfolder.h"
+#include "text/textlines.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using Lines = QList<QByteArray>;
+
+namespace {
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class ExportTest final : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RecordingDialogService> m_dialogs;
+    std::unique_ptr<RecordingShellService> m_shell;
+    std::unique_ptr<TForm1> m_form;
+
+    QString path(const char *name) const { return m_dir->filePath(QLatin1String(name)); }
+    PaneActions *actions() const { return m_form->paneActions(); }
+    // Runs an action as its button does: a failure ends at the error handler.
+    template <typename F> void click(F &&f) { ErrorHandler::run(std::forward<F>(f)); }
+
+private Q_SLOTS:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        ProgramFolder::setOverride(m_dir->path());
+        m_dialogs = std::make_unique<RecordingDialogService>();
+        m_shell = std::make_unique<RecordingShellService>();
+        m_form = std::make_unique<TForm1>(*m_dialogs, *m_shell);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+    void cleanup() {
+        m_form.reset();
+        ProgramFolder::setOverride(QString());
+    }
+
+    void htmlPlusLog_data() {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<Lines>("log");
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray head("HTML Page Code:\r\n---------------\r\n");
+        const QByteArray logHead("HTTP Log:\r\n---------------\r\n");
+        QTest::newRow("no final break") << QByteArray("A\nB") << Lines{"L1", "L2"}
+                                        << head + "A\r\nB\r\n" + logHead + "L1\r\nL2\r\n";
+        QTest::newRow("final CR LF") << QByteArray("A\nB\r\n") << Lines{"L1", "L2"}
+                                     << head + "A\r\nB\r\n" + logHead + "L1\r\nL2\r\n";
+        QTest::newRow("empty line kept") << QByteArray("A\r\n\r\nB") << Lines{"L"}
+                                         << head + "A\r\n\r\nB\r\n" + logHead + "L\r\n";
+        QTest::newRow("lone CR") << QByteArray("A\rB\r") << Lines{"L"}
+                                 << head + "A\r\nB\r\n" + logHead + "L\r\n";
+        QTest::newRow("empty document") << QByteArray() << Lines{"L"} << head + logHead + "L\r\n";
+        QTest::newRow("empty log") << QByteArray("A") << Lines{} << head + "A\r\n" + logHead;
+        QTest::newRow("log line with a break of its own")
+            << QByteArray("A") << Lines{"x\ny", ""} << head + "A\r\n" + logHead + "x\r\ny\r\n\r\n";
+    }
+
+    void htmlPlusLog() {
+        QFETCH(QByteArray, document);
+        QFETCH(Lines, log);
+        QFETCH(QByteArray, file);
+        QCOMPARE(TextLines::lineForm(HtmlLogFile::assemble(document, log)), file);
+
+        // The same bytes through the File menu entry.
+        m_form->SynEdit6()->setBytes(document);
+        m_form->SynEdit4()->setListLines(log);
+        m_dialogs->fileAnswers.enqueue(path("both.txt"));
+        click([this] { actions()->saveHtmlPlusLog(); });
+        QCOMPARE(readFile(path("both.txt")), file);
+        QCOMPARE(m_dialogs->fileDialogs.constLast().defaultSuffix, QStringLiteral("txt"));
+    }
+
+    // Save, Default Editor and Copy on memo and list panes: the two file forms, byte for byte.
+    void paneForms_data() {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<QByteArray>("memoText");
+        QTest::addColumn<Lines>("lines");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("list a b c")
+            << true << QByteArray() << Lines{"a", "b", "c"} << QByteArray("a\r\nb\r\nc\r\n")
+            << QStringLiteral("a\r\nb\r\nc");
+        QTest::newRow("list line with its own break")
+            << true << QByteArray() << Lines{"a\nb", "c"} << QByteArray("a\nb\r\nc\r\n")
+            << QStringLiteral("a\nb\r\nc");
+        QTest::newRow("memo LF only") << false << QByteArray("a\nb\n") << Lines{}
+                                      << QByteArray("a\nb\n") << QStringLiteral("a\nb\n");
+        QTest::newRow("memo mixed, NUL and invalid UTF-8")
+            << false << QByteArray("a\r\nb\rc\n\0\xff", 9) << Lines{}
+            << QByteArray("a\r\nb\rc\n\0\xff", 9) << QString();
+    }
+
+    void paneForms() {
+        QFETCH(bool, list);
+        QFETCH(QByteArray, memoText);
+        QFETCH(Lines, lines);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, clipboard);
+        TextPane *pane = list ? m_form->SynEdit5() : m_form->SynEdit6();
+        if (list)
+            pane->setListLines(lines);
+        else
+            pane->setBytes(memoText);
+
+        m_dialogs->fileAnswers.enqueue(path("saved.htm"));
+        click([&] { actions()->save(pane); });
+        QCOMPARE(readFile(path("saved.htm")), file);
+        QCOMPARE(m_dialogs->fileDialogs.constLast().defaultSuffix, QStringLiteral("htm"));
+
+        click([&] { actions()->defaultEditor(pane); });
+        QCOMPARE(readFile(path("tmp.htm")), file);
+        QCOMPARE(m_shell->requests.size(), 1);
+        QCOMPARE(m_shell->requests.constFirst().verb, QStringLiteral("edit"));
+        QCOMPARE(m_shell->requests.constFirst().target,
+                 ProgramFolder::filePath(QStringLiteral("tmp.htm")));
+
+        click([&] { actions()->copy(pane); });
+        if (!clipboard.isNull())
+            QCOMPARE(QApplication::clipboard()->text(), clipboard);
+        QVERIFY(pane->hasSelectedText());
+    }
+
+    void emptyPane() {
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        TextPane *pane = m_form->SynEdit13();
+        m_dialogs->fileAnswers.enqueue(path("empty.htm"));
+        click([&] { actions()->save(pane); });
+        QCOMPARE(readFile(path("empty.htm")), QByteArray());
+        click([&] { actions()->defaultEditor(pane); });
+        QCOMPARE(readFile(path("tmp.htm")), QByteArray());
+        QCOMPARE(m_shell->requests.size(), 1);
+        click([&] { actions()->copy(pane); });
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
+
+        // Cancelling the dialog writes nothing and says nothing.
+        click([&] { actions()->save(pane); });
+        QVERIFY(m_dialogs->errors.isEmpty());
+    }
+
+    void failedWritesAreReported() {
+        m_form->SynEdit6()->setBytes("x");
+        m_dialogs->fileAnswers.enqueue(path("no/such/folder/x.htm"));
+        click([this] { actions()->save(m_form->SynEdit6()); });
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY(m_dialogs->errors.constFirst().contains(QStringLiteral("x.htm")));
+
+        // "tmp.htm" that cannot be written: reported, and the editor is not started.
+        ProgramFolder::setOverride(path("gone"));
+        click([this] { actions()->defaultEditor(m_form->SynEdit6()); });
+        QCOMPARE(m_dialogs->errors.size(), 2);
+        QVERIFY(m_dialogs->errors.constLast().contains(QStringLiteral("tmp.htm")));
+        QVERIFY(m_shell->requests.isEmpty());
+    }
+
+    void listSavesFromTheFileMenu() {
+        m_form->SynEdit4()->setListLines({"HTTP/1.0 200 OK", ""});
+        m_dialogs->fileAnswers.enqueue(path("log.txt"));
+        Q_EMIT m_form->fileMenu()->aboutToShow();
+        m_form->action(QStringLiteral("SaveHTTPLog1"))->trigger();
+        QCOMPARE(readFile(path("log.txt")), QByteArray("HTTP/1.0 200 OK\r\n\r\n"));
+        QCOMPARE(m_dialogs->fileDialogs.constLast().filter,
+                 QStringLiteral("Text Files|*.txt|All Files (*.*)|*.*"));
+        // The dialog opens with the name last chosen in it.
+        m_form->SynEdit12()->setListLines({"style.css"});
+        m_dialogs->fileAnswers.enqueue(path("links.txt"));
+        m_form->setMode(TForm1::BrowserModeTab);
+        Q_EMIT m_form->fileMenu()->aboutToShow();
+        m_form->action(QStringLiteral("SaveLinkedFilesList1"))->trigger();
+        QCOMPARE(m_dialogs->fileDialogs.constLast().lastName, path("log.txt"));
+        QCOMPARE(readFile(path("links.txt")), QByteArray("style.css\r\n"));
+    }
+
+    void fileMenuEnabling_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<Lines>("log");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<Lines>("list");
+        QTest::addColumn<QStringList>("enabled");
+        const QStringList exitOnly{QStringLiteral("Exit1")};
+        QTest::newRow("http, nothing")
+            << 0 << QByteArray() << Lines{} << QByteArray() << Lines{} << exitOnly;
+        QTest::newRow("http, log only")
+            << 0 << QByteArray() << Lines{"x"} << QByteArray() << Lines{}
+            << QStringList{QStringLiteral("SaveHTTPLog1"), QStringLiteral("Exit1")};
+        QTest::newRow("http, log and document")
+            << 0 << QByteArray("d") << Lines{"x"} << QByteArray("b") << Lines{"l"}
+            << QStringList{QStringLiteral("OpenHTMLDocumentinDefaultEditor1"),
+                           QStringLiteral("OpeninInternalEditor1"),
+                           QStringLiteral("SaveHTMLReceivedviaHTTP1"),
+                           QStringLiteral("SaveHTTPLog1"),
+                           QStringLiteral("SaveHTMLLog1"),
+                           QStringLiteral("Exit1")};
+        QTest::newRow("browser ignores the HTTP side")
+            << 1 << QByteArray("d") << Lines{"x"} << QByteArray() << Lines{} << exitOnly;
+        QTest::newRow("browser, body and one empty list line")
+            << 1 << QByteArray() << Lines{} << QByteArray("b") << Lines{""}
+            << QStringList{QStringLiteral("OpenBrowserParsedPageBodyinDefaultEditor1"),
+                           QStringLiteral("OpeninInternalEditor2"),
+                           QStringLiteral("SavePageBODYAfterParsingbyBrowser1"),
+                           QStringLiteral("SaveHyperlinksA1"), QStringLiteral("Exit1")};
+    }
+
+    void fileMenuEnabling() {
+        QFETCH(int, mode);
+        QFETCH(QByteArray, document);
+        QFETCH(Lines, log);
+        QFETCH(QByteArray, body);
+        QFETCH(Lines, list);
+        QFETCH(QStringList, enabled);
+        m_form->setMode(mode);
+        m_form->SynEdit6()->setBytes(document);
+        m_form->SynEdit4()->setListLines(log);
+        m_form->Memo1()->setBytes(body);
+        m_form->SynEdit5()->setListLines(list);
+        Q_EMIT m_form->fileMenu()->aboutToShow();
+        QStringList actual;
+        const auto entries = m_form->fileMenu()->actions();
+        for (QAction *a : entries) {
+            if (!a->isSeparator() && a->isEnabled())
+                actual.append(a->objectName());
+        }
+        QCOMPARE(actual, enabled);
+    }
+
+    void viewMenuFollowsTheTab() {
+        QAction *pageSource = m_form->action(QStringLiteral("CopytoClipboard1"));
+        QAction *browserParsed = m_form->action(QStringLiteral("SelectAll1"));
+        browserParsed->trigger();
+        QCOMPARE(m_form->mode(), 1);
+        QVERIFY(!browserParsed->isEnabled());
+        QVERIFY(pageSource->isEnabled());
+        pageSource->trigger();
+        QCOMPARE(m_form->mode(), 0);
+        QVERIFY(browserParsed->isEnabled());
+        QVERIFY(!pageSource->isEnabled());
+    }
+
+    void contextMenu() {
+        QAction *selectAll = m_form->action(QStringLiteral("SelectAll2"));
+        QAction *copy = m_form->action(QStringLiteral("CopytoClipboard2"));
+        QAction *save = m_form->action(QStringLiteral("SaveHTMLCode1"));
+        m_form->PopupMenu1Popup();
+        QVERIFY(!selectAll->isEnabled() && !copy->isEnabled() && !save->isEnabled());
+
+        m_form->SynEdit6()->setBytes("<p>\xe4</p>\n");
+        m_form->PopupMenu1Popup();
+        QVERIFY(selectAll->isEnabled() && !copy->isEnabled() && save->isEnabled());
+        selectAll->trigger();
+        m_form->PopupMenu1Popup();
+        QVERIFY(copy->isEnabled());
+        copy->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QString::fromUtf8("<p>\xe4</p>\n"));
+        m_dialogs->fileAnswers.enqueue(path("code.htm"));
+        save->trigger();
+        QCOMPARE(readFile(path("code.htm")), QByteArray("<p>\xe4</p>\n"));
+    }
+
+    void wrapToggle() {
+        TextPane *pane = m_form->SynEdit6();
+        const QByteArray text(5000, 'x');
+        pane->setBytes(text);
+        m_form->CheckBox1()->setChecked(true);
+        QVERIFY(pane->isWrapping());
+        QCOMPARE(pane->SendScintilla(QsciScintillaBase::SCI_GETHSCROLLBAR), 0L);
+        m_form->CheckBox1()->setChecked(false);
+        QVERIFY(!pane->isWrapping());
+        QCOMPARE(pane->SendScintilla(QsciScintillaBase::SCI_GETHSCROLLBAR), 1L);
+        QCOMPARE(pane->bytes(), text);
+        m_form->CheckBox2()->setChecked(true);
+        QVERIFY(m_form->Memo1()->isWrapping());
+        QVERIFY(m_dialogs->errors.isEmpty());
+    }
+};
+
+int main(int argc, char **argv) {
+    VantorelApplication app(argc, argv);
+    ExportTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_export.moc"
