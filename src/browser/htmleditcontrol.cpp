@@ -1,0 +1,71 @@
+#include "browser/htmleditcontrol.h"
+
+#include <QPointer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <stdexcept>
+
+namespace {
+
+// net::ERR_ABORTED: a load stopped or replaced by another one.
+constexpr int abortedError = -3;
+
+} // namespace
+
+HtmlEditControl::HtmlEditControl(QObject *parent) : QObject(parent) {}
+
+void HtmlEditControl::ensurePage() {
+    if (m_page)
+        return;
+    m_page = new QWebEnginePage(QWebEngineProfile::defaultProfile(), this);
+    m_page->setAudioMuted(true);
+    connect(m_page, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo &info) {
+                // A load that was stopped or replaced by a newer one has nothing to read; a failed
+                // one leaves whatever document the engine holds for it, which is read as any.
+                if (!m_busy || info.isErrorPage())
+                    return;
+                if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+                    (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+                     info.errorCode() != abortedError))
+                    readBody(m_generation);
+            });
+}
+
+void HtmlEditControl::LoadURL(const QString &url) {
+    ensurePage();
+    ++m_generation;
+    m_busy = true;
+    m_page->load(QUrl::fromUserInput(url));
+}
+
+void HtmlEditControl::NewDocument() {
+    ++m_generation;
+    m_busy = false;
+    m_hasBody = false;
+    m_body.clear();
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Stop);
+}
+
+QString HtmlEditControl::bodyOuterHtml() const {
+    if (!m_hasBody)
+        throw std::runtime_error("the document has no body");
+    return m_body;
+}
+
+void HtmlEditControl::readBody(quint64 generation) {
+    QPointer<HtmlEditControl> self(this);
+    m_page->runJavaScript(
+        QStringLiteral("(function () { var b = document.body; return b ? b.outerHTML : null; })()"),
+        QWebEngineScript::ApplicationWorld, [self, generation](const QVariant &result) {
+            if (!self || generation != self->m_generation || !self->m_busy)
+                return;
+            self->m_hasBody = result.typeId() == QMetaType::QString;
+            self->m_body = self->m_hasBody ? result.toString() : QString();
+            self->m_busy = false;
+            Q_EMIT self->DocumentComplete();
+        });
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QWebEnginePage;
+
+// The hidden HTML editing control: a page without a view, on the browser's profile (so loading the
+// browser's address a second time is served from its cache), that loads an address and yields the
+// body element's markup as the engine writes it out. It is never shown. The page (and with it the
+// engine) is created on the first LoadURL; Busy, NewDocument and BrowseMode work without it.
+class HtmlEditControl final : public QObject {
+    Q_OBJECT
+public:
+    explicit HtmlEditControl(QObject *parent = nullptr);
+
+    // Busy turns true at once; DocumentComplete follows once the body's markup has been read.
+    void LoadURL(const QString &url);
+    // Drops the current document and any load under way; that load reports no completion.
+    void NewDocument();
+    // True from LoadURL until its DocumentComplete (or a NewDocument).
+    bool Busy() const { return m_busy; }
+
+    // Kept for the callers that set it before each load and read; this control only browses.
+    bool BrowseMode() const { return m_browseMode; }
+    void setBrowseMode(bool on) { m_browseMode = on; }
+
+    // body.outerHTML of the last completed load. Throws when that document had no body to read.
+    QString bodyOuterHtml() const;
+    bool hasBody() const { return m_hasBody; }
+
+    bool hasEngine() const { return m_page != nullptr; }
+    QWebEnginePage *page() const { return m_page; }
+
+Q_SIGNALS:
+    void DocumentComplete();
+
+private:
+    void ensurePage();
+    void readBody(quint64 generation);
+
+    QWebEnginePage *m_page = nullptr;
+    bool m_busy = false;
+    bool m_browseMode = true;
+    bool m_hasBody = false;
+    QString m_body;
+    // Every LoadURL and NewDocument starts a new generation; late callbacks of older ones are
+    // dropped.
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,68 @@
+#include "browser/pagelists.h"
+
+#include "browser/duplicatefilter.h"
+#include "text/asciicase.h"
+
+namespace {
+
+qsizetype totalSize(const QList<QByteArray> &values) {
+    qsizetype n = 0;
+    for (const QByteArray &v : values)
+        n += v.size() + 1;
+    return n;
+}
+
+} // namespace
+
+QByteArray PageLists::metaLine(const QByteArray &name, const QByteArray &content) {
+    QByteArray line;
+    line.reserve(name.size() + content.size() + 24);
+    line.append("<META name=\"").append(name).append("\" content=\"").append(content).append("\">");
+    return line;
+}
+
+bool PageLists::isMailLink(const QByteArray &href) {
+    return AsciiCase::lower(href).contains("mailto:");
+}
+
+QList<QByteArray> PageLists::imageAlts() const {
+    QList<QByteArray> alts;
+    alts.reserve(imageTable.size());
+    for (const auto &row : imageTable)
+        alts.append(row.second);
+    return alts;
+}
+
+PageLists PageLists::build(const PageSnapshot &snapshot) {
+    PageLists lists;
+    {
+        DuplicateFilter filter;
+        filter.reserve(totalSize(snapshot.anchorHrefs));
+        for (const QByteArray &href : snapshot.anchorHrefs) {
+            if (filter.take(href))
+                lists.hyperlinks.append(href);
+            if (isMailLink(href))
+                lists.emailLinks.append(href);
+        }
+    }
+    {
+        DuplicateFilter filter;
+        for (const auto &image : snapshot.images) {
+            if (filter.take(image.first)) {
+                lists.images.append(image.first);
+                lists.imageTable.append(image);
+            }
+        }
+    }
+    lists.metas.reserve(snapshot.metas.size());
+    for (const auto &meta : snapshot.metas)
+        lists.metas.append(metaLine(meta.first, meta.second));
+    {
+        DuplicateFilter filter;
+        for (const QByteArray &href : snapshot.linkHrefs) {
+            if (filter.take(href))
+                lists.links.append(href);
+        }
+    }
+    return lists;
+}

@@ -1,0 +1,140 @@
+#include "browser/webbrowser.h"
+
+#include "browser/browserpage.h"
+
+#include <QLayout>
+#include <QStackedLayout>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <QWidget>
+
+namespace {
+
+// net::ERR_ABORTED: the load was stopped or replaced by another one; not an error of the page.
+constexpr int abortedError = -3;
+
+} // namespace
+
+WebBrowser::WebBrowser(QWidget *container, QObject *parent)
+    : QObject(parent), m_container(container) {}
+
+WebBrowser::~WebBrowser() {
+    // A view without a container is ours to delete; inside a container its parent deletes it.
+    if (m_view && !m_view->parent())
+        delete m_view;
+}
+
+void WebBrowser::ensureEngine() {
+    if (m_view)
+        return;
+    m_view = new QWebEngineView(m_container.data());
+    m_page = new BrowserPage(QWebEngineProfile::defaultProfile(), m_view);
+    m_view->setPage(m_page);
+    if (m_container) {
+        if (QLayout *layout = m_container->layout()) {
+            layout->addWidget(m_view);
+            if (auto *stack = qobject_cast<QStackedLayout *>(layout))
+                stack->setCurrentWidget(m_view);
+        }
+        m_view->show();
+    }
+    connect(m_page, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo &info) { onLoadingChanged(info); });
+    connect(m_page, &QWebEnginePage::loadProgress, this, [this](int progress) {
+        if (m_downloading)
+            Q_EMIT ProgressChange(progress, 100);
+    });
+    connect(m_page, &BrowserPage::newWindowRefused, this, [this] {
+        bool cancel = false;
+        Q_EMIT NewWindow2(&cancel);
+    });
+}
+
+QWebEnginePage *WebBrowser::page() const {
+    return m_page;
+}
+
+void WebBrowser::Navigate(const QString &url) {
+    ensureEngine();
+    // The address goes in as typed; the engine reads it as a user would type it into a browser
+    // (an address without a scheme, a local path, blanks around it).
+    m_page->load(QUrl::fromUserInput(url));
+}
+
+void WebBrowser::Stop() {
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Stop);
+}
+
+QString WebBrowser::LocationURL() const {
+    return m_page ? m_page->url().toString(QUrl::FullyEncoded) : QString();
+}
+
+void WebBrowser::endDownload() {
+    if (!m_downloading)
+        return;
+    m_downloading = false;
+    Q_EMIT DownloadComplete();
+}
+
+void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info) {
+    const QString url = info.url().toString(QUrl::FullyEncoded);
+    // The engine's own error page for a failed load is no document of the page.
+    if (info.isErrorPage()) {
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            endDownload();
+        return;
+    }
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        // A new load that replaces a running one ends that one's download first, so begin and
+        // complete stay in pairs.
+        endDownload();
+        m_downloading = true;
+        Q_EMIT DownloadBegin();
+        return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        endDownload();
+        return;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        endDownload();
+        if (info.errorCode() == abortedError)
+            return;
+        {
+            bool cancel = false;
+            Q_EMIT NavigateError(url, info.errorCode(), &cancel);
+        }
+        return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        endDownload();
+        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
+            info.errorCode() >= 400) {
+            bool cancel = false;
+            Q_EMIT NavigateError(url, info.errorCode(), &cancel);
+            return;
+        }
+        Q_EMIT DocumentComplete(url);
+        return;
+    }
+}
+
+void WebBrowser::readSnapshot(QObject *context,
+                              std::function<void(const std::optional<PageSnapshot> &)> done) const {
+    if (!m_page) {
+        done(std::nullopt);
+        return;
+    }
+    QPointer<QObject> guard(context);
+    m_page->runJavaScript(PageSnapshot::script(), QWebEngineScript::ApplicationWorld,
+                          [guard, done = std::move(done)](const QVariant &result) {
+                              if (!guard)
+                                  return;
+                              if (result.typeId() != QMetaType::QString) {
+                                  done(std::nullopt);
+                                  return;
+                              }
+                              done(PageSnapshot::fromJson(result.toString().toUtf8()));
+                          });
+}

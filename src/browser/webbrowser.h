@@ -1,0 +1,69 @@
+#pragma once
+
+#include "browser/pagesnapshot.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWebEngineView>
+#include <functional>
+#include <optional>
+
+class BrowserPage;
+class QWebEngineLoadingInfo;
+class QWebEnginePage;
+class QWebEngineView;
+class QWidget;
+
+// The embedded web browser. The engine (view, page and the engine's processes) is created on the
+// first navigation, inside the given container; before that, Stop and LocationURL work without it.
+//
+// Events of one load come in this order: DownloadBegin, ProgressChange..., DownloadComplete, then
+// either NavigateError or DocumentComplete. A load that is stopped or replaced by another one
+// reports neither.
+class WebBrowser final : public QObject {
+    Q_OBJECT
+public:
+    // The container gets the view as the current widget of its layout (a QStackedLayout or any
+    // other); a null container keeps the view as a window of its own that is never shown.
+    explicit WebBrowser(QWidget *container, QObject *parent = nullptr);
+    ~WebBrowser() override;
+
+    void Navigate(const QString &url);
+    void Stop();
+    // The current top-level address.
+    QString LocationURL() const;
+
+    bool hasEngine() const { return m_view != nullptr; }
+    QWebEngineView *view() const { return m_view; }
+    QWebEnginePage *page() const;
+
+    // Reads the current top-level document in one script run, isolated from the page's scripts.
+    // The callback runs later on this thread with nothing when no document could be read; it does
+    // not run when the context is gone by then.
+    void readSnapshot(QObject *context,
+                      std::function<void(const std::optional<PageSnapshot> &)> done) const;
+
+Q_SIGNALS:
+    void DownloadBegin();
+    void DownloadComplete();
+    void ProgressChange(int progress, int progressMax);
+    // A new window was asked for; set cancel to keep it closed (it never opens in any case).
+    void NewWindow2(bool *cancel);
+    // The load failed: a name that does not resolve, a refused connection, an HTTP status of 400
+    // or more. statusCode is the HTTP status or the engine's (negative) network error.
+    void NavigateError(const QString &url, int statusCode, bool *cancel);
+    // The top-level document can be read.
+    void DocumentComplete(const QString &url);
+
+private:
+    void ensureEngine();
+    void onLoadingChanged(const QWebEngineLoadingInfo &info);
+    void endDownload();
+
+    QPointer<QWidget> m_container;
+    // The view lives in the container, which may go first.
+    QPointer<QWebEngineView> m_view;
+    QPointer<BrowserPage> m_page;
+    bool m_downloading = false;
+};
