@@ -1,0 +1,423 @@
+#include "http/ehttpexception.h"
+#include "http/httpcli.h"
+#include "http/httplogwriter.h"
+#include "recordingtarget.h"
+#include "scriptedserver.h"
+#include "text/textlines.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+using Pieces = ScriptedServer::Pieces;
+
+namespace {
+
+// A literal with NUL bytes in it, whole.
+template <size_t N> QByteArray bytes(const char (&text)[N]) {
+    return QByteArray(text, N - 1);
+}
+
+QByteArray request(const QByteArray &path, const QByteArray &host, const QByteArray &auth = {}) {
+    QByteArray r = "GET " + path +
+                   " HTTP/1.0\r\n"
+                   "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+                   "User-Agent: Mozilla/3.0 (compatible)\r\n"
+                   "Host: " +
+                   host + "\r\n";
+    if (!auth.isEmpty())
+        r += "Authorization: Basic " + auth + "\r\n";
+    return r + "\r\n";
+}
+
+QByteArray summary(const QByteArray &name, const QByteArray &location, const QByteArray &type,
+                   const QByteArray &reason, const QByteArray &dns = "127.0.0.1") {
+    return "--- HTTP Header Overall: ---\n    Document Name: " + name +
+           "\n    Document Location: " + location + "\n    DNS Result: " + dns +
+           "\n    Content Type: " + type + "\n    Reason Phrase: " + reason + "\n";
+}
+
+const QByteArray done = "*** Request Done (No Errors) \n";
+
+QByteArray withPort(QByteArray text, quint16 port) {
+    return text.replace("%P", QByteArray::number(port));
+}
+
+QList<QByteArray> logLines(const QByteArray &expected) {
+    return TextLines::split(expected);
+}
+
+// One fetch through the client and the log writer.
+struct Fetch final {
+    THttpCli client;
+    RecordingTarget target;
+    HttpLogWriter writer{&client, &target};
+    int failure = 0; // the EHttpException code, 0 when Get returned normally
+
+    void get(const QByteArray &url) {
+        target.address = url;
+        client.setURL(url);
+        try {
+            client.Get();
+        } catch (const EHttpException &e) {
+            failure = e.code();
+        }
+    }
+};
+
+} // namespace
+
+class TestHttpExchange final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void exchange_data();
+    void exchange();
+    void relocationsAreBounded();
+    void failedConnections_data();
+    void failedConnections();
+    void abort_data();
+    void abort();
+    void getDuringFetchRunsNested();
+    void noHostFailsAtOnce();
+};
+
+void TestHttpExchange::exchange_data() {
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QList<QByteArray>>("replies");
+    QTest::addColumn<QList<QByteArray>>("requests");
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<bool>("anyPieces"); // false: the reply must arrive in one read
+
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+    const QByteArray okLog = "HTTP/1.1 200 OK\nContent-Type: text/plain\n";
+
+    QTest::newRow("status line and fields")
+        << QByteArray("127.0.0.1:%P/dir/page.htm?x=/1#f  ")
+        << QList<QByteArray>{bytes("HTTP/1.1 200 Fine Thanks\r\nServer: t\r\n"
+                                   "Content-Type: Text/HTML; Charset=UTF-8\r\n"
+                                   "NoColonHere\r\nContent-Length: 2\r\n\r\n<p>\0\xff\r\nx")}
+        << QList<QByteArray>{request("/dir/page.htm?x=/1#f  ", "127.0.0.1")}
+        << "HTTP/1.1 200 Fine Thanks\nServer: t\nContent-Type: Text/HTML; Charset=UTF-8\n"
+           "NoColonHere\nContent-Length: 2\n" +
+               summary("1#f  ", "127.0.0.1:%P/dir/page.htm?x=/1#f  ", "text/html; charset=utf-8",
+                       "Fine Thanks") +
+               done
+        << bytes("<p>\0\xff\r\nx") << 0 << true;
+    QTest::newRow("headerless <HTML>")
+        << QByteArray("http://127.0.0.1:%P") << QList<QByteArray>{"<hTmL><body>\r\nsecond\nthird"}
+        << QList<QByteArray>{request("/", "127.0.0.1")}
+        << summary("document.htm", "http://127.0.0.1:%P", "text/html", "") + done
+        << QByteArray("<hTmL><body>\r\nsecond\nthird") << 0 << true;
+    QTest::newRow("204 without body")
+        << QByteArray("127.0.0.1:%P/a/") << QList<QByteArray>{"HTTP/1.0 204 No Content\r\n\r\n"}
+        << QList<QByteArray>{request("/a/", "127.0.0.1")}
+        << "HTTP/1.0 204 No Content\n" + summary("a", "127.0.0.1:%P/a/", "", "No Content") + done
+        << QByteArray() << 0 << true;
+    QTest::newRow("304 without body")
+        << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{"HTTP/1.1 304 Not Modified\n\n"}
+        << QList<QByteArray>{request("/", "127.0.0.1")}
+        << "HTTP/1.1 304 Not Modified\n" +
+               summary("document.htm", "127.0.0.1:%P/", "", "Not Modified") + done
+        << QByteArray() << 0 << true;
+    QTest::newRow("cookies")
+        << QByteArray("127.0.0.1:%P/c")
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nSet-Cookie: a=1; Path=/\r\n"
+                             "set-cookie:b=2\r\nContent-Type: text/plain\r\n\r\nbody"}
+        << QList<QByteArray>{request("/c", "127.0.0.1")}
+        << "*** Vantorel Message: Coocie Received\n*** Coocie Data: a=1; Path=/\n"
+           "*** Accepted: Yes\n*** Vantorel Message: Coocie Received\n*** Coocie Data: b=2\n"
+           "*** Accepted: Yes\nHTTP/1.1 200 OK\nSet-Cookie: a=1; Path=/\nset-cookie:b=2\n"
+           "Content-Type: text/plain\n" +
+               summary("c", "127.0.0.1:%P/c", "text/plain", "OK") + done
+        << QByteArray("body") << 0 << true;
+    QTest::newRow("404 with body")
+        << QByteArray("127.0.0.1:%P/missing")
+        << QList<
+               QByteArray>{"HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\n\r\n<h1>gone</h1>"}
+        << QList<QByteArray>{request("/missing", "127.0.0.1")}
+        << "HTTP/1.1 404 Not Found\nContent-Type: text/html\n" +
+               summary("missing", "127.0.0.1:%P/missing", "text/html", "Not Found") + done
+        << QByteArray("<h1>gone</h1>") << 404 << false;
+    QTest::newRow(".exe served as HTML")
+        << QByteArray("127.0.0.1:%P/bin/Setup.EXE")
+        << QList<QByteArray>{"HTTP/1.0 200 OK\r\nContent-Type: TEXT/HTML\r\n\r\n<html>"}
+        << QList<QByteArray>{request("/bin/Setup.EXE", "127.0.0.1")}
+        << "HTTP/1.0 200 OK\nContent-Type: TEXT/HTML\n" +
+               summary("Setup.htm", "127.0.0.1:%P/bin/Setup.EXE", "text/html", "OK") + done
+        << QByteArray("<html>") << 0 << true;
+    QTest::newRow("closed before the header end")
+        << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{"HTTP/1.1 200 OK\r\nServer: t\r\n"}
+        << QList<QByteArray>{request("/", "127.0.0.1")} << done << QByteArray() << 0 << true;
+    QTest::newRow("status code not a number")
+        << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{"HTTP/1.1 2x0 Odd\r\n\r\nz"}
+        << QList<QByteArray>{request("/", "127.0.0.1")}
+        << "HTTP/1.1 2x0 Odd\n" + summary("document.htm", "127.0.0.1:%P/", "", "") + done
+        << QByteArray("z") << 0 << true;
+
+    const QByteArray moved = "HTTP/1.1 302 Moved\r\nLocation: ";
+    QTest::newRow("relocation to a path")
+        << QByteArray("127.0.0.1:%P/old")
+        << QList<QByteArray>{moved + "/new/\r\n\r\ndropped", ok + "new"}
+        << QList<QByteArray>{request("/old", "127.0.0.1"), request("/new/", "127.0.0.1")}
+        << "HTTP/1.1 302 Moved\nLocation: /new/\n" +
+               summary("old", "http://127.0.0.1/new/", "", "Moved") +
+               "*** Vantorel Message: URL Redirection\n*** from: 127.0.0.1:%P/old\n"
+               "*** to: http://127.0.0.1/new/\nHTTP/1.1 302 Moved\nLocation: /new/\n" +
+               okLog + summary("old", "http://127.0.0.1/new/", "text/plain", "OK") + done
+        << QByteArray("new") << 0 << true;
+    QTest::newRow("relocation to another host with port")
+        << QByteArray("127.0.0.1:%P/")
+        << QList<QByteArray>{moved + "http://localhost:%P\r\n\r\n", ok}
+        << QList<QByteArray>{request("/", "127.0.0.1"), request("/", "localhost")}
+        << "HTTP/1.1 302 Moved\nLocation: http://localhost:%P\n" +
+               summary("document.htm", "http://localhost", "", "Moved") +
+               "*** Vantorel Message: URL Redirection\n*** from: 127.0.0.1:%P/\n"
+               "*** to: http://localhost\nHTTP/1.1 302 Moved\nLocation: http://localhost:%P\n" +
+               okLog + summary("document.htm", "http://localhost", "text/plain", "OK") + done
+        << QByteArray() << 0 << true;
+    QTest::newRow("relocation without port keeps the port")
+        << QByteArray("127.0.0.1:%P/")
+        << QList<QByteArray>{moved + "https://localhost/x?y\r\n\r\n", ok}
+        << QList<QByteArray>{request("/", "127.0.0.1"), request("/x?y", "localhost")}
+        << "HTTP/1.1 302 Moved\nLocation: https://localhost/x?y\n" +
+               summary("document.htm", "https://localhost/x?y", "", "Moved") +
+               "*** Vantorel Message: URL Redirection\n*** from: 127.0.0.1:%P/\n"
+               "*** to: https://localhost/x?y\nHTTP/1.1 302 Moved\n"
+               "Location: https://localhost/x?y\n" +
+               okLog + summary("document.htm", "https://localhost/x?y", "text/plain", "OK") + done
+        << QByteArray() << 0 << true;
+    QTest::newRow("two relocations: bare name, then path")
+        << QByteArray("127.0.0.1:%P/a/b.htm")
+        << QList<QByteArray>{moved + "next.htm\r\n\r\n", moved + "/last\r\n\r\n", ok + "end"}
+        << QList<QByteArray>{request("/a/b.htm", "127.0.0.1"),
+                             request("http://127.0.0.1/next.htm", "127.0.0.1"),
+                             request("/last", "127.0.0.1")}
+        << "HTTP/1.1 302 Moved\nLocation: next.htm\n" +
+               summary("b.htm", "http://127.0.0.1/next.htm", "", "Moved") +
+               "*** Vantorel Message: URL Redirection\n*** from: 127.0.0.1:%P/a/b.htm\n"
+               "*** to: http://127.0.0.1/next.htm\n"
+               "HTTP/1.1 302 Moved\nLocation: next.htm\nHTTP/1.1 302 Moved\nLocation: /last\n" +
+               summary("b.htm", "http://127.0.0.1/last", "", "Moved") +
+               "*** Vantorel Message: URL Redirection\n*** from: 127.0.0.1:%P/a/b.htm\n"
+               "*** to: http://127.0.0.1/last\n"
+               "HTTP/1.1 302 Moved\nLocation: next.htm\nHTTP/1.1 302 Moved\nLocation: /last\n" +
+               okLog + summary("b.htm", "http://127.0.0.1/last", "text/plain", "OK") + done
+        << QByteArray("end") << 0 << true;
+    QTest::newRow("credentials only to the named host, never shown")
+        << QByteArray("http://me:s3cret@127.0.0.1:%P/p")
+        << QList<QByteArray>{moved + "/q\r\n\r\n", moved + "http://localhost:%P/r\r\n\r\n", ok}
+        << QList<QByteArray>{request("/p", "127.0.0.1", "bWU6czNjcmV0"),
+                             request("/q", "127.0.0.1", "bWU6czNjcmV0"), request("/r", "localhost")}
+        << "HTTP/1.1 302 Moved\nLocation: /q\n" + summary("p", "http://127.0.0.1/q", "", "Moved") +
+               "*** Vantorel Message: URL Redirection\n"
+               "*** from: http://me:****@127.0.0.1:%P/p\n*** to: http://127.0.0.1/q\n"
+               "HTTP/1.1 302 Moved\nLocation: /q\nHTTP/1.1 302 Moved\n"
+               "Location: http://localhost:%P/r\n" +
+               summary("p", "http://localhost/r", "", "Moved") +
+               "*** Vantorel Message: URL Redirection\n"
+               "*** from: http://me:****@127.0.0.1:%P/p\n*** to: http://localhost/r\n"
+               "HTTP/1.1 302 Moved\nLocation: /q\nHTTP/1.1 302 Moved\n"
+               "Location: http://localhost:%P/r\n" +
+               okLog + summary("p", "http://localhost/r", "text/plain", "OK") + done
+        << QByteArray() << 0 << true;
+
+    const QByteArray longLine(ResponseReader::maxLineLength + 10, 'a');
+    QTest::newRow("header line past the bound")
+        << QByteArray("127.0.0.1:%P/")
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nX-Long: " + longLine + "\r\n\r\nbody"}
+        << QList<QByteArray>{request("/", "127.0.0.1")}
+        << QByteArray("*** Vantorel Message: Header line longer than 65536 bytes\n"
+                      "*** Request Error #10040\n")
+        << QByteArray() << 404 << true;
+    QTest::newRow("one long headerless line")
+        << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{"<html>" + longLine}
+        << QList<QByteArray>{request("/", "127.0.0.1")}
+        << summary("document.htm", "127.0.0.1:%P/", "text/html", "") + done << "<html>" + longLine
+        << 0 << true;
+}
+
+void TestHttpExchange::exchange() {
+    QFETCH(QByteArray, address);
+    QFETCH(QList<QByteArray>, replies);
+    QFETCH(QList<QByteArray>, requests);
+    QFETCH(QByteArray, log);
+    QFETCH(QByteArray, document);
+    QFETCH(int, failure);
+    QFETCH(bool, anyPieces);
+
+    const QList<Pieces> piecings =
+        anyPieces ? QList<Pieces>{Pieces::Whole, Pieces::ByteByByte, Pieces::SplitInCrLf}
+                  : QList<Pieces>{Pieces::Whole};
+    for (Pieces pieces : piecings) {
+        // Long replies one byte per turn of the event loop would only make the test slow.
+        if (pieces == Pieces::ByteByByte && replies.constFirst().size() > 10000)
+            continue;
+        ScriptedServer server({}, pieces);
+        const quint16 port = server.port();
+        QList<QByteArray> scripted;
+        for (const QByteArray &reply : replies)
+            scripted.append(withPort(reply, port));
+        server.setReplies(scripted);
+
+        Fetch fetch;
+        fetch.get(withPort(address, port));
+
+        const QByteArray piecing = QByteArray::number(static_cast<int>(pieces));
+        QCOMPARE(TextLines::lineForm(fetch.target.lines) + piecing,
+                 TextLines::lineForm(logLines(withPort(log, port))) + piecing);
+        QCOMPARE(fetch.target.document, document);
+        QCOMPARE(fetch.failure, failure);
+        QList<QByteArray> expectedRequests;
+        for (const QByteArray &r : requests)
+            expectedRequests.append(withPort(r, port));
+        QCOMPARE(server.requests(), expectedRequests);
+        QCOMPARE(fetch.client.busy(), false);
+    }
+}
+
+void TestHttpExchange::relocationsAreBounded() {
+    ScriptedServer server({}, Pieces::Whole);
+    server.setReplies(QList<QByteArray>(THttpCli::maxRelocations + 5,
+                                        "HTTP/1.1 301 Again\r\nLocation: /loop\r\n\r\n"));
+    Fetch fetch;
+    fetch.get("127.0.0.1:" + QByteArray::number(server.port()) + "/loop");
+    QCOMPARE(fetch.target.lines.count("*** Vantorel Message: URL Redirection"),
+             THttpCli::maxRelocations);
+    QCOMPARE(server.requests().size(), THttpCli::maxRelocations + 1);
+    QCOMPARE(fetch.target.lines.mid(fetch.target.lines.size() - 2),
+             (QList<QByteArray>{"*** Vantorel Message: Too many relocations (more than 20)",
+                                "*** Request Error #10062"}));
+    QCOMPARE(fetch.failure, 404);
+}
+
+void TestHttpExchange::failedConnections_data() {
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QByteArray>("log");
+
+    // A port that was just free: nothing listens there.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const QByteArray closedPort = QByteArray::number(probe.serverPort());
+    probe.close();
+
+    // An invalid name fails in the resolver itself, without asking any name server.
+    QTest::newRow("host not found")
+        << QByteArray("http://bad..name/") << QByteArray("*** Request Error #11001");
+    QTest::newRow("connection refused")
+        << "127.0.0.1:" + closedPort << QByteArray("*** Request Error #10061");
+    QTest::newRow("port not a number")
+        << QByteArray("127.0.0.1:8o/") << QByteArray("*** Request Error #10049");
+}
+
+void TestHttpExchange::failedConnections() {
+    QFETCH(QByteArray, address);
+    QFETCH(QByteArray, log);
+    Fetch fetch;
+    fetch.get(address);
+    QCOMPARE(fetch.target.lines, QList<QByteArray>{log});
+    QCOMPARE(fetch.target.document, QByteArray());
+    QCOMPARE(fetch.failure, 404);
+    QCOMPARE(fetch.target.overlayHides, 1);
+}
+
+void TestHttpExchange::abort_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QByteArray>("document");
+
+    QTest::newRow("during the header")
+        << QByteArray("HTTP/1.1 200 OK\r\nSet-Cookie: k=v\r\n")
+        << QByteArray("*** Vantorel Message: Coocie Received\n*** Coocie Data: k=v\n"
+                      "*** Accepted: Yes\n*** Request Error #3\n")
+        << QByteArray();
+    QTest::newRow("during the document")
+        << QByteArray("HTTP/1.1 200 OK\r\nSet-Cookie: k=v\r\n\r\npart")
+        << "*** Vantorel Message: Coocie Received\n*** Coocie Data: k=v\n*** Accepted: Yes\n"
+           "HTTP/1.1 200 OK\nSet-Cookie: k=v\n" +
+               summary("document.htm", "127.0.0.1:%P/", "", "OK") + "*** Request Error #3\n"
+        << QByteArray("part");
+}
+
+void TestHttpExchange::abort() {
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, log);
+    QFETCH(QByteArray, document);
+
+    ScriptedServer server({reply}, Pieces::Whole);
+    server.setKeepOpen(true);
+    Fetch fetch;
+    QSignalSpy docEnds(&fetch.client, &THttpCli::OnDocEnd);
+    // The cancel arrives as a user's click would: as an event after the data seen so far.
+    auto cancelLater = [&] {
+        QTimer::singleShot(0, &fetch.client, [&] { fetch.client.Abort(); });
+    };
+    connect(&fetch.client, document.isEmpty() ? &THttpCli::OnHeaderData : &THttpCli::OnHeaderEnd,
+            &fetch.client, cancelLater);
+    const QByteArray address = "127.0.0.1:" + QByteArray::number(server.port()) + "/";
+    fetch.get(address);
+
+    QCOMPARE(TextLines::lineForm(fetch.target.lines),
+             TextLines::lineForm(logLines(withPort(log, server.port()))));
+    QCOMPARE(fetch.target.document, document);
+    QCOMPARE(docEnds.size(), document.isEmpty() ? 0 : 1);
+    QCOMPARE(fetch.failure, 404);
+    QCOMPARE(fetch.client.StatusCode(), 404);
+    fetch.client.Abort(); // idle: no effect
+    QCOMPARE(docEnds.size(), document.isEmpty() ? 0 : 1);
+}
+
+void TestHttpExchange::getDuringFetchRunsNested() {
+    // A new Go! while a fetch waits: Abort, then a new Get inside the old one's wait. The outer
+    // Get returns only after the inner one, judging by the client's values at that moment.
+    ScriptedServer hanging({"HTTP/1.1 200 OK\r\n\r\nfirst"}, Pieces::Whole);
+    hanging.setKeepOpen(true);
+    ScriptedServer second({"HTTP/1.1 200 OK\r\n\r\nsecond"}, Pieces::Whole);
+    const QByteArray secondAddress = "127.0.0.1:" + QByteArray::number(second.port()) + "/2";
+
+    Fetch fetch;
+    bool innerReturned = false;
+    int innerFailure = -1;
+    connect(&fetch.client, &THttpCli::OnDocData, &fetch.client, [&] {
+        QTimer::singleShot(0, &fetch.client, [&] {
+            if (innerFailure >= 0)
+                return;
+            fetch.client.Abort();
+            fetch.target.lines.append("--- new fetch ---");
+            fetch.target.document.clear();
+            innerFailure = 0;
+            fetch.client.setURL(secondAddress);
+            fetch.target.address = secondAddress;
+            fetch.client.Get();
+            innerReturned = true;
+        });
+    });
+    fetch.get("127.0.0.1:" + QByteArray::number(hanging.port()) + "/1");
+
+    QVERIFY(innerReturned);
+    QCOMPARE(fetch.failure, 0);
+    QCOMPARE(fetch.target.document, QByteArray("second"));
+    const QList<QByteArray> &lines = fetch.target.lines;
+    const qsizetype split = lines.indexOf("--- new fetch ---");
+    QVERIFY(split > 0);
+    QCOMPARE(lines.at(split - 1), QByteArray("*** Request Error #3"));
+    QCOMPARE(lines.constLast(), QByteArray("*** Request Done (No Errors) "));
+    QCOMPARE(lines.at(split + 1), QByteArray("HTTP/1.1 200 OK"));
+}
+
+void TestHttpExchange::noHostFailsAtOnce() {
+    for (const QByteArray &address : {QByteArray("/local/path"), QByteArray("file:///etc/x")}) {
+        Fetch fetch;
+        QSignalSpy done(&fetch.client, &THttpCli::OnRequestDone);
+        fetch.get(address);
+        QCOMPARE(fetch.failure, 404);
+        QCOMPARE(done.size(), 0);
+        QVERIFY(fetch.target.lines.isEmpty());
+        QVERIFY(!fetch.client.busy());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestHttpExchange)
+#include "tst_httpexchange.moc"

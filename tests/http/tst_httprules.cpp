@@ -1,0 +1,177 @@
+#include "http/addressreader.h"
+#include "http/httprules.h"
+#include "http/responsereader.h"
+
+#include <QTest>
+
+namespace {
+
+// Everything the reader yields for the given reads, document pieces joined.
+QByteArray readAll(const QList<QByteArray> &reads) {
+    ResponseReader reader;
+    QByteArray out;
+    for (const QByteArray &read : reads) {
+        qsizetype offset = 0;
+        for (;;) {
+            qsizetype used = 0;
+            const auto event = reader.next(read.constData() + offset, read.size() - offset, &used);
+            offset += used;
+            if (event == ResponseReader::Event::None)
+                break;
+            switch (event) {
+            case ResponseReader::Event::Line:
+                out += "[line " + reader.line() + "]";
+                break;
+            case ResponseReader::Event::HeaderEnd:
+                out += reader.headerless() ? "[end without header]" : "[end]";
+                break;
+            case ResponseReader::Event::Document:
+                if (reader.documentSize() < 1 || reader.documentSize() > ResponseReader::maxPiece)
+                    out += "[bad piece size]";
+                out += QByteArray(reader.documentData(), reader.documentSize());
+                break;
+            case ResponseReader::Event::LineTooLong:
+                out += "[too long]";
+                break;
+            case ResponseReader::Event::None:
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class TestHttpRules final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void addressAndDocumentName_data();
+    void addressAndDocumentName();
+    void relocation_data();
+    void relocation();
+    void readerIgnoresHowBytesAreCut_data();
+    void readerIgnoresHowBytesAreCut();
+};
+
+void TestHttpRules::addressAndDocumentName_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<QByteArray>("port");
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("documentName");
+
+    QTest::newRow("bare host") << QByteArray("example.org") << QByteArray("example.org")
+                               << QByteArray() << QByteArray() << QByteArray() << QByteArray("/")
+                               << QByteArray("document.htm");
+    QTest::newRow("root") << QByteArray("http://h/") << QByteArray("h") << QByteArray()
+                          << QByteArray() << QByteArray() << QByteArray("/")
+                          << QByteArray("document.htm");
+    QTest::newRow("folder with slash")
+        << QByteArray("http://h/docs/guide/") << QByteArray("h") << QByteArray() << QByteArray()
+        << QByteArray() << QByteArray("/docs/guide/") << QByteArray("guide");
+    QTest::newRow("query") << QByteArray("h/a/list.php?id=3&x=/y") << QByteArray("h")
+                           << QByteArray() << QByteArray() << QByteArray()
+                           << QByteArray("/a/list.php?id=3&x=/y") << QByteArray("y");
+    QTest::newRow("query cuts the name")
+        << QByteArray("h/a/list.php?id=3") << QByteArray("h") << QByteArray() << QByteArray()
+        << QByteArray() << QByteArray("/a/list.php?id=3") << QByteArray("list.php");
+    QTest::newRow("fragment stays")
+        << QByteArray("h/page.htm#top") << QByteArray("h") << QByteArray() << QByteArray()
+        << QByteArray() << QByteArray("/page.htm#top") << QByteArray("page.htm#top");
+    QTest::newRow("fragment after query")
+        << QByteArray("h/p.htm?q#top") << QByteArray("h") << QByteArray() << QByteArray()
+        << QByteArray() << QByteArray("/p.htm?q#top") << QByteArray("p.htm");
+    QTest::newRow("trailing blanks")
+        << QByteArray("http://h/a b  ") << QByteArray("h") << QByteArray() << QByteArray()
+        << QByteArray() << QByteArray("/a b  ") << QByteArray("a b  ");
+    QTest::newRow("user:password@host:port")
+        << QByteArray("ftp://me:p:w@x@host:8080/f.txt") << QByteArray("host") << QByteArray("8080")
+        << QByteArray("me") << QByteArray("p:w@x") << QByteArray("/f.txt") << QByteArray("f.txt");
+    QTest::newRow("no host") << QByteArray("file:///c:/x.htm") << QByteArray() << QByteArray()
+                             << QByteArray() << QByteArray() << QByteArray("/c:/x.htm")
+                             << QByteArray("x.htm");
+    QTest::newRow("long name") << "h/" + QByteArray(300, 'n') << QByteArray("h") << QByteArray()
+                               << QByteArray() << QByteArray() << "/" + QByteArray(300, 'n')
+                               << QByteArray(255, 'n');
+}
+
+void TestHttpRules::addressAndDocumentName() {
+    QFETCH(QByteArray, text);
+    const Address a = AddressReader::read(text);
+    QTEST(a.host, "host");
+    QTEST(a.port, "port");
+    QTEST(a.user, "user");
+    QTEST(a.password, "password");
+    QTEST(a.path, "path");
+    QTEST(HttpRules::documentName(text), "documentName");
+}
+
+void TestHttpRules::relocation_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("location");
+
+    QTest::newRow("path") << QByteArray("/n?x") << QByteArray("cur") << 81 << QByteArray("/n?x")
+                          << QByteArray("http://cur/n?x");
+    QTest::newRow("absolute with port")
+        << QByteArray("https://u:p@other:8443/a") << QByteArray("other") << 8443 << QByteArray("/a")
+        << QByteArray("https://other/a");
+    QTest::newRow("absolute without path keeps the port")
+        << QByteArray("http://other") << QByteArray("other") << 81 << QByteArray("/")
+        << QByteArray("http://other");
+    QTest::newRow("bare name") << QByteArray("next.htm") << QByteArray("cur") << 81
+                               << QByteArray("http://cur/next.htm")
+                               << QByteArray("http://cur/next.htm");
+    QTest::newRow("relative path")
+        << QByteArray("sub/next.htm") << QByteArray("cur") << 81
+        << QByteArray("http://cur/sub/next.htm") << QByteArray("http://cur/sub/next.htm");
+}
+
+void TestHttpRules::relocation() {
+    QFETCH(QByteArray, value);
+    HttpRules::Relocation r;
+    QVERIFY(HttpRules::relocate({"cur", 81, "/old"}, value, &r));
+    QTEST(r.target.host, "host");
+    QTEST(int(r.target.port), "port");
+    QTEST(r.target.path, "path");
+    QTEST(r.location, "location");
+}
+
+void TestHttpRules::readerIgnoresHowBytesAreCut_data() {
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("header and document")
+        << QByteArray("HTTP/1.1 200 OK\r\nA: b\r\n\r\nx\r\n\0y\n", 31)
+        << QByteArray("[line HTTP/1.1 200 OK][line A: b][end]x\r\n\0y\n", 44);
+    QTest::newRow("LF only, lone CR kept")
+        << QByteArray("S\nB: c\rd\n\nz") << QByteArray("[line S][line B: c\rd][end]z");
+    QTest::newRow("headerless") << QByteArray("X: 1\r\n<Html>a\r\nb")
+                                << QByteArray("[line X: 1][end without header]<Html>a\r\nb");
+    QTest::newRow("long line") << "Y: " + QByteArray(70000, 'y') << QByteArray("[too long]");
+    QTest::newRow("long headerless line")
+        << "<HTML>" + QByteArray(70000, 'h') + "\nrest"
+        << "[end without header]<HTML>" + QByteArray(70000, 'h') + "\nrest";
+}
+
+void TestHttpRules::readerIgnoresHowBytesAreCut() {
+    QFETCH(QByteArray, response);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(readAll({response}), expected);
+    QList<QByteArray> bytes;
+    for (char c : response)
+        bytes.append(QByteArray(1, c));
+    QCOMPARE(readAll(bytes), expected);
+    QList<QByteArray> thirds{response.left(response.size() / 3),
+                             response.mid(response.size() / 3, response.size() / 3),
+                             response.mid(2 * (response.size() / 3))};
+    QCOMPARE(readAll(thirds), expected);
+}
+
+QTEST_GUILESS_MAIN(TestHttpRules)
+#include "tst_httprules.moc"
