@@ -1,0 +1,184 @@
+#include "http/ehttpexception.h"
+#include "http/httpcli.h"
+#include "http/httplogwriter.h"
+#include "recordingtarget.h"
+#include "text/textlines.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+// A real server from the system, started on a free loopback port with a configuration of our own.
+class TestHttpNginx final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void relocationAndCookie();
+    void commandLine_data();
+    void commandLine();
+
+private:
+    QByteArray base() const { return "127.0.0.1:" + QByteArray::number(m_port); }
+
+    QTemporaryDir m_dir;
+    QProcess m_nginx;
+    quint16 m_port = 0;
+    QByteArray m_page;
+};
+
+void TestHttpNginx::initTestCase() {
+    QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"));
+    if (nginx.isEmpty())
+        nginx = QStandardPaths::findExecutable(
+            QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (nginx.isEmpty())
+        QSKIP("nginx is not installed");
+    QVERIFY(m_dir.isValid());
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        m_port = probe.serverPort();
+    }
+    const QString root = m_dir.filePath(QStringLiteral("www"));
+    QVERIFY(QDir().mkpath(root));
+    // A page with NUL bytes, invalid UTF-8 and more than a few reads' worth of bytes.
+    for (int i = 0; i < 5000; ++i)
+        m_page += "<p>line " + QByteArray::number(i) + QByteArray("\0\xfe\r\n", 4);
+    QFile page(root + QStringLiteral("/new.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write(m_page);
+    page.close();
+
+    const QByteArray tmp = m_dir.path().toUtf8();
+    const QByteArray conf = "pid " + tmp + "/nginx.pid;\nerror_log " + tmp +
+                            "/error.log;\nevents {}\nhttp {\n  access_log off;\n"
+                            "  client_body_temp_path " +
+                            tmp +
+                            "/body;\n"
+                            "  proxy_temp_path " +
+                            tmp +
+                            "/proxy;\n"
+                            "  fastcgi_temp_path " +
+                            tmp +
+                            "/fastcgi;\n"
+                            "  uwsgi_temp_path " +
+                            tmp +
+                            "/uwsgi;\n"
+                            "  scgi_temp_path " +
+                            tmp +
+                            "/scgi;\n"
+                            "  types { text/html html; }\n"
+                            "  server {\n    listen 127.0.0.1:" +
+                            QByteArray::number(m_port) + ";\n    root " + root.toUtf8() +
+                            ";\n    location = /old {\n"
+                            "      add_header Set-Cookie \"session=42; Path=/\";\n"
+                            "      return 302 /new.html;\n    }\n  }\n}\n";
+    QFile confFile(m_dir.filePath(QStringLiteral("nginx.conf")));
+    QVERIFY(confFile.open(QIODevice::WriteOnly));
+    confFile.write(conf);
+    confFile.close();
+
+    m_nginx.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_nginx.start(nginx,
+                  {QStringLiteral("-p"), m_dir.path(), QStringLiteral("-c"), confFile.fileName(),
+                   QStringLiteral("-g"), QStringLiteral("daemon off; master_process off;")});
+    QVERIFY(m_nginx.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [this] {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, m_port);
+            return s.waitForConnected(200);
+        }(),
+        10000);
+}
+
+void TestHttpNginx::cleanupTestCase() {
+    if (m_nginx.state() != QProcess::NotRunning) {
+        m_nginx.terminate();
+        m_nginx.waitForFinished(5000);
+    }
+}
+
+void TestHttpNginx::relocationAndCookie() {
+    THttpCli client;
+    RecordingTarget target;
+    HttpLogWriter writer(&client, &target);
+    target.address = base() + "/old";
+    client.setURL(target.address);
+    client.Get();
+
+    const QList<QByteArray> &log = target.lines;
+    QCOMPARE(log.mid(0, 4),
+             (QList<QByteArray>{"*** Vantorel Message: Coocie Received",
+                                "*** Coocie Data: session=42; Path=/", "*** Accepted: Yes",
+                                "HTTP/1.1 302 Moved Temporarily"}));
+    const qsizetype relocation = log.indexOf("*** Vantorel Message: URL Redirection");
+    QVERIFY(relocation > 0);
+    QCOMPARE(log.mid(relocation + 1, 2), (QList<QByteArray>{"*** from: " + base() + "/old",
+                                                            "*** to: http://127.0.0.1/new.html"}));
+    QCOMPARE(log.mid(log.size() - 7),
+             (QList<QByteArray>{"--- HTTP Header Overall: ---", "    Document Name: old",
+                                "    Document Location: http://127.0.0.1/new.html",
+                                "    DNS Result: 127.0.0.1", "    Content Type: text/html",
+                                "    Reason Phrase: OK", "*** Request Done (No Errors) "}));
+    QVERIFY(log.contains("HTTP/1.1 200 OK"));
+    QVERIFY(log.contains("Content-Length: " + QByteArray::number(m_page.size())));
+    QCOMPARE(target.document, m_page);
+    QCOMPARE(client.StatusCode(), 200);
+}
+
+void TestHttpNginx::commandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("lastLine");
+    QTest::addColumn<bool>("document");
+
+    const QString b = QString::fromUtf8(base());
+    QTest::newRow("relocated page")
+        << QStringList{QStringLiteral("http"), b + QStringLiteral("/old")} << 0
+        << QByteArray("*** Request Done (No Errors) ") << true;
+    QTest::newRow("missing page") << QStringList{QStringLiteral("http"),
+                                                 b + QStringLiteral("/none")}
+                                  << 1 << QByteArray("*** Request Done (No Errors) ") << false;
+    QTest::newRow("no host") << QStringList{QStringLiteral("http"), QStringLiteral("/x")} << 1
+                             << QByteArray() << false;
+    QTest::newRow("usage") << QStringList{QStringLiteral("http")} << 2 << QByteArray() << false;
+}
+
+void TestHttpNginx::commandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, lastLine);
+    QFETCH(bool, document);
+
+    const QString documentPath = m_dir.filePath(QStringLiteral("document.out"));
+    QFile::remove(documentPath);
+    QProcess cli;
+    cli.start(QStringLiteral(VANTOREL_CLI),
+              arguments + QStringList{QStringLiteral("--document"), documentPath});
+    QVERIFY(cli.waitForFinished(20000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), exitCode);
+    const QByteArray out = cli.readAllStandardOutput();
+    if (lastLine.isEmpty()) {
+        QCOMPARE(out, QByteArray());
+        return;
+    }
+    // The log as "Save HTTP Log" writes it: every line followed by CR LF.
+    QVERIFY(out.endsWith(lastLine + "\r\n"));
+    QCOMPARE(TextLines::lineForm(TextLines::split(out)), out);
+    if (document) {
+        QFile f(documentPath);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), m_page);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestHttpNginx)
+#include "tst_httpnginx.moc"
