@@ -1,4 +1,5 @@
 #include "app/aboutbox.h"
+#include "app/appicon.h"
 #include "app/desktopshellservice.h"
 #include "app/mainwindow.h"
 #include "app/qtdialogservice.h"
@@ -16,12 +17,14 @@ int main(int argc, char **argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Vantorel Pro"));
     VantorelApplication app(argc, argv);
     app.setApplicationDisplayName(QStringLiteral("Vantorel Pro"));
+    app.setDesktopFileName(QStringLiteral("vantorel-pro"));
+    app.setWindowIcon(AppIcon::icon());
 
     QtDialogService dialogs;
     DesktopShellService shell;
     TForm1 mainWindow(dialogs, shell);
     TForm4 editor;
-    TForm2 about(&mainWindow);
+    TForm2 about(shell, &mainWindow);
     mainWindow.setEditorWindow(&editor);
     mainWindow.setAboutBox(&about);
     mainWindow.show();

@@ -2,7 +2,14 @@
 
 namespace ReferenceLinks {
 
-QString server() { return QStringLiteral("http://www.w3.org"); }
+const Settings &settings() {
+    static const Settings values;
+    return values;
+}
+
+QString server() {
+    return settings().server;
+}
 
 const QList<Link> &links() {
     static const QList<Link> list{
@@ -18,6 +25,8 @@ const QList<Link> &links() {
     return list;
 }
 
-QString address(int index) { return server() + links().at(index).path; }
+QString address(int index) {
+    return server() + links().at(index).path;
+}
 
 } // namespace ReferenceLinks
