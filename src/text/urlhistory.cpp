@@ -13,19 +13,27 @@ int UrlHistory::rowCount(const QModelIndex &parent) const {
 }
 
 QVariant UrlHistory::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= m_display.size())
+    if (!index.isValid() || index.row() >= m_entries.size())
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return m_display.at(index.row());
+        return QString::fromUtf8(m_entries.at(index.row()));
     return {};
 }
 
-qsizetype UrlHistory::sortedPosition(const QString &display) const {
+QByteArray UrlHistory::sortKey(const QByteArray &entry) {
+    bool upper = false;
+    for (char c : entry) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return QString::fromUtf8(entry).toCaseFolded().toUtf8();
+        upper = upper || (c >= 'A' && c <= 'Z');
+    }
+    // Most addresses are written in small letters: then the entry is its own key (shared).
+    return upper ? AsciiCase::lower(entry) : entry;
+}
+
+qsizetype UrlHistory::sortedPosition(const QByteArray &key) const {
     // After every entry that sorts equal, so entries keep the order in which they came.
-    const auto it = std::upper_bound(
-        m_display.cbegin(), m_display.cend(), display,
-        [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    return it - m_display.cbegin();
+    return std::upper_bound(m_keys.cbegin(), m_keys.cend(), key) - m_keys.cbegin();
 }
 
 bool UrlHistory::add(const QByteArray &address, bool ignoreCase) {
@@ -33,34 +41,33 @@ bool UrlHistory::add(const QByteArray &address, bool ignoreCase) {
         if (ignoreCase ? AsciiCase::equalIgnoringCase(entry, address) : entry == address)
             return false;
     }
-    const QString display = QString::fromUtf8(address);
-    const qsizetype row = sortedPosition(display);
+    QByteArray key = sortKey(address);
+    const qsizetype row = sortedPosition(key);
     beginInsertRows(QModelIndex(), int(row), int(row));
     m_entries.insert(row, address);
-    m_display.insert(row, display);
+    m_keys.insert(row, std::move(key));
     endInsertRows();
     return true;
 }
 
 void UrlHistory::setEntries(const QList<QByteArray> &entries) {
     // Inserting one by one at the sorted place is a stable sort; do it in one pass.
-    QList<QString> display;
-    display.reserve(entries.size());
+    QList<QByteArray> keys;
+    keys.reserve(entries.size());
     for (const QByteArray &e : entries)
-        display.append(QString::fromUtf8(e));
+        keys.append(sortKey(e));
     std::vector<qsizetype> order(size_t(entries.size()));
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&display](qsizetype a, qsizetype b) {
-        return display.at(a).compare(display.at(b), Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](qsizetype a, qsizetype b) { return keys.at(a) < keys.at(b); });
     beginResetModel();
     m_entries.clear();
-    m_display.clear();
+    m_keys.clear();
     m_entries.reserve(entries.size());
-    m_display.reserve(entries.size());
+    m_keys.reserve(entries.size());
     for (qsizetype i : order) {
         m_entries.append(entries.at(i));
-        m_display.append(display.at(i));
+        m_keys.append(std::move(keys[i]));
     }
     endResetModel();
 }
@@ -68,7 +75,7 @@ void UrlHistory::setEntries(const QList<QByteArray> &entries) {
 void UrlHistory::clear() {
     beginResetModel();
     m_entries.clear();
-    m_display.clear();
+    m_keys.clear();
     endResetModel();
 }
 
@@ -76,6 +83,6 @@ QList<QByteArray> UrlHistory::entriesForFile() const {
     QList<QByteArray> out;
     out.reserve(m_entries.size());
     for (const QByteArray &e : m_entries)
-        out.append(AddressReader::withoutPassword(e));
+        out.append(e.contains('@') ? AddressReader::withoutPassword(e) : e);
     return out;
 }

@@ -28,8 +28,11 @@ public:
     QList<QByteArray> entriesForFile() const;
 
 private:
-    qsizetype sortedPosition(const QString &display) const;
+    // Entries sort by their case-folded text; the key holds it as UTF-8, so plain byte order is
+    // the order without regard to letter case.
+    static QByteArray sortKey(const QByteArray &entry);
+    qsizetype sortedPosition(const QByteArray &key) const;
 
     QList<QByteArray> m_entries;
-    QList<QString> m_display;
+    QList<QByteArray> m_keys;
 };
