@@ -23,7 +23,7 @@ int main(int argc, char **argv) {
     QtDialogService dialogs;
     DesktopShellService shell;
     TForm1 mainWindow(dialogs, shell);
-    TForm4 editor;
+    TForm4 editor(dialogs);
     TForm2 about(shell, &mainWindow);
     mainWindow.setEditorWindow(&editor);
     mainWindow.setAboutBox(&about);

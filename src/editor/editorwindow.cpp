@@ -1,9 +1,428 @@
 #include "editor/editorwindow.h"
 
-TForm4::TForm4(QWidget *parent) : QMainWindow(parent) {
-    setWindowTitle(QStringLiteral("Internal HTML Editor"));
+#include "app/errorhandler.h"
+#include "editor/codeview.h"
+#include "editor/documenttext.h"
+#include "text/programfolder.h"
+#include "text/textlines.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+#include <stdexcept>
+
+namespace {
+
+const QString captionBase = QStringLiteral("Internal HTML Editor");
+const QString fileFilter = QStringLiteral("HTML Files|*.htm;*.html|All Files (*.*)|*.*");
+
+const QList<QByteArray> &newDocumentTemplate() {
+    static const QList<QByteArray> lines = {
+        QByteArrayLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">"),
+        QByteArrayLiteral("<html>"),
+        QByteArrayLiteral("<head>"),
+        QByteArrayLiteral("<title>Untitled Document</title>"),
+        QByteArrayLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html\">"),
+        QByteArrayLiteral("</head>"),
+        QByteArray(),
+        QByteArray(),
+        QByteArrayLiteral("</body>"),
+        QByteArrayLiteral("</html>"),
+    };
+    return lines;
+}
+
+QIcon themeIcon(const char *name, QStyle::StandardPixmap fallback, QStyle *style) {
+    const QIcon icon = QIcon::fromTheme(QLatin1String(name));
+    if (!icon.isNull() || fallback == QStyle::SP_CustomBase)
+        return icon;
+    return style->standardIcon(fallback);
+}
+
+} // namespace
+
+TForm4::TForm4(DialogService &dialogs, QWidget *parent) : QMainWindow(parent), m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(captionBase);
+    m_openDialog.filter = fileFilter;
+    m_saveDialog.filter = fileFilter;
+    m_saveDialog.defaultSuffix = QStringLiteral("htm");
+    m_saveDialog.confirmOverwrite = true;
+    m_saveDialog.confirmCreate = true;
+    buildClientArea();
+    buildMenusAndToolbar();
     resize(641, 483);
     move(140, 88);
 }
 
-void TForm4::handOff(const QByteArray &) {}
+TForm4::~TForm4() {
+    QFile::remove(previewFilePath());
+}
+
+void TForm4::buildMenusAndToolbar() {
+    QStyle *s = style();
+    const auto command = [this](const QString &text, void (TForm4::*handler)(),
+                                const QKeySequence &key = {}, const QIcon &icon = {}) {
+        auto *action = new QAction(icon, text, this);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this,
+                ErrorHandler::guarded([this, handler] { (this->*handler)(); }));
+        return action;
+    };
+    QAction *newAction = command(QStringLiteral("New"), &TForm4::ToolButton1Click, {},
+                                 themeIcon("document-new", QStyle::SP_FileIcon, s));
+    QAction *openAction =
+        command(QStringLiteral("Open"), &TForm4::Open1Click, QKeySequence(Qt::CTRL | Qt::Key_O),
+                themeIcon("document-open", QStyle::SP_DialogOpenButton, s));
+    QAction *saveAsAction = command(QStringLiteral("Save As"), &TForm4::SaveAs1Click,
+                                    QKeySequence(Qt::CTRL | Qt::Key_S),
+                                    themeIcon("document-save-as", QStyle::SP_DialogSaveButton, s));
+    // Ctrl+X is Cut's; Close Editor is reached by the menu, the Close button and the close box.
+    QAction *closeAction = command(QStringLiteral("Close Editor"), &TForm4::JvHTButton14Click);
+    QAction *cutAction =
+        command(QStringLiteral("Cut"), &TForm4::Cut1Click, QKeySequence(Qt::CTRL | Qt::Key_X),
+                themeIcon("edit-cut", QStyle::SP_CustomBase, s));
+    QAction *copyAction =
+        command(QStringLiteral("Copy"), &TForm4::Copy1Click, QKeySequence(Qt::CTRL | Qt::Key_C),
+                themeIcon("edit-copy", QStyle::SP_CustomBase, s));
+    QAction *pasteAction =
+        command(QStringLiteral("Paste"), &TForm4::Paste1Click, QKeySequence(Qt::CTRL | Qt::Key_V),
+                themeIcon("edit-paste", QStyle::SP_CustomBase, s));
+    QAction *undoAction =
+        command(QStringLiteral("Undo"), &TForm4::Undo1Click, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction *redoAction =
+        command(QStringLiteral("Redo"), &TForm4::Redo1Click, QKeySequence(Qt::CTRL | Qt::Key_Y));
+    QAction *selectAllAction = command(QStringLiteral("Select All"), &TForm4::SelectAll1Click,
+                                       QKeySequence(Qt::CTRL | Qt::Key_A));
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
+    file->addActions({newAction, openAction, saveAsAction});
+    file->addSeparator();
+    file->addAction(closeAction);
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    edit->addActions({cutAction, copyAction, pasteAction});
+    edit->addSeparator();
+    edit->addActions({undoAction, redoAction});
+    edit->addSeparator();
+    edit->addAction(selectAllAction);
+    QMenu *find = menuBar()->addMenu(QStringLiteral("Find..."));
+    find->addAction(command(QStringLiteral("Go to <HEAD> tag"), &TForm4::FindHEADpart1Click));
+    find->addAction(command(QStringLiteral("Go before closing </head> tag"),
+                            &TForm4::Gobeforeclosingheadtag1Click));
+    find->addAction(
+        command(QStringLiteral("Go to inside <body> tag"), &TForm4::FindBODYpart1Click));
+
+    QToolBar *tools = addToolBar(QStringLiteral("Tools"));
+    tools->setObjectName(QStringLiteral("ToolBar1"));
+    tools->setMovable(false);
+    tools->setFloatable(false);
+    tools->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tools->setContextMenuPolicy(Qt::PreventContextMenu);
+    const auto toolButton = [tools](QAction *action, const QString &hint) {
+        tools->addAction(action);
+        if (QWidget *button = tools->widgetForAction(action))
+            button->setToolTip(hint);
+    };
+    toolButton(newAction, QStringLiteral("Clear editor and create\nempty HTML file"));
+    tools->addSeparator();
+    toolButton(openAction, QStringLiteral("Open existing HTML\nfile for editing"));
+    tools->addSeparator();
+    toolButton(saveAsAction, QStringLiteral("Save current file"));
+    tools->addSeparator();
+    toolButton(cutAction, QStringLiteral("Cut Selected Text"));
+    toolButton(copyAction, QStringLiteral("Copy Selected Text\nto clipboard"));
+    toolButton(pasteAction, QStringLiteral("Paste clipboard content"));
+}
+
+void TForm4::buildClientArea() {
+    auto *client = new QWidget(this);
+    auto *column = new QVBoxLayout(client);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->setSpacing(4);
+
+    auto *group = new QGroupBox(QStringLiteral(" HTML File: "), client);
+    auto *groupLayout = new QVBoxLayout(group);
+    groupLayout->setContentsMargins(4, 4, 4, 4);
+    m_pages = new QTabWidget(group);
+    m_pages->setObjectName(QStringLiteral("PageControl1"));
+    auto *codeTab = new QWidget(m_pages);
+    auto *codeLayout = new QVBoxLayout(codeTab);
+    codeLayout->setContentsMargins(0, 0, 0, 0);
+    m_code = new CodeView(codeTab);
+    m_code->setObjectName(QStringLiteral("SynEdit1"));
+    codeLayout->addWidget(m_code);
+    m_previewTab = new QWidget(m_pages);
+    auto *previewLayout = new QVBoxLayout(m_previewTab);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    m_pages->addTab(codeTab, QStringLiteral("Code View"));
+    m_pages->addTab(m_previewTab, QStringLiteral("Preview"));
+    groupLayout->addWidget(m_pages);
+    column->addWidget(group, 1);
+
+    auto *row = new QHBoxLayout;
+    const auto rowButton = [client, row](const QString &caption, int width,
+                                         void (TForm4::*handler)(), TForm4 *self) {
+        auto *button = new QPushButton(caption, client);
+        button->setFixedWidth(width);
+        connect(button, &QPushButton::clicked, self,
+                ErrorHandler::guarded([self, handler] { (self->*handler)(); }));
+        row->addWidget(button);
+        return button;
+    };
+    m_headButton =
+        rowButton(QStringLiteral("Go to <head> tag"), 121, &TForm4::FindHEADpart1Click, this);
+    m_closingHeadButton = rowButton(QStringLiteral("Go before closing </head> tag"), 173,
+                                    &TForm4::Gobeforeclosingheadtag1Click, this);
+    m_bodyButton =
+        rowButton(QStringLiteral("Go to <body> tag"), 121, &TForm4::FindBODYpart1Click, this);
+    row->addStretch(1);
+    column->addLayout(row);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    m_closeButton = new QPushButton(QStringLiteral("Close"), client);
+    QFont bold = m_closeButton->font();
+    bold.setBold(true);
+    m_closeButton->setFont(bold);
+    m_closeButton->setFixedSize(107, 26);
+    connect(m_closeButton, &QPushButton::clicked, this,
+            ErrorHandler::guarded([this] { JvHTButton14Click(); }));
+    bottom->addWidget(m_closeButton);
+    column->addLayout(bottom);
+
+    setCentralWidget(client);
+    connect(m_pages, &QTabWidget::currentChanged, this, ErrorHandler::guarded([this](int index) {
+                if (index == 0)
+                    TabSheet1Show();
+                else
+                    TabSheet2Show();
+            }));
+}
+
+QString TForm4::previewFilePath() {
+    return ProgramFolder::filePath(QStringLiteral("~tmphtm.htm"));
+}
+
+QList<QByteArray> TForm4::documentLines() const {
+    return DocumentText::lines(m_code->bytes());
+}
+
+QByteArray TForm4::documentFileBytes() const {
+    return DocumentText::fileBytes(m_code->bytes(), m_lineBreak);
+}
+
+void TForm4::setCaption(const QString &name) {
+    setWindowTitle(captionBase + QStringLiteral(" - [") + name + QLatin1Char(']'));
+}
+
+void TForm4::handOff(const QByteArray &text) {
+    loadHandOff(text);
+    showModal();
+}
+
+void TForm4::loadHandOff(const QByteArray &text) {
+    m_code->loadBytes(DocumentText::viewText(TextLines::split(text)));
+}
+
+void TForm4::showModal() {
+    if (m_modalLoop)
+        return;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    QEventLoop loop;
+    m_modalLoop = &loop;
+    if (isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    m_modalLoop = nullptr;
+}
+
+void TForm4::showEvent(QShowEvent *e) {
+    QMainWindow::showEvent(e);
+    if (!e->spontaneous())
+        ErrorHandler::run([this] { FormShow(); });
+}
+
+void TForm4::closeEvent(QCloseEvent *e) {
+    ErrorHandler::run([this] { FormClose(); });
+    e->accept();
+}
+
+void TForm4::hideEvent(QHideEvent *e) {
+    QMainWindow::hideEvent(e);
+    if (e->spontaneous())
+        return;
+    // Hidden without a close request counts as closed too.
+    ErrorHandler::run([this] { FormClose(); });
+    if (m_modalLoop)
+        m_modalLoop->exit();
+}
+
+void TForm4::FormShow() {
+    showCodeView();
+    m_code->setFocus();
+}
+
+void TForm4::FormClose() {
+    QFile::remove(previewFilePath());
+}
+
+void TForm4::showCodeView() {
+    if (m_pages->currentIndex() == 0)
+        TabSheet1Show();
+    else
+        m_pages->setCurrentIndex(0);
+}
+
+void TForm4::TabSheet1Show() {
+    for (QPushButton *b : {m_headButton, m_closingHeadButton, m_bodyButton})
+        b->setEnabled(true);
+}
+
+void TForm4::TabSheet2Show() {
+    for (QPushButton *b : {m_headButton, m_closingHeadButton, m_bodyButton})
+        b->setEnabled(false);
+    const QString path = previewFilePath();
+    QFile file(path);
+    const QByteArray bytes = documentFileBytes();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size() || !file.flush())
+        throw std::runtime_error("preview file not written");
+    file.close();
+    if (!m_browser) {
+        m_browser = new QWebEngineView(m_previewTab);
+        m_browser->setObjectName(QStringLiteral("WebBrowser1"));
+        m_previewTab->layout()->addWidget(m_browser);
+    }
+    m_browser->setUrl(QUrl::fromLocalFile(path));
+}
+
+void TForm4::ToolButton1Click() {
+    showCodeView();
+    m_code->loadBytes(DocumentText::viewText(newDocumentTemplate()));
+    setCaption(QStringLiteral("Untitled"));
+}
+
+void TForm4::Open1Click() {
+    showCodeView();
+    const QString path = m_dialogs.openFile(this, m_openDialog);
+    if (path.isEmpty())
+        return;
+    // The file is read before the document is touched: a file that cannot be read leaves the
+    // document as it was.
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        m_dialogs.error(this, QStringLiteral("The file \"%1\" could not be opened: %2")
+                                  .arg(path, file.errorString()));
+        return;
+    }
+    file.close();
+    m_code->loadBytes(DocumentText::viewText(TextLines::split(bytes)));
+    m_lineBreak = TextLines::hasCarriageReturnBreak(bytes) ? QByteArrayLiteral("\r\n")
+                                                           : QByteArrayLiteral("\n");
+    setCaption(path);
+}
+
+void TForm4::SaveAs1Click() {
+    showCodeView();
+    const QString path = m_dialogs.saveFile(this, m_saveDialog);
+    if (path.isEmpty())
+        return;
+    const QByteArray bytes = documentFileBytes();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size() || !file.flush()) {
+        m_dialogs.error(
+            this,
+            QStringLiteral("The file \"%1\" could not be saved: %2").arg(path, file.errorString()));
+        return;
+    }
+    file.close();
+    setCaption(path);
+}
+
+void TForm4::JvHTButton14Click() {
+    close();
+}
+
+void TForm4::Cut1Click() {
+    m_code->cut();
+}
+
+void TForm4::Copy1Click() {
+    m_code->copy();
+}
+
+void TForm4::Paste1Click() {
+    m_code->paste();
+}
+
+void TForm4::Undo1Click() {
+    m_code->undo();
+}
+
+void TForm4::Redo1Click() {
+    m_code->redo();
+}
+
+void TForm4::SelectAll1Click() {
+    m_code->setSelectionBytes(0, m_code->bytes().size());
+}
+
+void TForm4::FindHEADpart1Click() {
+    goToTag(QByteArrayLiteral("<head>"), QStringLiteral("Can not find <HEAD> tag>"));
+}
+
+void TForm4::Gobeforeclosingheadtag1Click() {
+    goToTag(QByteArrayLiteral("</head"), QStringLiteral("Can not find closing </HEAD> tag>"));
+}
+
+void TForm4::FindBODYpart1Click() {
+    goToTag(QByteArrayLiteral("<body "), QStringLiteral("Can not find <BODY> tag>"));
+}
+
+void TForm4::goToTag(const QByteArray &searchText, const QString &notFound) {
+    CodeView *view = m_code;
+    // The search starts at line 1, column 1 and leaves an earlier selection standing until it is
+    // dropped below.
+    const bool hadSelection = view->hasSelectedBytes();
+    qsizetype caret = hadSelection ? std::max(view->anchorPosition(), view->caretPosition()) : 0;
+    const QByteArray text = view->bytes();
+    const qsizetype at =
+        DocumentText::indexOfIgnoringCase(text.constData(), text.size(), searchText);
+    if (at >= 0) {
+        view->setSelectionBytes(at, at + searchText.size());
+        caret = at + searchText.size();
+    } else {
+        view->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, 0L);
+        m_dialogs.message(this, notFound);
+    }
+    const long line = view->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                          static_cast<unsigned long>(caret));
+    const long lineStart = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+    const long first = view->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    const long shown = std::max(1L, view->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+    view->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, lineStart);
+    // A line that was out of view comes to the middle of the window.
+    if (line < first || line >= first + shown)
+        view->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE,
+                            std::max(0L, line - shown / 2));
+    view->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
+    if (view->isVisible())
+        view->setFocus();
+}

@@ -1,0 +1,484 @@
+#include "editor/codeview.h"
+
+#include "app/errorhandler.h"
+#include "editor/documenttext.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QTimer>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+#include <Qsci/qscilexerhtml.h>
+#include <algorithm>
+
+namespace {
+
+constexpr int numberMargin = 0;
+constexpr int bookmarkMargin = 1;
+constexpr int bookmarkMask = 0x3FF; // markers 0..9
+constexpr int indentStep = 2;
+
+int keyOf(QKeyCombination key) {
+    return key.toCombined();
+}
+
+} // namespace
+
+CodeView::CodeView(QWidget *parent) : QsciScintilla(parent) {
+    setUtf8(true);
+    SendScintilla(SCI_SETCODEPAGE, SC_CP_UTF8);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1L);
+    setEolMode(EolUnix);
+
+    QFont font(QStringLiteral("Courier New"), 10);
+    font.setStyleHint(QFont::TypeWriter);
+    auto *lexer = new QsciLexerHTML(this);
+    lexer->setDefaultFont(font);
+    lexer->setFont(font, -1);
+    lexer->setDefaultPaper(Qt::white);
+    lexer->setPaper(Qt::white, -1);
+    setLexer(lexer);
+    setFont(font);
+    setPaper(Qt::white);
+
+    setMarginType(numberMargin, NumberMargin);
+    setMarginLineNumbers(numberMargin, true);
+    QFont marginFont(QStringLiteral("Terminal"), 8);
+    marginFont.setStyleHint(QFont::TypeWriter);
+    setMarginsFont(marginFont);
+    updateLineNumberWidth();
+    setMarginType(bookmarkMargin, SymbolMargin);
+    setMarginMarkerMask(bookmarkMargin, bookmarkMask);
+    setMarginWidth(bookmarkMargin, 12);
+    for (int n = 0; n < 10; ++n)
+        SendScintilla(SCI_MARKERDEFINE, n, long(SC_MARK_CHARACTER + '0' + n));
+    setMarginWidth(2, 0);
+
+    setIndentationsUseTabs(false);
+    setIndentationWidth(indentStep);
+    setWrapMode(WrapNone);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    bindKeys();
+
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char *text, int length, int, int, int, int, int,
+                   int) { onModified(position, type, text, length); });
+    connect(this, &QsciScintilla::linesChanged, this, [this] { updateLineNumberWidth(); });
+}
+
+void CodeView::bindKeys() {
+    QsciCommandSet *set = standardCommands();
+    set->clearKeys();
+    set->clearAlternateKeys();
+    // The editor keys of the window. Keys the window's menus use (Ctrl+X/C/V/Z/Y/A/O/S) stay
+    // unbound here so the menu commands receive them; Tab is left to the window.
+    const struct {
+        QsciCommand::Command command;
+        QKeyCombination key;
+        QKeyCombination alternate;
+    } bindings[] = {
+        {QsciCommand::LineDown, Qt::Key_Down, {}},
+        {QsciCommand::LineDownExtend, Qt::SHIFT | Qt::Key_Down, {}},
+        {QsciCommand::LineScrollDown, Qt::CTRL | Qt::Key_Down, {}},
+        {QsciCommand::LineUp, Qt::Key_Up, {}},
+        {QsciCommand::LineUpExtend, Qt::SHIFT | Qt::Key_Up, {}},
+        {QsciCommand::LineScrollUp, Qt::CTRL | Qt::Key_Up, {}},
+        {QsciCommand::CharLeft, Qt::Key_Left, {}},
+        {QsciCommand::CharLeftExtend, Qt::SHIFT | Qt::Key_Left, {}},
+        {QsciCommand::WordLeft, Qt::CTRL | Qt::Key_Left, {}},
+        {QsciCommand::WordLeftExtend, Qt::CTRL | Qt::SHIFT | Qt::Key_Left, {}},
+        {QsciCommand::CharRight, Qt::Key_Right, {}},
+        {QsciCommand::CharRightExtend, Qt::SHIFT | Qt::Key_Right, {}},
+        {QsciCommand::WordRight, Qt::CTRL | Qt::Key_Right, {}},
+        {QsciCommand::WordRightExtend, Qt::CTRL | Qt::SHIFT | Qt::Key_Right, {}},
+        {QsciCommand::Home, Qt::Key_Home, {}},
+        {QsciCommand::HomeExtend, Qt::SHIFT | Qt::Key_Home, {}},
+        {QsciCommand::DocumentStart, Qt::CTRL | Qt::Key_Home, {}},
+        {QsciCommand::DocumentStartExtend, Qt::CTRL | Qt::SHIFT | Qt::Key_Home, {}},
+        {QsciCommand::LineEnd, Qt::Key_End, {}},
+        {QsciCommand::LineEndExtend, Qt::SHIFT | Qt::Key_End, {}},
+        {QsciCommand::DocumentEnd, Qt::CTRL | Qt::Key_End, {}},
+        {QsciCommand::DocumentEndExtend, Qt::CTRL | Qt::SHIFT | Qt::Key_End, {}},
+        {QsciCommand::PageUp, Qt::Key_PageUp, {}},
+        {QsciCommand::PageUpExtend, Qt::SHIFT | Qt::Key_PageUp, {}},
+        {QsciCommand::StutteredPageUp, Qt::CTRL | Qt::Key_PageUp, {}},
+        {QsciCommand::StutteredPageUpExtend, Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp, {}},
+        {QsciCommand::PageDown, Qt::Key_PageDown, {}},
+        {QsciCommand::PageDownExtend, Qt::SHIFT | Qt::Key_PageDown, {}},
+        {QsciCommand::StutteredPageDown, Qt::CTRL | Qt::Key_PageDown, {}},
+        {QsciCommand::StutteredPageDownExtend, Qt::CTRL | Qt::SHIFT | Qt::Key_PageDown, {}},
+        {QsciCommand::EditToggleOvertype, Qt::Key_Insert, {}},
+        {QsciCommand::Delete, Qt::Key_Delete, {}},
+        {QsciCommand::DeleteBack, Qt::Key_Backspace, Qt::SHIFT | Qt::Key_Backspace},
+        {QsciCommand::DeleteWordLeft, Qt::CTRL | Qt::Key_Backspace, {}},
+        {QsciCommand::DeleteWordRight, Qt::CTRL | Qt::Key_T, {}},
+        {QsciCommand::DeleteLineRight, Qt::CTRL | Qt::SHIFT | Qt::Key_Y, {}},
+        {QsciCommand::Newline, Qt::Key_Return, Qt::Key_Enter},
+        {QsciCommand::Cancel, Qt::Key_Escape, {}},
+    };
+    for (const auto &b : bindings) {
+        QsciCommand *command = set->find(b.command);
+        command->setKey(keyOf(b.key));
+        if (b.alternate.key() != Qt::Key_unknown)
+            command->setAlternateKey(keyOf(b.alternate));
+    }
+    addKeyAction(QKeySequence(Qt::CTRL | Qt::Key_M), &CodeView::breakLine);
+    addKeyAction(QKeySequence(Qt::SHIFT | Qt::Key_Return), &CodeView::breakLine);
+
+    addKeyAction(QKeySequence(Qt::CTRL | Qt::Key_Insert), &CodeView::copy);
+    addKeyAction(QKeySequence(Qt::SHIFT | Qt::Key_Delete), &CodeView::cut);
+    addKeyAction(QKeySequence(Qt::SHIFT | Qt::Key_Insert), &CodeView::paste);
+    addKeyAction(QKeySequence(Qt::ALT | Qt::Key_Backspace), &CodeView::undo);
+    addKeyAction(QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace), &CodeView::redo);
+    addKeyAction(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &CodeView::redo);
+    addKeyAction(QKeySequence(Qt::CTRL | Qt::Key_N), &CodeView::insertLineAtCaret);
+    addKeyAction(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), &CodeView::goToMatchingBracket);
+    const struct {
+        QKeyCombination key;
+        int mode;
+    } modes[] = {{Qt::CTRL | Qt::SHIFT | Qt::Key_N, SC_SEL_STREAM},
+                 {Qt::CTRL | Qt::SHIFT | Qt::Key_C, SC_SEL_RECTANGLE},
+                 {Qt::CTRL | Qt::SHIFT | Qt::Key_L, SC_SEL_LINES}};
+    for (const auto &m : modes) {
+        auto *action = new QAction(this);
+        action->setShortcut(QKeySequence(m.key));
+        action->setShortcutContext(Qt::WidgetShortcut);
+        const int mode = m.mode;
+        connect(action, &QAction::triggered, this,
+                ErrorHandler::guarded([this, mode] { SendScintilla(SCI_SETSELECTIONMODE, mode); }));
+        addAction(action);
+    }
+    for (const bool indent : {true, false}) {
+        auto *action = new QAction(this);
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | (indent ? Qt::Key_I : Qt::Key_U)));
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, this,
+                ErrorHandler::guarded([this, indent] { indentBlock(indent); }));
+        addAction(action);
+    }
+    for (int n = 0; n < 10; ++n) {
+        const auto digit = Qt::Key(Qt::Key_0 + n);
+        auto *set = new QAction(this);
+        set->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | digit));
+        set->setShortcutContext(Qt::WidgetShortcut);
+        connect(set, &QAction::triggered, this,
+                ErrorHandler::guarded([this, n] { toggleBookmark(n); }));
+        addAction(set);
+        auto *go = new QAction(this);
+        go->setShortcut(QKeySequence(Qt::CTRL | digit));
+        go->setShortcutContext(Qt::WidgetShortcut);
+        connect(go, &QAction::triggered, this,
+                ErrorHandler::guarded([this, n] { goToBookmark(n); }));
+        addAction(go);
+    }
+}
+
+void CodeView::addKeyAction(const QKeySequence &key, void (CodeView::*command)()) {
+    auto *action = new QAction(this);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    connect(action, &QAction::triggered, this,
+            ErrorHandler::guarded([this, command] { (this->*command)(); }));
+    addAction(action);
+}
+
+QByteArray CodeView::bytes() const {
+    auto *self = const_cast<CodeView *>(this);
+    const long length = self->SendScintilla(SCI_GETLENGTH);
+    const auto *data = reinterpret_cast<const char *>(self->SendScintilla(SCI_GETCHARACTERPOINTER));
+    return QByteArray(data, length);
+}
+
+void CodeView::loadBytes(const QByteArray &viewText) {
+    closeChange();
+    m_recording = false;
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_MARKERDELETEALL, -1);
+    if (!viewText.isEmpty())
+        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(viewText.size()),
+                      viewText.constData());
+    m_recording = true;
+    m_history.clear();
+    SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_STREAM);
+    SendScintilla(SCI_SETEMPTYSELECTION, 0L);
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, 0L);
+    SendScintilla(SCI_SETXOFFSET, 0L);
+}
+
+qsizetype CodeView::caretPosition() const {
+    return const_cast<CodeView *>(this)->SendScintilla(SCI_GETCURRENTPOS);
+}
+
+qsizetype CodeView::anchorPosition() const {
+    return const_cast<CodeView *>(this)->SendScintilla(SCI_GETANCHOR);
+}
+
+int CodeView::caretLine() const {
+    return int(const_cast<CodeView *>(this)->SendScintilla(
+               SCI_LINEFROMPOSITION, static_cast<unsigned long>(caretPosition()))) +
+           1;
+}
+
+int CodeView::caretColumn() const {
+    auto *self = const_cast<CodeView *>(this);
+    const long start = self->SendScintilla(SCI_POSITIONFROMLINE, caretLine() - 1);
+    return int(caretPosition() - start) + 1;
+}
+
+bool CodeView::hasSelectedBytes() const {
+    return !const_cast<CodeView *>(this)->SendScintilla(SCI_GETSELECTIONEMPTY);
+}
+
+QByteArray CodeView::selectedBytes() const {
+    auto *self = const_cast<CodeView *>(this);
+    if (!hasSelectedBytes())
+        return {};
+    if (self->SendScintilla(SCI_GETSELECTIONS) == 1 &&
+        !self->SendScintilla(SCI_SELECTIONISRECTANGLE)) {
+        const long start = self->SendScintilla(SCI_GETSELECTIONSTART);
+        const long end = self->SendScintilla(SCI_GETSELECTIONEND);
+        const auto *data = reinterpret_cast<const char *>(
+            self->SendScintilla(SCI_GETRANGEPOINTER, start, end - start));
+        return QByteArray(data, end - start);
+    }
+    // Several ranges (a column selection): Scintilla joins them with line breaks.
+    // The returned size counts the terminating NUL.
+    const long size = self->SendScintilla(SCI_GETSELTEXT, 0UL, static_cast<const char *>(nullptr));
+    QByteArray out(size + 1, '\0');
+    self->SendScintilla(SCI_GETSELTEXT, 0UL, out.data());
+    out.truncate(std::max(0L, size - 1));
+    return out;
+}
+
+void CodeView::setSelectionBytes(qsizetype anchor, qsizetype caret) {
+    SendScintilla(SCI_SETANCHOR, static_cast<unsigned long>(anchor));
+    SendScintilla(SCI_SETCURRENTPOS, static_cast<unsigned long>(caret));
+}
+
+void CodeView::replaceSelectionBytes(const QByteArray &text) {
+    beginChange();
+    if (hasSelectedBytes())
+        SendScintilla(SCI_CLEAR);
+    const long at = SendScintilla(SCI_GETCURRENTPOS);
+    SendScintilla(SCI_SETTARGETRANGE, at, at);
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(text.size()), text.constData());
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(at + text.size()));
+    endChange();
+}
+
+void CodeView::beginChange() {
+    if (m_groupDepth++ == 0 && m_eventDepth == 0)
+        closeChange();
+}
+
+void CodeView::endChange() {
+    if (--m_groupDepth == 0 && m_eventDepth == 0)
+        closeChange();
+}
+
+void CodeView::openChange() {
+    if (m_changeOpen)
+        return;
+    m_change = EditHistory::Change();
+    m_change.before = {anchorPosition(), caretPosition()};
+    m_change.typing = m_typing;
+    m_changeOpen = true;
+    if (m_eventDepth == 0 && m_groupDepth == 0) // a change from outside any event or command
+        QTimer::singleShot(0, this, [this] { closeChange(); });
+}
+
+void CodeView::closeChange() {
+    if (!m_changeOpen)
+        return;
+    m_changeOpen = false;
+    m_change.after = {anchorPosition(), caretPosition()};
+    if (m_change.typing) {
+        const auto &edits = m_change.edits;
+        m_change.typing = edits.size() == 1 && edits.constFirst().insert &&
+                          !edits.constFirst().bytes.contains('\n');
+    }
+    m_history.record(std::move(m_change));
+    m_change = EditHistory::Change();
+}
+
+void CodeView::onModified(int position, int type, const char *text, int length) {
+    if (!m_recording)
+        return;
+    if (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)) {
+        openChange();
+        if (type & SC_MOD_BEFOREDELETE) {
+            const auto *data = reinterpret_cast<const char *>(
+                SendScintilla(SCI_GETRANGEPOINTER, position, length));
+            m_deleting = QByteArray(data, length);
+        }
+        return;
+    }
+    if (type & SC_MOD_INSERTTEXT) {
+        openChange();
+        m_change.edits.append({true, position, QByteArray(text, length)});
+    } else if (type & SC_MOD_DELETETEXT) {
+        openChange();
+        m_change.edits.append({false, position, std::exchange(m_deleting, QByteArray())});
+    }
+}
+
+bool CodeView::event(QEvent *e) {
+    ++m_eventDepth;
+    const bool result = QsciScintilla::event(e);
+    leaveEvent();
+    return result;
+}
+
+bool CodeView::viewportEvent(QEvent *e) {
+    ++m_eventDepth;
+    const bool result = QsciScintilla::viewportEvent(e);
+    leaveEvent();
+    return result;
+}
+
+void CodeView::leaveEvent() {
+    if (--m_eventDepth == 0 && m_groupDepth == 0)
+        closeChange();
+}
+
+void CodeView::keyPressEvent(QKeyEvent *e) {
+    const bool typed =
+        !e->text().isEmpty() && e->text().at(0).isPrint() &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!typed)
+        m_history.breakTyping();
+    m_typing = typed;
+    QsciScintilla::keyPressEvent(e);
+    m_typing = false;
+}
+
+bool CodeView::focusNextPrevChild(bool next) {
+    // Tab moves the focus on instead of inserting a tab.
+    return QWidget::focusNextPrevChild(next);
+}
+
+void CodeView::apply(const EditHistory::Change &change, bool reverse) {
+    m_recording = false;
+    const qsizetype count = change.edits.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const EditHistory::Edit &edit = change.edits.at(reverse ? count - 1 - i : i);
+        if (edit.insert != reverse) {
+            SendScintilla(SCI_SETTARGETRANGE, edit.position, edit.position);
+            SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(edit.bytes.size()),
+                          edit.bytes.constData());
+        } else {
+            SendScintilla(SCI_DELETERANGE, edit.position, edit.bytes.size());
+        }
+    }
+    m_recording = true;
+    const EditHistory::Selection &s = reverse ? change.before : change.after;
+    const long length = SendScintilla(SCI_GETLENGTH);
+    SendScintilla(SCI_SETSEL, std::min<long>(s.anchor, length), std::min<long>(s.caret, length));
+}
+
+void CodeView::undo() {
+    closeChange();
+    if (m_history.canUndo())
+        apply(m_history.takeUndo(), true);
+}
+
+void CodeView::redo() {
+    closeChange();
+    if (m_history.canRedo())
+        apply(m_history.takeRedo(), false);
+}
+
+void CodeView::copy() {
+    if (!hasSelectedBytes())
+        return;
+    QApplication::clipboard()->setText(
+        QString::fromUtf8(DocumentText::toClipboard(selectedBytes())));
+}
+
+void CodeView::cut() {
+    if (!hasSelectedBytes())
+        return;
+    copy();
+    beginChange();
+    SendScintilla(SCI_CLEAR);
+    endChange();
+}
+
+void CodeView::paste() {
+    const QString text = QApplication::clipboard()->text();
+    if (text.isEmpty())
+        return;
+    replaceSelectionBytes(DocumentText::fromClipboard(text.toUtf8()));
+}
+
+void CodeView::breakLine() {
+    beginChange();
+    SendScintilla(SCI_NEWLINE);
+    endChange();
+}
+
+void CodeView::insertLineAtCaret() {
+    const long at = SendScintilla(SCI_GETCURRENTPOS);
+    beginChange();
+    SendScintilla(SCI_SETTARGETRANGE, at, at);
+    SendScintilla(SCI_REPLACETARGET, 1UL, "\n");
+    SendScintilla(SCI_SETEMPTYSELECTION, at);
+    endChange();
+}
+
+void CodeView::indentBlock(bool indent) {
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = SendScintilla(SCI_GETSELECTIONEND);
+    const long first = SendScintilla(SCI_LINEFROMPOSITION, start);
+    long last = SendScintilla(SCI_LINEFROMPOSITION, end);
+    // A selection that ends at the start of a line leaves that line alone.
+    if (last > first && SendScintilla(SCI_POSITIONFROMLINE, last) == end)
+        --last;
+    beginChange();
+    for (long line = first; line <= last; ++line) {
+        const long width = SendScintilla(SCI_GETLINEINDENTATION, line);
+        SendScintilla(SCI_SETLINEINDENTATION, line,
+                      indent ? width + indentStep : std::max(0L, width - indentStep));
+    }
+    endChange();
+}
+
+void CodeView::goToMatchingBracket() {
+    const long at = SendScintilla(SCI_GETCURRENTPOS);
+    long match = SendScintilla(SCI_BRACEMATCH, at, 0L);
+    if (match < 0 && at > 0)
+        match = SendScintilla(SCI_BRACEMATCH, at - 1, 0L);
+    if (match >= 0)
+        SendScintilla(SCI_GOTOPOS, match);
+}
+
+void CodeView::toggleBookmark(int number) {
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
+    const bool here = SendScintilla(SCI_MARKERGET, line) & (1 << number);
+    SendScintilla(SCI_MARKERDELETEALL, number);
+    if (!here) {
+        SendScintilla(SCI_MARKERADD, line, number);
+        m_bookmarkColumn[number] = caretColumn() - 1;
+    }
+}
+
+void CodeView::goToBookmark(int number) {
+    const long line = SendScintilla(SCI_MARKERNEXT, 0L, long(1 << number));
+    if (line < 0)
+        return;
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+    SendScintilla(SCI_GOTOPOS, std::min<long>(start + m_bookmarkColumn[number], end));
+}
+
+void CodeView::updateLineNumberWidth() {
+    const int digits = int(QString::number(lines()).size());
+    if (digits == m_lineDigits)
+        return;
+    m_lineDigits = digits;
+    setMarginWidth(numberMargin, QString(std::max(digits, 2) + 1, QLatin1Char('9')));
+}

@@ -1,0 +1,88 @@
+#include "editor/documenttext.h"
+
+#include "text/textlines.h"
+
+#include <cstring>
+
+namespace DocumentText {
+
+namespace {
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+} // namespace
+
+QByteArray viewText(const QList<QByteArray> &lines) {
+    QByteArray text = TextLines::join(lines, QByteArrayLiteral("\n"));
+    text.chop(1);
+    return text;
+}
+
+QList<QByteArray> lines(const QByteArray &viewText) {
+    if (viewText.isEmpty())
+        return {};
+    QList<QByteArray> out = TextLines::split(viewText);
+    // A break at the very end is followed by an empty line the user can see and type in.
+    if (viewText.endsWith('\n') || viewText.endsWith('\r'))
+        out.append(QByteArray());
+    return out;
+}
+
+QByteArray fileBytes(const QByteArray &viewText, const QByteArray &lineBreak) {
+    if (viewText.isEmpty())
+        return {};
+    if (lineBreak == "\n" && !viewText.contains('\r'))
+        return viewText + '\n';
+    return TextLines::join(lines(viewText), lineBreak);
+}
+
+QByteArray toClipboard(const QByteArray &selected) {
+    return TextLines::join(lines(selected), QByteArrayLiteral("\r\n"))
+        .chopped(selected.isEmpty() ? 0 : 2);
+}
+
+QByteArray fromClipboard(const QByteArray &text) {
+    if (!text.contains('\r'))
+        return text;
+    QByteArray out;
+    out.reserve(text.size());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = text.at(i);
+        if (c == '\r') {
+            out.append('\n');
+            if (i + 1 < size && text.at(i + 1) == '\n')
+                ++i;
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+qsizetype indexOfIgnoringCase(const char *data, qsizetype size, const QByteArray &needle) {
+    const qsizetype n = needle.size();
+    if (n == 0)
+        return 0;
+    if (n > size)
+        return -1;
+    const QByteArray lowered = needle.toLower();
+    const char first = lowered.at(0);
+    const char firstUpper = first >= 'a' && first <= 'z' ? char(first - ('a' - 'A')) : first;
+    const qsizetype last = size - n;
+    for (qsizetype i = 0; i <= last; ++i) {
+        const char c = data[i];
+        if (c != first && c != firstUpper)
+            continue;
+        qsizetype k = 1;
+        while (k < n && lowerAscii(data[i + k]) == lowered.at(k))
+            ++k;
+        if (k == n)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace DocumentText

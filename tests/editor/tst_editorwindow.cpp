@@ -1,0 +1,476 @@
+#include "common/testservices.h"
+#include "editor/codeview.h"
+#include "editor/editorwindow.h"
+#include "text/programfolder.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+using Lines = QList<QByteArray>;
+
+namespace {
+
+const Lines templateLines = {
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">",
+    "<html>",
+    "<head>",
+    "<title>Untitled Document</title>",
+    "<meta http-equiv=\"Content-Type\" content=\"text/html\">",
+    "</head>",
+    "",
+    "",
+    "</body>",
+    "</html>",
+};
+
+const QString headMessage = QStringLiteral("Can not find <HEAD> tag>");
+const QString closingHeadMessage = QStringLiteral("Can not find closing </HEAD> tag>");
+const QString bodyMessage = QStringLiteral("Can not find <BODY> tag>");
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Makes one undoable change at the end of the document.
+void typeSomething(TForm4 &w) {
+    CodeView *v = w.SynEdit1();
+    v->setSelectionBytes(v->bytes().size(), v->bytes().size());
+    v->replaceSelectionBytes("x");
+}
+
+} // namespace
+
+class TestEditorWindow final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    RecordingDialogService m_dialogs;
+
+    QString path(const char *name) const { return m_folder.filePath(QLatin1String(name)); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_folder.isValid());
+        ProgramFolder::setOverride(m_folder.path());
+    }
+    void init() { m_dialogs = RecordingDialogService(); }
+
+    void handOff_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<Lines>("lines");
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\nc") << Lines{"a", "b", "c"};
+        QTest::newRow("lone CR") << QByteArray("a\rb") << Lines{"a", "b"};
+        QTest::newRow("lone LF") << QByteArray("a\n\nb") << Lines{"a", "", "b"};
+        QTest::newRow("trailing break") << QByteArray("a\r\n") << Lines{"a"};
+        QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << Lines{"a", "", "b"};
+        QTest::newRow("empty") << QByteArray() << Lines{};
+    }
+    void handOff() {
+        QFETCH(QByteArray, text);
+        QFETCH(Lines, lines);
+        TForm4 w(m_dialogs);
+        w.loadHandOff("old\r\nlines\r\n");
+        typeSomething(w);
+        w.SynEdit1()->setSelectionBytes(2, 6);
+        const QString caption = w.windowTitle();
+
+        bool modalWhileShown = false;
+        QTimer::singleShot(0, &w, [&] {
+            modalWhileShown = w.isVisible() && w.isModal() && w.PageControl1()->currentIndex() == 0;
+            w.closeButton()->click();
+        });
+        w.handOff(text);
+
+        QVERIFY(modalWhileShown);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.documentLines(), lines);
+        QCOMPARE(w.SynEdit1()->caretLine(), 1);
+        QCOMPARE(w.SynEdit1()->caretColumn(), 1);
+        QVERIFY(!w.SynEdit1()->hasSelectedBytes());
+        QVERIFY(!w.SynEdit1()->history().canUndo());
+        QVERIFY(!w.SynEdit1()->history().canRedo());
+        QCOMPARE(w.windowTitle(), caption);
+        QCOMPARE(w.lineBreak(), QByteArray("\r\n"));
+    }
+
+    void newThenUndo() {
+        TForm4 w(m_dialogs);
+        w.loadHandOff("something\nelse");
+        typeSomething(w);
+        w.ToolButton1Click();
+        QCOMPARE(w.documentLines(), templateLines);
+        QCOMPARE(w.documentFileBytes().size(), 63 + 6 + 6 + 32 + 52 + 7 + 0 + 0 + 7 + 7 + 10 * 2);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Internal HTML Editor - [Untitled]"));
+        w.Undo1Click();
+        w.Redo1Click();
+        QCOMPARE(w.documentLines(), templateLines);
+    }
+
+    // The line-break style comes from the last opened file and lasts for the window's lifetime.
+    void lineBreakStyleFollowsOpenedFile() {
+        TForm4 w(m_dialogs);
+        writeFile(path("lf.htm"), "<p>one</p>\n<p>two</p>\n");
+        writeFile(path("crlf.htm"), "x\r\ny");
+        m_dialogs.fileAnswers << path("lf.htm") << path("out1.htm") << path("out2.htm")
+                              << path("crlf.htm") << path("out3.htm");
+        w.Open1Click();
+        QCOMPARE(w.lineBreak(), QByteArray("\n"));
+        w.SaveAs1Click();
+        QCOMPARE(readFile(path("out1.htm")), QByteArray("<p>one</p>\n<p>two</p>\n"));
+        w.loadHandOff("a\r\nb\r\n");
+        w.SaveAs1Click();
+        QCOMPARE(readFile(path("out2.htm")), QByteArray("a\nb\n"));
+        w.Open1Click();
+        QCOMPARE(w.lineBreak(), QByteArray("\r\n"));
+        w.SaveAs1Click();
+        QCOMPARE(readFile(path("out3.htm")), QByteArray("x\r\ny\r\n"));
+        QVERIFY(m_dialogs.errors.isEmpty());
+
+        // Both dialogs keep their own settings and the last name chosen in them.
+        const FileDialogSpec &save = m_dialogs.fileDialogs.at(4);
+        QCOMPARE(save.filter, QStringLiteral("HTML Files|*.htm;*.html|All Files (*.*)|*.*"));
+        QCOMPARE(save.defaultSuffix, QStringLiteral("htm"));
+        QVERIFY(save.confirmOverwrite && save.confirmCreate);
+        QCOMPARE(save.lastName, path("out2.htm"));
+        QCOMPARE(m_dialogs.fileDialogs.at(3).lastName, path("lf.htm"));
+        QVERIFY(m_dialogs.fileDialogs.at(3).defaultSuffix.isEmpty());
+    }
+
+    void emptyDocumentSavesNoBytes() {
+        TForm4 w(m_dialogs);
+        writeFile(path("full.htm"), "old content");
+        m_dialogs.fileAnswers << path("full.htm");
+        w.loadHandOff({});
+        w.SaveAs1Click();
+        QCOMPARE(readFile(path("full.htm")), QByteArray());
+    }
+
+    void captionSequence() {
+        TForm4 w(m_dialogs);
+        const QString base = QStringLiteral("Internal HTML Editor");
+        QCOMPARE(w.windowTitle(), base);
+        w.loadHandOff("a");
+        QCOMPARE(w.windowTitle(), base);
+        w.ToolButton1Click();
+        QCOMPARE(w.windowTitle(), base + QStringLiteral(" - [Untitled]"));
+
+        writeFile(path("page.html"), "<html>\r\n");
+        m_dialogs.fileAnswers << path("page.html") << QString() << path("saved.htm") << QString()
+                              << path("missing.htm");
+        w.Open1Click();
+        QCOMPARE(w.windowTitle(),
+                 base + QStringLiteral(" - [") + path("page.html") + QLatin1Char(']'));
+        w.PageControl1()->setCurrentIndex(1);
+        w.Open1Click(); // cancelled
+        QCOMPARE(w.PageControl1()->currentIndex(), 0);
+        QCOMPARE(w.windowTitle(),
+                 base + QStringLiteral(" - [") + path("page.html") + QLatin1Char(']'));
+        w.SaveAs1Click();
+        const QString saved = base + QStringLiteral(" - [") + path("saved.htm") + QLatin1Char(']');
+        QCOMPARE(w.windowTitle(), saved);
+        w.PageControl1()->setCurrentIndex(1);
+        w.SaveAs1Click(); // cancelled
+        QCOMPARE(w.PageControl1()->currentIndex(), 0);
+
+        // A file that cannot be read: an error naming it; document and caption stay.
+        w.loadHandOff("kept\n");
+        w.Open1Click();
+        QCOMPARE(m_dialogs.errors.size(), 1);
+        QVERIFY(m_dialogs.errors.constFirst().contains(path("missing.htm")));
+        QCOMPARE(w.documentLines(), Lines{"kept"});
+        QCOMPARE(w.windowTitle(), saved);
+
+        QTimer::singleShot(0, &w, [&w] { w.close(); });
+        w.handOff("another pane");
+        QCOMPARE(w.windowTitle(), saved);
+    }
+
+    void saveAsFailureIsReported() {
+        TForm4 w(m_dialogs);
+        w.ToolButton1Click();
+        const QString target = path("no/such/folder/x.htm");
+        m_dialogs.fileAnswers << target;
+        w.SaveAs1Click();
+        QCOMPARE(m_dialogs.errors.size(), 1);
+        QVERIFY(m_dialogs.errors.constFirst().contains(target));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Internal HTML Editor - [Untitled]"));
+    }
+
+    void bytesSurviveOpenAndSave_data() {
+        QTest::addColumn<QByteArray>("file");
+        static const char raw[] = "nul\0here \xE9t\xE9 \xC3\x28 \xFF\xFE end";
+        const QByteArray odd(raw, sizeof(raw) - 1);
+        QTest::newRow("CR LF") << (odd + "\r\n<p>\x80\x81</p>\r\n\r\nlast\r\n");
+        QTest::newRow("LF") << (odd + "\n\xF0\x9F\x98\x80 ok\n");
+        QTest::newRow("only NUL") << QByteArray("\0\n", 2);
+    }
+    void bytesSurviveOpenAndSave() {
+        QFETCH(QByteArray, file);
+        TForm4 w(m_dialogs);
+        writeFile(path("odd.htm"), file);
+        m_dialogs.fileAnswers << path("odd.htm") << path("odd-saved.htm");
+        w.Open1Click();
+        w.SaveAs1Click();
+        QCOMPARE(readFile(path("odd-saved.htm")), file);
+    }
+
+    void goTo_data() {
+        QTest::addColumn<Lines>("lines");
+        QTest::addColumn<int>("command");    // 0 head, 1 closing head, 2 body
+        QTest::addColumn<int>("selectFrom"); // -1: no selection before
+        QTest::addColumn<int>("selectTo");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("template head") << templateLines << 0 << -1 << -1 << 3 << QString();
+        QTest::newRow("template closing head") << templateLines << 1 << -1 << -1 << 6 << QString();
+        QTest::newRow("template body") << templateLines << 2 << -1 << -1 << 1 << bodyMessage;
+        QTest::newRow("body with attributes")
+            << Lines{"<html>", "", "<BODY bgcolor=white>"} << 2 << -1 << -1 << 3 << QString();
+        QTest::newRow("plain body")
+            << Lines{"<html>", "<body>", "x"} << 2 << 8 << 9 << 2 << bodyMessage;
+        QTest::newRow("header first")
+            << Lines{"<x>", "</header>", "</head>"} << 1 << -1 << -1 << 2 << QString();
+        QTest::newRow("capitals") << Lines{"", "<HEAD>"} << 0 << -1 << -1 << 2 << QString();
+        QTest::newRow("head with attributes")
+            << Lines{"<head profile=x>", "a", "b"} << 0 << -1 << -1 << 1 << headMessage;
+        QTest::newRow("head after html")
+            << Lines{"<x>", "<html><head>"} << 0 << -1 << -1 << 2 << QString();
+        QTest::newRow("not found, selection ends on line 3")
+            << Lines{"a", "b", "c", "d"} << 1 << 5 << 2 << 3 << closingHeadMessage;
+        QTest::newRow("in a comment")
+            << Lines{"<!-- <head> -->", "<head>"} << 0 << -1 << -1 << 1 << QString();
+    }
+    void goTo() {
+        QFETCH(Lines, lines);
+        QFETCH(int, command);
+        QFETCH(int, selectFrom);
+        QFETCH(int, selectTo);
+        QFETCH(int, line);
+        QFETCH(QString, message);
+        TForm4 w(m_dialogs);
+        QByteArray text = lines.join("\r\n");
+        w.loadHandOff(text);
+        const QByteArray before = w.documentFileBytes();
+        if (selectFrom >= 0)
+            w.SynEdit1()->setSelectionBytes(selectFrom, selectTo);
+        const QList<void (TForm4::*)()> commands = {&TForm4::FindHEADpart1Click,
+                                                    &TForm4::Gobeforeclosingheadtag1Click,
+                                                    &TForm4::FindBODYpart1Click};
+        (w.*commands.at(command))();
+        QCOMPARE(m_dialogs.messages, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(w.SynEdit1()->caretLine(), line);
+        QCOMPARE(w.SynEdit1()->caretColumn(), 1);
+        QVERIFY(!w.SynEdit1()->hasSelectedBytes());
+        QCOMPARE(w.documentFileBytes(), before);
+    }
+
+    void foundLineComesIntoView() {
+        TForm4 w(m_dialogs);
+        Lines lines(2000, "filler");
+        lines[1500] = "</HEAD>";
+        w.loadHandOff(lines.join('\n'));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.closingHeadButton()->click();
+        CodeView *v = w.SynEdit1();
+        const long first = v->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+        const long shown = v->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
+        QVERIFY(first < 1500 && 1500 < first + shown);
+        QVERIFY(qAbs(1500 - (first + shown / 2)) <= 1);
+        QCOMPARE(QApplication::focusWidget(), v);
+        w.close();
+    }
+
+    // Keys reach the code view or the window's menu commands as bound.
+    void keys_data() {
+        using Keys = QList<QKeyCombination>;
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<Keys>("keys");
+        QTest::addColumn<QByteArray>("result");
+        QTest::addColumn<int>("caretAfter");
+        QTest::newRow("Ctrl+Y redoes")
+            << QByteArray("ab\ncd") << 0
+            << Keys{Qt::Key_X, Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::Key_Y} << QByteArray("xab\ncd")
+            << 1;
+        QTest::newRow("typing is one change")
+            << QByteArray("ab") << 2 << Keys{Qt::Key_X, Qt::Key_Y, Qt::Key_Z, Qt::CTRL | Qt::Key_Z}
+            << QByteArray("ab") << 2;
+        QTest::newRow("Alt+Backspace undoes, Ctrl+Shift+Z redoes")
+            << QByteArray("ab") << 1
+            << Keys{Qt::Key_Return, Qt::ALT | Qt::Key_Backspace, Qt::CTRL | Qt::SHIFT | Qt::Key_Z}
+            << QByteArray("a\nb") << 2;
+        QTest::newRow("Ctrl+Shift+Y deletes the rest of the line")
+            << QByteArray("abc\ndef") << 1 << Keys{Qt::CTRL | Qt::SHIFT | Qt::Key_Y}
+            << QByteArray("a\ndef") << 1;
+        QTest::newRow("Ctrl+T deletes the word after")
+            << QByteArray("one two") << 0 << Keys{Qt::CTRL | Qt::Key_T} << QByteArray("two") << 0;
+        QTest::newRow("Ctrl+Backspace deletes the word before")
+            << QByteArray("one two") << 7 << Keys{Qt::CTRL | Qt::Key_Backspace}
+            << QByteArray("one ") << 4;
+        QTest::newRow("Ctrl+N inserts a line")
+            << QByteArray("ab") << 1 << Keys{Qt::CTRL | Qt::Key_N} << QByteArray("a\nb") << 1;
+        QTest::newRow("Ctrl+M breaks the line")
+            << QByteArray("ab") << 1 << Keys{Qt::CTRL | Qt::Key_M} << QByteArray("a\nb") << 2;
+        QTest::newRow("Tab inserts nothing")
+            << QByteArray("ab") << 1 << Keys{Qt::Key_Tab} << QByteArray("ab") << 1;
+        QTest::newRow("Ctrl+Shift+I indents, Ctrl+Shift+U unindents")
+            << QByteArray("a\nb") << 0
+            << Keys{Qt::CTRL | Qt::SHIFT | Qt::Key_I, Qt::CTRL | Qt::SHIFT | Qt::Key_I,
+                    Qt::CTRL | Qt::SHIFT | Qt::Key_U}
+            << QByteArray("  a\nb") << 0;
+        QTest::newRow("bookmark") << QByteArray("abc\ndef\nghi") << 5
+                                  << Keys{Qt::CTRL | Qt::SHIFT | Qt::Key_3, Qt::CTRL | Qt::Key_End,
+                                          Qt::CTRL | Qt::Key_3}
+                                  << QByteArray("abc\ndef\nghi") << 5;
+        QTest::newRow("Ctrl+Shift+B matching bracket")
+            << QByteArray("<a href=x>") << 0 << Keys{Qt::CTRL | Qt::SHIFT | Qt::Key_B}
+            << QByteArray("<a href=x>") << 9;
+    }
+    void keys() {
+        using Keys = QList<QKeyCombination>;
+        QFETCH(QByteArray, text);
+        QFETCH(int, caret);
+        QFETCH(Keys, keys);
+        QFETCH(QByteArray, result);
+        QFETCH(int, caretAfter);
+        TForm4 w(m_dialogs);
+        w.loadHandOff(text);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        CodeView *v = w.SynEdit1();
+        v->setFocus();
+        v->setSelectionBytes(caret, caret);
+        for (const QKeyCombination key : keys)
+            QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+        QCOMPARE(v->bytes(), result);
+        QCOMPARE(v->caretPosition(), caretAfter);
+        w.close();
+    }
+
+    void tabMovesFocusOn() {
+        TForm4 w(m_dialogs);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.SynEdit1()->setFocus();
+        QTest::keyClick(w.SynEdit1(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != w.SynEdit1());
+        w.close();
+    }
+
+    void clipboardChangesAreWhole() {
+        TForm4 w(m_dialogs);
+        w.loadHandOff("head\r\ntail");
+        CodeView *v = w.SynEdit1();
+        QApplication::clipboard()->setText(QStringLiteral("one\r\ntwo\rthree\n"));
+        v->setSelectionBytes(4, 4);
+        w.Paste1Click();
+        QCOMPARE(w.documentLines(), (Lines{"headone", "two", "three", "", "tail"}));
+        QCOMPARE(v->caretPosition(), 4 + 14);
+        v->setSelectionBytes(0, 11);
+        w.Copy1Click();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("headone\r\ntwo"));
+        w.Cut1Click();
+        QCOMPARE(w.documentLines(), (Lines{"", "three", "", "tail"}));
+        w.Undo1Click();
+        QCOMPARE(w.documentLines(), (Lines{"headone", "two", "three", "", "tail"}));
+        w.Undo1Click();
+        QCOMPARE(w.documentLines(), (Lines{"head", "tail"}));
+        w.Redo1Click();
+        w.Redo1Click();
+        QCOMPARE(w.documentLines(), (Lines{"", "three", "", "tail"}));
+        w.SelectAll1Click();
+        QCOMPARE(v->anchorPosition(), 0);
+        QCOMPARE(v->caretPosition(), v->bytes().size());
+    }
+
+    void historiesHoldAtMost1024Changes() {
+        TForm4 w(m_dialogs);
+        w.loadHandOff({});
+        for (int i = 0; i < 1030; ++i)
+            typeSomething(w);
+        for (int i = 0; i < 1100; ++i)
+            w.Undo1Click();
+        QCOMPARE(w.SynEdit1()->bytes(), QByteArray(6, 'x'));
+        for (int i = 0; i < 1100; ++i)
+            w.Redo1Click();
+        QCOMPARE(w.SynEdit1()->bytes(), QByteArray(1030, 'x'));
+    }
+
+    void preview() {
+        TForm4 w(m_dialogs);
+        QImage image(7, 5, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(path("pic.png")));
+        writeFile(path("lf.htm"), "<p>\n");
+        m_dialogs.fileAnswers << path("lf.htm");
+        w.Open1Click(); // the style becomes LF
+        w.loadHandOff("<html><body>\r\n<img src=\"pic.png\">\r\n</body></html>");
+        QTimer::singleShot(0, &w, [&] {
+            w.PageControl1()->setCurrentIndex(1);
+            QCOMPARE(readFile(TForm4::previewFilePath()),
+                     QByteArray("<html><body>\n<img src=\"pic.png\">\n</body></html>\n"));
+            for (QPushButton *b : {w.headButton(), w.closingHeadButton(), w.bodyButton()})
+                QVERIFY(!b->isEnabled());
+            QWebEngineView *view = w.WebBrowser1();
+            QVERIFY(view);
+            QCOMPARE(view->url(), QUrl::fromLocalFile(TForm4::previewFilePath()));
+            QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+            QVERIFY(loaded.wait(20000));
+            QCOMPARE(loaded.constFirst().constFirst().toBool(), true);
+            QVariant width;
+            view->page()->runJavaScript(QStringLiteral("document.images[0].naturalWidth"),
+                                        [&width](const QVariant &v) { width = v; });
+            QTRY_COMPARE_WITH_TIMEOUT(width.toInt(), 7, 10000);
+
+            // The Go to commands still run from the menu; the preview stays in front.
+            w.FindHEADpart1Click();
+            QCOMPARE(m_dialogs.messages, QStringList{headMessage});
+            QCOMPARE(w.PageControl1()->currentIndex(), 1);
+
+            w.PageControl1()->setCurrentIndex(0);
+            for (QPushButton *b : {w.headButton(), w.closingHeadButton(), w.bodyButton()})
+                QVERIFY(b->isEnabled());
+            typeSomething(w);
+            w.PageControl1()->setCurrentIndex(1);
+            QVERIFY(readFile(TForm4::previewFilePath()).endsWith("</body></html>x\n"));
+            w.close();
+        });
+        w.handOff("<html><body>\r\n<img src=\"pic.png\">\r\n</body></html>");
+        QVERIFY(!QFile::exists(TForm4::previewFilePath()));
+
+        // Shown again: the Code View tab is active and the buttons are enabled.
+        QTimer::singleShot(0, &w, [&w] { w.close(); });
+        w.handOff("x");
+        QCOMPARE(w.PageControl1()->currentIndex(), 0);
+        QVERIFY(w.headButton()->isEnabled());
+    }
+};
+
+int main(int argc, char **argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestEditorWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_editorwindow.moc"
