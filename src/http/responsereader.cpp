@@ -1,14 +1,21 @@
 #include "http/responsereader.h"
 
-#include "text/asciicase.h"
-
 #include <cstring>
 
 namespace {
 
 bool beginsWithHtmlTag(const QByteArray &line) {
-    return line.size() >= 6 &&
-           AsciiCase::equalIgnoringCase(line.left(6), QByteArrayLiteral("<HTML>"));
+    static const char tag[] = "<HTML>";
+    if (line.size() < 6)
+        return false;
+    for (int i = 0; i < 6; ++i) {
+        char c = line.at(i);
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != tag[i])
+            return false;
+    }
+    return true;
 }
 
 } // namespace

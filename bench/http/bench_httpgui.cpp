@@ -1,0 +1,86 @@
+// Times Go! in HTTP mode until the whole document is in the raw document pane's view, against one
+// single append of the same bytes to a fresh pane. Usage: bench_httpgui URL [URL...]
+#include "app/addressbox.h"
+#include "app/dialogservice.h"
+#include "app/errorhandler.h"
+#include "app/mainwindow.h"
+#include "app/shellservice.h"
+#include "app/textpane.h"
+#include "app/vantorelapplication.h"
+#include "text/programfolder.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+class NoDialogs final : public DialogService {
+public:
+    void error(QWidget *, const QString &) override {}
+    void message(QWidget *, const QString &) override {}
+    bool confirm(QWidget *, const QString &) override { return false; }
+    QString openFile(QWidget *, FileDialogSpec &) override { return {}; }
+    QString saveFile(QWidget *, FileDialogSpec &) override { return {}; }
+};
+
+class NoShell final : public ShellService {
+public:
+    void open(const QString &, const QString &) override {}
+    void edit(const QString &, const QString &) override {}
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    VantorelApplication app(argc, argv);
+    QTemporaryDir dir;
+    ProgramFolder::setOverride(dir.path());
+    NoDialogs dialogs;
+    NoShell shell;
+    TForm1 form(dialogs, shell);
+    form.resize(1000, 700);
+    form.show();
+    form.setMode(TForm1::HttpMode);
+    constexpr int runs = 5;
+
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray url(argv[i]);
+        std::vector<double> fetch, single;
+        qsizetype size = 0;
+        for (int run = 0; run < runs; ++run) {
+            form.Url()->setAddress(url);
+            QElapsedTimer t;
+            t.start();
+            ErrorHandler::run([&] { form.BitBtn2Click(); });
+            form.SynEdit6()->flush();
+            fetch.push_back(t.nsecsElapsed() / 1e9);
+            size = form.SynEdit6()->bytes().size();
+            if (form.SynEdit6()->length() != size) {
+                std::fprintf(stderr, "pane view incomplete\n");
+                return 1;
+            }
+
+            const QByteArray bytes = form.SynEdit6()->bytes();
+            TextPane reference(TextPane::Kind::Memo, &form);
+            reference.resize(form.SynEdit6()->size());
+            reference.show();
+            t.restart();
+            reference.appendBytes(bytes);
+            reference.flush();
+            single.push_back(t.nsecsElapsed() / 1e9);
+        }
+        const double f = median(fetch), s = median(single);
+        std::printf("gui %s: %lld bytes, Go! to shown %.3f s, single append %.3f s, ratio %.2f\n",
+                    argv[i], static_cast<long long>(size), f, s, f / s);
+    }
+    return 0;
+}

@@ -1,0 +1,45 @@
+#!/bin/bash
+# Fetch benchmark against a loopback nginx: `vantorel-cli http` against `curl --http1.0` for a
+# 64 MB document (median of 5 each), then the GUI path for 16 MB and 64 MB.
+# Usage: bench/http/run.sh BUILD_DIR   (configured with -DVANTOREL_BUILD_BENCH=ON and built)
+set -euo pipefail
+build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
+cli="$build/src/cli/vantorel-cli"
+gui="$build/bench/http/bench_httpgui"
+nginx=$(command -v nginx || echo /usr/sbin/nginx)
+tmp=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$tmp"' EXIT
+
+mkdir -p "$tmp/www"
+head -c $((16 * 1024 * 1024)) /dev/urandom > "$tmp/www/16m.bin"
+head -c $((64 * 1024 * 1024)) /dev/urandom > "$tmp/www/64m.bin"
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+cat > "$tmp/nginx.conf" <<CONF
+pid $tmp/nginx.pid;
+error_log $tmp/error.log;
+events {}
+http {
+  access_log off;
+  client_body_temp_path $tmp/body; proxy_temp_path $tmp/proxy; fastcgi_temp_path $tmp/fastcgi;
+  uwsgi_temp_path $tmp/uwsgi; scgi_temp_path $tmp/scgi;
+  sendfile on;
+  server { listen 127.0.0.1:$port; root $tmp/www; }
+}
+CONF
+"$nginx" -p "$tmp" -c "$tmp/nginx.conf" -g 'daemon off; master_process off;' &
+pid=$!
+for _ in $(seq 50); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+timeit() { local s e; s=$(date +%s.%N); "$@" > /dev/null; e=$(date +%s.%N); echo "$e - $s" | bc; }
+
+url="http://127.0.0.1:$port/64m.bin"
+curl_t=$(for _ in 1 2 3 4 5; do timeit curl --http1.0 -s -o /dev/null "$url"; done | median)
+cli_t=$(for _ in 1 2 3 4 5; do timeit "$cli" http "$url" --document /dev/null; done | median)
+printf 'cli 64 MB: vantorel-cli %.3f s, curl %.3f s, ratio %.2f (goal <= 1.2)\n' \
+  "$cli_t" "$curl_t" "$(echo "$cli_t / $curl_t" | bc -l)"
+
+if [ -x "$gui" ]; then
+  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$gui" "http://127.0.0.1:$port/16m.bin" \
+    "http://127.0.0.1:$port/64m.bin"
+fi
