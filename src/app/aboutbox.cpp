@@ -60,23 +60,23 @@ TForm2::TForm2(ShellService &shell, QWidget *parent)
     auto *divider = new QFrame(this);
     divider->setObjectName(QStringLiteral("Bevel1"));
     divider->setFrameStyle(QFrame::VLine | QFrame::Sunken);
-    divider->setGeometry(196, 74, 4, 80);
+    divider->setGeometry(138, 74, 4, 84);
 
     QLabel *more = text(QStringLiteral("Get more web tools from our site:"), lime, 13, this);
     more->setObjectName(QStringLiteral("Label3"));
-    more->setGeometry(210, 80, ClientWidth - 214, 18);
+    more->setGeometry(150, 80, ClientWidth - 154, 18);
 
     m_dxButton1 =
         new QPushButton(style()->standardIcon(QStyle::SP_DirHomeIcon), maker.makerSite, this);
     m_dxButton1->setObjectName(QStringLiteral("dxButton1"));
-    m_dxButton1->setGeometry(230, 106, 157, 26);
+    m_dxButton1->setGeometry(208, 108, 157, 26);
     m_dxButton1->setDefault(true);
     m_dxButton1->setToolTip(maker.makerSite);
 
     QLabel *support = text(QStringLiteral("Support Email: ") + maker.supportEmail, lime, 13, this);
     support->setObjectName(QStringLiteral("Label4"));
     support->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    support->setGeometry(130, ClientHeight - 30, ClientWidth - 142, 18);
+    support->setGeometry(124, ClientHeight - 30, ClientWidth - 132, 18);
 
     m_dxButton2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
                                   QStringLiteral("OK"), this);

@@ -13,7 +13,7 @@ struct Settings final {
     // The maker's web site, shown on the About box's site button and opened by it.
     QString makerSite = QStringLiteral("https://vantorel.example");
     // The support e-mail address shown in the About box.
-    QString supportEmail = QStringLiteral("support@vantorel.example");
+    QString supportEmail = QStringLiteral("help@vantorel.example");
 };
 
 const Settings &settings();

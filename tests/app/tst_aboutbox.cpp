@@ -64,7 +64,7 @@ private Q_SLOTS:
         QTest::newRow("version") << QStringLiteral("version 1.1") << QColor(Qt::yellow) << 13;
         QTest::newRow("more") << QStringLiteral("Get more web tools from our site:")
                               << QColor(Qt::green) << 13;
-        QTest::newRow("support") << QStringLiteral("Support Email: support@vantorel.example")
+        QTest::newRow("support") << QStringLiteral("Support Email: help@vantorel.example")
                                  << QColor(Qt::green) << 13;
     }
     void texts() {
@@ -78,6 +78,10 @@ private Q_SLOTS:
         QCOMPARE((*it)->palette().color(QPalette::WindowText), colour);
         QCOMPARE((*it)->font().pixelSize(), pixelSize);
         QVERIFY((*it)->font().bold());
+        // Shown whole, and clear of the buttons.
+        QVERIFY((*it)->sizeHint().width() <= (*it)->width());
+        QVERIFY(!(*it)->geometry().intersects(m_box->dxButton1()->geometry()));
+        QVERIFY(!(*it)->geometry().intersects(m_box->dxButton2()->geometry()));
     }
 
     // How the box is closed, what it asks the desktop to open and the result it ends with.
