@@ -199,6 +199,7 @@ void BrowserMode::applySnapshot(const std::optional<PageSnapshot> &snapshot) {
     m_imageTable = lists.imageTable;
     m_form->SynEdit11()->setListLines(lists.metas);
     m_form->SynEdit12()->setListLines(lists.links);
+    Q_EMIT extractionDone();
 }
 
 void BrowserMode::SynEdit5Click() {
@@ -216,13 +217,14 @@ void BrowserMode::SynEdit12Click() {
 
 void BrowserMode::SynEdit13Click() {
     TextPane *list = m_form->SynEdit13();
+    const int line = ListSelection::caretLine(list);
     if (!ListSelection::markCaretLine(list))
         return;
     if (m_imageTable.isEmpty()) {
         m_form->Memo2()->clear();
         return;
     }
-    const int row = ListSelection::caretLine(list) - 1;
+    const int row = line - 1;
     if (row < 0 || row >= m_imageTable.size())
         throw std::out_of_range("no image table row for the line");
     m_form->Memo2()->setPlainText(QString::fromUtf8(m_imageTable.at(row).second));

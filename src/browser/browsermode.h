@@ -63,6 +63,10 @@ public:
     void SynEdit12Click();
     void SynEdit13Click();
 
+Q_SIGNALS:
+    // The lists and the image table have been refilled from a document.
+    void extractionDone();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

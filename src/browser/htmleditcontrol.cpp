@@ -25,7 +25,7 @@ void HtmlEditControl::ensurePage() {
             [this](const QWebEngineLoadingInfo &info) {
                 // A load that was stopped or replaced by a newer one has nothing to read; a failed
                 // one leaves whatever document the engine holds for it, which is read as any.
-                if (!m_busy || info.isErrorPage())
+                if (!m_busy)
                     return;
                 if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
                     (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&

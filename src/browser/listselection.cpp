@@ -32,7 +32,8 @@ bool markCaretLine(TextPane *list) {
     long end = list->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line + 1);
     if (end < 0 || line + 1 >= list->lines())
         end = list->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
-    list->SendScintilla(QsciScintillaBase::SCI_SETSEL, start, end);
+    // The anchor goes last, so the caret stays on the marked line.
+    list->SendScintilla(QsciScintillaBase::SCI_SETSEL, end, start);
     return true;
 }
 

@@ -81,8 +81,9 @@ void WebBrowser::endDownload() {
 
 void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info) {
     const QString url = info.url().toString(QUrl::FullyEncoded);
-    // The engine's own error page for a failed load is no document of the page.
-    if (info.isErrorPage()) {
+    // The engine's own error page for a failed load is no document of the page; the failure
+    // itself is reported below.
+    if (info.isErrorPage() && info.status() != QWebEngineLoadingInfo::LoadFailedStatus) {
         if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
             endDownload();
         return;

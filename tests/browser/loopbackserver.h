@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+// A loopback HTTP/1.0 server for browser tests: serves the files of one folder, answers 404 for
+// others, never lets the browser cache a reply, and can hold a request until released.
+class LoopbackServer final : public QObject {
+public:
+    explicit LoopbackServer(const QString &folder) : m_folder(folder) {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] { accept(); });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    QString url(const QString &path) const {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(path);
+    }
+    // Requests seen per path.
+    int requests(const QByteArray &path) const { return m_counts.value(path); }
+    // The n-th request (1-based) for the path waits until release().
+    void holdRequest(const QByteArray &path, int n) { m_hold = {path, n}; }
+    void release() {
+        m_hold = {};
+        const auto held = m_held;
+        m_held.clear();
+        for (const auto &socket : held) {
+            if (socket)
+                answer(socket);
+        }
+    }
+
+private:
+    void accept() {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            socket->setParent(this);
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    void readRequest(QTcpSocket *socket) {
+        QByteArray &buffer = m_buffers[socket];
+        buffer.append(socket->readAll());
+        if (!buffer.contains("\r\n\r\n"))
+            return;
+        QByteArray path = buffer.split(' ').value(1);
+        path = path.left(path.indexOf('?') < 0 ? path.size() : path.indexOf('?'));
+        m_buffers.remove(socket);
+        socket->setProperty("path", path);
+        const int n = ++m_counts[path];
+        if (path == m_hold.first && n == m_hold.second) {
+            m_held.append(socket);
+            return;
+        }
+        answer(socket);
+    }
+
+    void answer(QTcpSocket *socket) {
+        const QByteArray path = socket->property("path").toByteArray();
+        QFile file(m_folder + QString::fromUtf8(path));
+        QByteArray status = "200 OK";
+        QByteArray body;
+        if (path.size() > 1 && file.open(QIODevice::ReadOnly)) {
+            body = file.readAll();
+        } else {
+            status = "404 Not Found";
+            body = "<html><body><h1>Not Found</h1></body></html>";
+        }
+        socket->write("HTTP/1.0 " + status + "\r\nContent-Type: text/html; charset=utf-8\r\n" +
+                      "Cache-Control: no-store\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QString m_folder;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QHash<QByteArray, int> m_counts;
+    QPair<QByteArray, int> m_hold;
+    QList<QPointer<QTcpSocket>> m_held;
+};

@@ -1,0 +1,366 @@
+#include "app/addressbox.h"
+#include "app/errorhandler.h"
+#include "app/gradientprogressbar.h"
+#include "app/mainwindow.h"
+#include "app/statusoverlay.h"
+#include "app/textpane.h"
+#include "browser/browsermode.h"
+#include "browser/htmleditcontrol.h"
+#include "browser/webbrowser.h"
+#include "common/testservices.h"
+#include "loopbackserver.h"
+#include "text/programfolder.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using Lines = QList<QByteArray>;
+using Pairs = QList<QPair<QByteArray, QByteArray>>;
+
+namespace {
+
+constexpr int loadTimeout = 30000;
+
+const QString noSuchPage = QStringLiteral(
+    "There is no such page in the net. <About:blank> is just one empty page page. Enter URL in the "
+    "box above to proceed... ");
+const QString cannotOpen = QStringLiteral(
+    "Can not open this page. Possible cause: spelling error, page doesn't exist or is currently "
+    "unavailable! Hint: Try to load this page in <HTTP> mode for more info on this problem.");
+
+QString dataFolder() {
+    return QStringLiteral(VANTOREL_TEST_DATA "/browser");
+}
+QByteArray fileUrl(const char *name) {
+    return QUrl::fromLocalFile(dataFolder() + QLatin1Char('/') + QLatin1String(name))
+        .toString()
+        .toUtf8();
+}
+
+} // namespace
+
+#define LOAD(address)                                                                              \
+    do {                                                                                           \
+        load(address);                                                                             \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
+// One main window and one engine serve every case: the engine's start is the slow part.
+class BrowserModeTest final : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<RecordingDialogService> m_dialogs;
+    std::unique_ptr<RecordingShellService> m_shell;
+    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<LoopbackServer> m_server;
+    int m_terminations = 0;
+
+    BrowserMode *mode() const { return m_form->browserMode(); }
+    WebBrowser *browser() const { return mode()->WebBrowser1(); }
+
+    void type(const QByteArray &address) { m_form->Url()->setAddress(address); }
+
+    // Go! in browser mode, then waits until both the lists and the body are in.
+    void load(const QByteArray &address) {
+        QSignalSpy lists(mode(), &BrowserMode::extractionDone);
+        QSignalSpy body(mode()->DHTMLEdit1(), &HtmlEditControl::DocumentComplete);
+        type(address);
+        m_form->BitBtn2Click();
+        QTRY_VERIFY_WITH_TIMEOUT(lists.count() >= 1 && body.count() >= 1, loadTimeout);
+        m_form->Memo1()->flush();
+    }
+
+    void fillLists() {
+        for (TextPane *list : {m_form->SynEdit5(), m_form->SynEdit8(), m_form->SynEdit13(),
+                               m_form->SynEdit11(), m_form->SynEdit12()})
+            list->setListLines({"old line"});
+        m_form->Memo1()->setBytes("old body");
+    }
+
+    // Clicks on a list line the way a user does, on its second character.
+    void clickLine(TextPane *list, int line) {
+        list->flush();
+        const long pos = list->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line - 1);
+        const int x = int(list->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0L, pos));
+        const int y = int(list->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0L, pos));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(x + 10, y + 5));
+    }
+
+    static QString selectedLine(TextPane *list) { return list->selectedText().trimmed(); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        ProgramFolder::setOverride(m_dir.path() + QLatin1Char('/'));
+        ErrorHandler::setTerminator([this] { ++m_terminations; });
+        m_dialogs = std::make_unique<RecordingDialogService>();
+        m_shell = std::make_unique<RecordingShellService>();
+        m_form = std::make_unique<TForm1>(*m_dialogs, *m_shell);
+        m_form->resize(900, 700);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_form->setMode(TForm1::BrowserModeTab);
+        m_server = std::make_unique<LoopbackServer>(dataFolder());
+        QVERIFY(!browser()->hasEngine()); // nothing has needed the engine yet
+    }
+
+    void cleanupTestCase() {
+        m_form.reset();
+        ErrorHandler::setTerminator({});
+        ProgramFolder::setOverride(QString());
+    }
+
+    void init() { m_dialogs->errors.clear(); }
+
+    void extractsElementLists() {
+        LOAD(fileUrl("lists.html"));
+        const QByteArray folder = fileUrl("");
+        QCOMPARE(
+            m_form->SynEdit5()->listLines(),
+            (Lines{"http://example.org/page.htm", "", "mailto:someone@example.org",
+                   "http://example.org/form?to=MailTo:x@example.org", "mailto:BOSS@EXAMPLE.ORG"}));
+        QCOMPARE(
+            m_form->SynEdit8()->listLines(),
+            (Lines{"mailto:someone@example.org", "mailto:someone@example.org",
+                   "http://example.org/form?to=MailTo:x@example.org", "mailto:BOSS@EXAMPLE.ORG"}));
+        QCOMPARE(m_form->SynEdit13()->listLines(),
+                 (Lines{"http://example.org/a.png", "http://example.org/b.png",
+                        "http://example.org/c.png"}));
+        QCOMPARE(mode()->imageTable(), (Pairs{{"http://example.org/a.png", "first alt"},
+                                              {"http://example.org/b.png", ""},
+                                              {"http://example.org/c.png", "caf\xC3\xA9 & more"}}));
+        QCOMPARE(m_form->SynEdit11()->listLines(),
+                 (Lines{"<META name=\"\" content=\"text/html; charset=utf-8\">",
+                        "<META name=\"description\" content=\"A \"quoted\" page\">"}));
+        QCOMPARE(m_form->SynEdit12()->listLines(),
+                 (Lines{folder + "style.css", folder + "icons/site.ico"}));
+        QVERIFY(m_form->Memo1()->bytes().startsWith("<body>"));
+        QVERIFY(!m_form->VrBlotter1()->isVisible());
+        QVERIFY(m_form->flags().ProgressMaxSet);
+        QCOMPARE(m_form->VrBlotter1()->progressBar()->maximum(), 100);
+        QVERIFY(m_dialogs->errors.isEmpty());
+    }
+
+    // Runs on the lists of the page above.
+    void clickMarksLine_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("alt");
+        QTest::newRow("hyperlink") << "SynEdit5" << 3 << QString();
+        QTest::newRow("e-mail") << "SynEdit8" << 4 << QString();
+        QTest::newRow("META") << "SynEdit11" << 2 << QString();
+        QTest::newRow("LINK") << "SynEdit12" << 1 << QString();
+        QTest::newRow("image 3") << "SynEdit13" << 3 << QStringLiteral("caf\u00e9 & more");
+        QTest::newRow("image 1") << "SynEdit13" << 1 << QStringLiteral("first alt");
+        QTest::newRow("image with empty alt") << "SynEdit13" << 2 << QString();
+    }
+    void clickMarksLine() {
+        QFETCH(QString, list);
+        QFETCH(int, line);
+        QFETCH(QString, alt);
+        auto *pane = m_form->findChild<TextPane *>(list);
+        QVERIFY(pane);
+        m_form->Memo2()->setPlainText(QStringLiteral("typed by the user"));
+        m_form->PageControl3()->setCurrentWidget(pane->parentWidget());
+        clickLine(pane, line);
+        const QString expected = QString::fromUtf8(pane->listLines().at(line - 1));
+        QTRY_COMPARE(selectedLine(pane), expected);
+        int lineFrom = 0, indexFrom = 0, lineTo = 0, indexTo = 0;
+        pane->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
+        QCOMPARE(lineFrom, line - 1);
+        QCOMPARE(indexFrom, 0);
+        const QString memo2 = m_form->Memo2()->toPlainText();
+        QCOMPARE(memo2,
+                 list == QLatin1String("SynEdit13") ? alt : QStringLiteral("typed by the user"));
+    }
+
+    void existingSelectionStays() {
+        TextPane *images = m_form->SynEdit13();
+        images->flush();
+        images->setSelection(0, 2, 1, 3); // as dragged by the user
+        m_form->Memo2()->setPlainText(QStringLiteral("kept"));
+        mode()->SynEdit13Click();
+        int lineFrom = 0, indexFrom = 0, lineTo = 0, indexTo = 0;
+        images->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
+        QCOMPARE((QList<int>{lineFrom, indexFrom, lineTo, indexTo}), (QList<int>{0, 2, 1, 3}));
+        QCOMPARE(m_form->Memo2()->toPlainText(), QStringLiteral("kept"));
+    }
+
+    void capturesParsedBody() {
+        LOAD(fileUrl("body.html"));
+        QCOMPARE(m_form->Memo1()->bytes(),
+                 QByteArray("<body id=\"b\"><p>Caf\xC3\xA9 <b>bold</b></p><b>\n\n</b></body>"));
+    }
+
+    void pageWithoutElements() {
+        fillLists();
+        LOAD(fileUrl("plain.html"));
+        for (TextPane *list : {m_form->SynEdit5(), m_form->SynEdit8(), m_form->SynEdit13(),
+                               m_form->SynEdit11(), m_form->SynEdit12()})
+            QVERIFY2(list->listLines().isEmpty(), qPrintable(list->objectName()));
+        QVERIFY(mode()->imageTable().isEmpty());
+        // A click in the empty image list empties the alt text box.
+        m_form->Memo2()->setPlainText(QStringLiteral("earlier alt"));
+        mode()->SynEdit13Click();
+        QCOMPARE(m_form->Memo2()->toPlainText(), QString());
+    }
+
+    // Only the top-level document is read, not the documents of its frames.
+    void framesPage() {
+        LOAD(fileUrl("frames.html"));
+        QCOMPARE(m_form->SynEdit5()->listLines(), Lines{});
+        QCOMPARE(m_form->SynEdit13()->listLines(), Lines{});
+        QCOMPARE(m_form->SynEdit11()->listLines(),
+                 Lines{"<META name=\"top\" content=\"frameset\">"});
+    }
+
+    void tamperedDomMethods() {
+        LOAD(fileUrl("tamper.html"));
+        QCOMPARE(m_form->SynEdit5()->listLines(),
+                 (Lines{"http://example.org/one", "http://example.org/two"}));
+        QCOMPARE(mode()->imageTable(), (Pairs{{"http://example.org/kept.png", "kept alt"}}));
+        QCOMPARE(m_form->SynEdit11()->listLines(), Lines{"<META name=\"kept\" content=\"yes\">"});
+        QCOMPARE(m_form->SynEdit12()->listLines(), Lines{fileUrl("kept.css")});
+    }
+
+    void newWindowsRefused() {
+        QSignalSpy requests(browser(), &WebBrowser::NewWindow2);
+        const int windows = QApplication::topLevelWidgets().size();
+        LOAD(fileUrl("popup.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(requests.count() >= 2, loadTimeout); // open() and the link
+        QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+        QCOMPARE(browser()->LocationURL().toUtf8(), fileUrl("popup.html"));
+        QCOMPARE(m_form->SynEdit5()->listLines(), Lines{fileUrl("plain.html")});
+        QVERIFY(m_dialogs->errors.isEmpty());
+    }
+
+    void aboutBlank_data() {
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("as is") << QByteArray("about:blank") << true;
+        QTest::newRow("capitals") << QByteArray("ABOUT:Blank") << true;
+        QTest::newRow("blank in front") << QByteArray(" about:blank") << false;
+    }
+    void aboutBlank() {
+        QFETCH(QByteArray, address);
+        QFETCH(bool, refused);
+        fillLists();
+        if (refused) {
+            QSignalSpy begins(browser(), &WebBrowser::DownloadBegin);
+            type(address);
+            m_form->BitBtn2Click();
+            QCOMPARE(m_dialogs->errors, QStringList{noSuchPage});
+            QCOMPARE(m_form->SynEdit5()->listLines(), Lines{});
+            QCOMPARE(m_form->SynEdit8()->listLines(), Lines{});
+            QCOMPARE(m_form->SynEdit13()->listLines(), Lines{"old line"});
+            QCOMPARE(m_form->SynEdit11()->listLines(), Lines{"old line"});
+            QCOMPARE(m_form->Memo1()->bytes(), QByteArray());
+            QVERIFY(!begins.wait(200));
+        } else {
+            LOAD(address);
+            QVERIFY(m_dialogs->errors.isEmpty());
+            QCOMPARE(browser()->LocationURL(), QStringLiteral("about:blank"));
+            QCOMPARE(m_form->Memo1()->bytes(), QByteArray("<body></body>"));
+            QCOMPARE(m_form->SynEdit13()->listLines(), Lines{});
+        }
+    }
+
+    void navigationError_data() {
+        QTest::addColumn<QByteArray>("address");
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const QByteArray refused =
+            QByteArrayLiteral("http://127.0.0.1:") + QByteArray::number(closed.serverPort()) + "/";
+        closed.close();
+        QTest::newRow("refused connection") << refused;
+        QTest::newRow("HTTP 404") << m_server->url(QStringLiteral("missing.html")).toUtf8();
+    }
+    void navigationError() {
+        QFETCH(QByteArray, address);
+        fillLists();
+        QStringList events;
+        auto record = [&events](const char *name) {
+            return [&events, name] {
+                events.append(QLatin1String(name));
+            };
+        };
+        QObject context;
+        connect(browser(), &WebBrowser::DownloadBegin, &context, record("begin"));
+        connect(browser(), &WebBrowser::DownloadComplete, &context, record("complete"));
+        connect(browser(), &WebBrowser::NavigateError, &context, record("error"));
+        connect(browser(), &WebBrowser::DocumentComplete, &context, record("document"));
+        QSignalSpy body(mode()->DHTMLEdit1(), &HtmlEditControl::DocumentComplete);
+        type(address);
+        m_form->BitBtn2Click();
+        QTRY_VERIFY_WITH_TIMEOUT(body.count() >= 1, loadTimeout);
+        // The error, then the blank page that replaces it.
+        QCOMPARE(events.mid(0, 3), (QStringList{QStringLiteral("begin"), QStringLiteral("complete"),
+                                                QStringLiteral("error")}));
+        QCOMPARE(events.count(QStringLiteral("document")), 1);
+        QCOMPARE(events.last(), QStringLiteral("document"));
+        QCOMPARE(m_dialogs->errors, QStringList{cannotOpen});
+        QCOMPARE(browser()->LocationURL(), QStringLiteral("about:blank"));
+        QCOMPARE(m_form->Memo1()->bytes(), QByteArray("<body></body>"));
+        QCOMPARE(m_form->SynEdit5()->listLines(), Lines{});
+    }
+
+    // The browser cancel while the body is being loaded: the lists were filled, the body is not.
+    void cancelKeepsBody() {
+        m_server->holdRequest("/lists.html", 2);
+        QSignalSpy lists(mode(), &BrowserMode::extractionDone);
+        type(m_server->url(QStringLiteral("lists.html")).toUtf8());
+        m_form->BitBtn2Click();
+        QTRY_VERIFY_WITH_TIMEOUT(lists.count() >= 1 && m_server->requests("/lists.html") == 2,
+                                 loadTimeout);
+        QVERIFY(mode()->editControlBusy());
+        m_form->Memo1()->setBytes("body before");
+        QSignalSpy body(mode()->DHTMLEdit1(), &HtmlEditControl::DocumentComplete);
+        m_form->SpeedButton2Click();
+        QVERIFY(m_form->flags().SkipBodyCapture);
+        QVERIFY(!mode()->editControlBusy());
+        m_server->release();
+        QVERIFY(!body.wait(500));
+        QCOMPARE(m_form->Memo1()->bytes(), QByteArray("body before"));
+        QCOMPARE(m_form->SynEdit13()->listLines().size(), 3);
+    }
+
+    // Last: it closes the window.
+    void busyEditControlBlocksGoAndClose() {
+        m_server->holdRequest("/lists.html", 2);
+        QSignalSpy lists(mode(), &BrowserMode::extractionDone);
+        const QByteArray address = m_server->url(QStringLiteral("lists.html")).toUtf8();
+        type(address);
+        m_form->BitBtn2Click();
+        QTRY_VERIFY_WITH_TIMEOUT(lists.count() >= 1 && mode()->editControlBusy(), loadTimeout);
+        const Lines hyperlinks = m_form->SynEdit5()->listLines();
+        QVERIFY(!hyperlinks.isEmpty());
+
+        // Go! starts nothing: no refusal box for the blank page, the lists stay.
+        type("about:blank");
+        m_form->BitBtn2Click();
+        QCOMPARE(m_dialogs->errors, QStringList{});
+        QCOMPARE(m_form->SynEdit5()->listLines(), hyperlinks);
+
+        QVERIFY(!m_form->close());
+        QVERIFY(m_form->isVisible());
+        m_server->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!mode()->editControlBusy(), loadTimeout);
+        QVERIFY(m_form->close());
+        QVERIFY(mode()->DHTMLEdit1() == nullptr);
+        QFile history(m_form->historyFilePath());
+        QVERIFY(history.open(QIODevice::ReadOnly));
+        QVERIFY(history.readAll().contains(address));
+        QCOMPARE(m_terminations, 0);
+    }
+};
+
+QTEST_MAIN(BrowserModeTest)
+#include "tst_browsermode.moc"
