@@ -8,7 +8,7 @@
 namespace AppIcon {
 
 QImage image(int size);
-// The icon in the sizes the desktop asks for most.
+// The icon at any size, drawn when a size is first asked for.
 QIcon icon();
 
 } // namespace AppIcon
