@@ -187,10 +187,15 @@ void CodeView::addKeyAction(const QKeySequence &key, void (CodeView::*command)()
 }
 
 QByteArray CodeView::bytes() const {
+    const QByteArray view = bytesView();
+    return QByteArray(view.constData(), view.size());
+}
+
+QByteArray CodeView::bytesView() const {
     auto *self = const_cast<CodeView *>(this);
     const long length = self->SendScintilla(SCI_GETLENGTH);
     const auto *data = reinterpret_cast<const char *>(self->SendScintilla(SCI_GETCHARACTERPOINTER));
-    return QByteArray(data, length);
+    return QByteArray::fromRawData(data, length);
 }
 
 void CodeView::loadBytes(const QByteArray &viewText) {

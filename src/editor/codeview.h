@@ -20,6 +20,8 @@ public:
 
     // The buffer's bytes, lines joined by LF.
     QByteArray bytes() const;
+    // The same bytes without a copy; valid only until the buffer next changes.
+    QByteArray bytesView() const;
     // Replaces the document; both histories are emptied, caret and view go to the top.
     void loadBytes(const QByteArray &viewText);
 

@@ -2,6 +2,7 @@
 
 #include "text/textlines.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace DocumentText {
@@ -20,6 +21,28 @@ QByteArray viewText(const QList<QByteArray> &lines) {
     return text;
 }
 
+QByteArray viewTextOf(const QByteArray &text) {
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *to = out.data();
+    const char *from = text.constData();
+    const char *const end = from + text.size();
+    while (from < end) {
+        const char c = *from++;
+        if (c == '\r') {
+            *to++ = '\n';
+            if (from < end && *from == '\n')
+                ++from;
+        } else {
+            *to++ = c;
+        }
+    }
+    qsizetype size = to - out.constData();
+    if (size > 0 && out.at(size - 1) == '\n')
+        --size;
+    out.truncate(size);
+    return out;
+}
+
 QList<QByteArray> lines(const QByteArray &viewText) {
     if (viewText.isEmpty())
         return {};
@@ -33,9 +56,35 @@ QList<QByteArray> lines(const QByteArray &viewText) {
 QByteArray fileBytes(const QByteArray &viewText, const QByteArray &lineBreak) {
     if (viewText.isEmpty())
         return {};
-    if (lineBreak == "\n" && !viewText.contains('\r'))
-        return viewText + '\n';
-    return TextLines::join(lines(viewText), lineBreak);
+    const char *const data = viewText.constData();
+    const qsizetype breaks =
+        std::count_if(data, data + viewText.size(), [](char c) { return c == '\n' || c == '\r'; }) +
+        1;
+    QByteArray out(viewText.size() + breaks * lineBreak.size(), Qt::Uninitialized);
+    char *to = out.data();
+    const char *from = viewText.constData();
+    const char *const end = from + viewText.size();
+    const auto putBreak = [&to, &lineBreak] {
+        std::memcpy(to, lineBreak.constData(), size_t(lineBreak.size()));
+        to += lineBreak.size();
+    };
+    while (from < end) {
+        // Lines are long runs between breaks: copy each run whole.
+        const char *stop = static_cast<const char *>(std::memchr(from, '\n', size_t(end - from)));
+        if (!stop)
+            stop = end;
+        if (const void *cr = std::memchr(from, '\r', size_t(stop - from)))
+            stop = static_cast<const char *>(cr);
+        std::memcpy(to, from, size_t(stop - from));
+        to += stop - from;
+        if (stop == end)
+            break;
+        putBreak();
+        from = stop + (*stop == '\r' && stop + 1 < end && stop[1] == '\n' ? 2 : 1);
+    }
+    putBreak();
+    out.truncate(to - out.constData());
+    return out;
 }
 
 QByteArray toClipboard(const QByteArray &selected) {

@@ -10,11 +10,16 @@ namespace DocumentText {
 // Lines to the view's form.
 QByteArray viewText(const QList<QByteArray> &lines);
 
+// The lines of a whole text (a line ends at CR LF, a lone CR or a lone LF; a break at the very end
+// adds no empty line) in the view's form: viewText(TextLines::split(text)) in one pass.
+QByteArray viewTextOf(const QByteArray &text);
+
 // The view's lines. Only LF separates lines in the view; a CR that got in anyway also counts as a
 // break, as the view itself shows it.
 QList<QByteArray> lines(const QByteArray &viewText);
 
-// Every line followed by `lineBreak`, the last one included; an empty view gives no bytes.
+// Every line followed by `lineBreak`, the last one included; an empty view gives no bytes:
+// TextLines::join(lines(viewText), lineBreak) in one pass.
 QByteArray fileBytes(const QByteArray &viewText, const QByteArray &lineBreak);
 
 // Selected view text as the clipboard gets it: lines joined by CR LF.

@@ -219,7 +219,7 @@ QList<QByteArray> TForm4::documentLines() const {
 }
 
 QByteArray TForm4::documentFileBytes() const {
-    return DocumentText::fileBytes(m_code->bytes(), m_lineBreak);
+    return DocumentText::fileBytes(m_code->bytesView(), m_lineBreak);
 }
 
 void TForm4::setCaption(const QString &name) {
@@ -232,7 +232,7 @@ void TForm4::handOff(const QByteArray &text) {
 }
 
 void TForm4::loadHandOff(const QByteArray &text) {
-    m_code->loadBytes(DocumentText::viewText(TextLines::split(text)));
+    m_code->loadBytes(DocumentText::viewTextOf(text));
 }
 
 void TForm4::showModal() {
@@ -332,7 +332,7 @@ void TForm4::Open1Click() {
         return;
     }
     file.close();
-    m_code->loadBytes(DocumentText::viewText(TextLines::split(bytes)));
+    m_code->loadBytes(DocumentText::viewTextOf(bytes));
     m_lineBreak = TextLines::hasCarriageReturnBreak(bytes) ? QByteArrayLiteral("\r\n")
                                                            : QByteArrayLiteral("\n");
     setCaption(path);
@@ -381,7 +381,7 @@ void TForm4::Redo1Click() {
 }
 
 void TForm4::SelectAll1Click() {
-    m_code->setSelectionBytes(0, m_code->bytes().size());
+    m_code->setSelectionBytes(0, m_code->bytesView().size());
 }
 
 void TForm4::FindHEADpart1Click() {
@@ -402,7 +402,7 @@ void TForm4::goToTag(const QByteArray &searchText, const QString &notFound) {
     // dropped below.
     const bool hadSelection = view->hasSelectedBytes();
     qsizetype caret = hadSelection ? std::max(view->anchorPosition(), view->caretPosition()) : 0;
-    const QByteArray text = view->bytes();
+    const QByteArray text = view->bytesView();
     const qsizetype at =
         DocumentText::indexOfIgnoringCase(text.constData(), text.size(), searchText);
     if (at >= 0) {
