@@ -13,6 +13,9 @@ TextPane::TextPane(Kind kind, QWidget *parent)
     : QsciScintilla(parent), m_kind(kind), m_flushTimer(new QTimer(this)) {
     setUtf8(true);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    // No change notifications: for each one the accessibility layer converts the inserted text
+    // and counts the characters before it, which makes a growing pane's appends quadratic.
+    SendScintilla(SCI_SETMODEVENTMASK, 0L);
     SendScintilla(SCI_SETCODEPAGE, SC_CP_UTF8);
     setEolMode(EolUnix);
     QFont font(QStringLiteral("Courier New"));
