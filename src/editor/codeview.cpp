@@ -61,6 +61,9 @@ CodeView::CodeView(QWidget *parent) : QsciScintilla(parent) {
     setIndentationsUseTabs(false);
     setIndentationWidth(indentStep);
     setWrapMode(WrapNone);
+    // The horizontal scroll range follows the longest line shown.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1L);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1L);
     setContextMenuPolicy(Qt::NoContextMenu);
     bindKeys();
 
@@ -339,6 +342,8 @@ bool CodeView::event(QEvent *e) {
 }
 
 bool CodeView::viewportEvent(QEvent *e) {
+    if (e->type() == QEvent::MouseButtonPress)
+        m_history.breakTyping();
     ++m_eventDepth;
     const bool result = QsciScintilla::viewportEvent(e);
     leaveEvent();

@@ -174,7 +174,9 @@ void TForm4::buildClientArea() {
     const auto rowButton = [client, row](const QString &caption, int width,
                                          void (TForm4::*handler)(), TForm4 *self) {
         auto *button = new QPushButton(caption, client);
-        button->setFixedWidth(width);
+        // The given width, or wider where the font needs it to show the whole caption.
+        button->setMinimumWidth(width);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(button, &QPushButton::clicked, self,
                 ErrorHandler::guarded([self, handler] { (self->*handler)(); }));
         row->addWidget(button);

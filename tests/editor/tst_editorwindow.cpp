@@ -340,6 +340,11 @@ private Q_SLOTS:
                                   << Keys{Qt::CTRL | Qt::SHIFT | Qt::Key_3, Qt::CTRL | Qt::Key_End,
                                           Qt::CTRL | Qt::Key_3}
                                   << QByteArray("abc\ndef\nghi") << 5;
+        QTest::newRow("Shift+Delete cuts, Shift+Insert pastes")
+            << QByteArray("abc") << 0
+            << Keys{Qt::SHIFT | Qt::Key_Right, Qt::SHIFT | Qt::Key_Right,
+                    Qt::SHIFT | Qt::Key_Delete, Qt::Key_End, Qt::SHIFT | Qt::Key_Insert}
+            << QByteArray("cab") << 3;
         QTest::newRow("Ctrl+Shift+B matching bracket")
             << QByteArray("<a href=x>") << 0 << Keys{Qt::CTRL | Qt::SHIFT | Qt::Key_B}
             << QByteArray("<a href=x>") << 9;
