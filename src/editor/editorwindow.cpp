@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -246,9 +247,11 @@ void TForm4::showModal() {
     activateWindow();
     QEventLoop loop;
     m_modalLoop = &loop;
+    const QPointer<TForm4> self(this);
     if (isVisible())
         loop.exec(QEventLoop::DialogExec);
-    m_modalLoop = nullptr;
+    if (self)
+        m_modalLoop = nullptr;
 }
 
 void TForm4::showEvent(QShowEvent *e) {
