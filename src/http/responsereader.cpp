@@ -68,7 +68,8 @@ ResponseReader::Event ResponseReader::next(const char *data, qsizetype size, qsi
     if (!lf) {
         m_pending.append(data, size);
         *used = size;
-        if (m_pending.size() > maxLineLength) {
+        // Room for a CR whose LF is still to come.
+        if (m_pending.size() > maxLineLength + 1) {
             if (beginsWithHtmlTag(m_pending))
                 return headerEndWithoutHeader();
             m_phase = Phase::Stopped;
@@ -80,7 +81,8 @@ ResponseReader::Event ResponseReader::next(const char *data, qsizetype size, qsi
     const qsizetype end = static_cast<const char *>(lf) - data + 1;
     m_pending.append(data, end);
     *used = end;
-    if (m_pending.size() - 1 > maxLineLength && !beginsWithHtmlTag(m_pending)) {
+    const qsizetype lineLength = m_pending.size() - (m_pending.endsWith("\r\n") ? 2 : 1);
+    if (lineLength > maxLineLength && !beginsWithHtmlTag(m_pending)) {
         m_phase = Phase::Stopped;
         m_pending.clear();
         return Event::LineTooLong;

@@ -154,6 +154,12 @@ void TestHttpRules::readerIgnoresHowBytesAreCut_data() {
     QTest::newRow("headerless") << QByteArray("X: 1\r\n<Html>a\r\nb")
                                 << QByteArray("[line X: 1][end without header]<Html>a\r\nb");
     QTest::newRow("long line") << "Y: " + QByteArray(70000, 'y') << QByteArray("[too long]");
+    QTest::newRow("line at the bound")
+        << "Y" + QByteArray(ResponseReader::maxLineLength - 1, 'y') + "\r\n\r\n"
+        << "[line Y" + QByteArray(ResponseReader::maxLineLength - 1, 'y') + "][end]";
+    QTest::newRow("line one past the bound")
+        << "Y" + QByteArray(ResponseReader::maxLineLength, 'y') + "\n\n"
+        << QByteArray("[too long]");
     QTest::newRow("long headerless line")
         << "<HTML>" + QByteArray(70000, 'h') + "\nrest"
         << "[end without header]<HTML>" + QByteArray(70000, 'h') + "\nrest";
