@@ -1,0 +1,65 @@
+// History file load and save of 100,000 entries, against reading and writing the same bytes
+// plainly. Prints medians in milliseconds and the ratios.
+#include "text/historyfile.h"
+#include "text/urlhistory.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+template <typename F> double medianMs(int runs, F &&f) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("url_list.cfg"));
+    QList<QByteArray> entries;
+    for (int i = 0; i < 100000; ++i)
+        entries.append(QByteArray("http://host") + QByteArray::number((i * 7919) % 100000) +
+                       ".example/path/page" + QByteArray::number(i) + ".html");
+    QString error;
+    HistoryFile::save(path, entries, &error);
+    constexpr int runs = 9;
+
+    UrlHistory history;
+    const double load = medianMs(runs, [&] { history.setEntries(HistoryFile::load(path)); });
+    const double save =
+        medianMs(runs, [&] { HistoryFile::save(path, history.entriesForFile(), &error); });
+    const QByteArray bytes = HistoryFile::format(entries);
+    const double rawRead = medianMs(runs, [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        volatile qsizetype n = f.readAll().size();
+        (void)n;
+    });
+    const double rawWrite = medianMs(runs, [&] {
+        QFile f(path + QStringLiteral(".raw"));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    });
+    std::printf("history entries: %lld\n", static_cast<long long>(history.entries().size()));
+    std::printf("load: %.1f ms (goal < 50), plain read %.2f ms, ratio %.1f\n", load, rawRead,
+                load / rawRead);
+    std::printf("save: %.1f ms (goal < 50), plain write %.2f ms, ratio %.1f\n", save, rawWrite,
+                save / rawWrite);
+    return 0;
+}

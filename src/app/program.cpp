@@ -1,0 +1,44 @@
+#include "app/program.h"
+
+#include "app/aboutbox.h"
+#include "app/appicon.h"
+#include "app/mainwindow.h"
+#include "editor/editorwindow.h"
+
+#include <QApplication>
+
+#include <unistd.h>
+
+void Program::prepare() {
+    // Qt WebEngine's sandbox cannot run as root.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QCoreApplication::setOrganizationName(QStringLiteral("Vantorel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Vantorel Pro"));
+}
+
+void Program::describeApplication() {
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantorel Pro"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vantorel-pro"));
+    QGuiApplication::setWindowIcon(AppIcon::icon());
+}
+
+Program::Program()
+    : m_main(std::make_unique<TForm1>(m_dialogs, m_shell)),
+      m_editor(std::make_unique<TForm4>(m_dialogs)),
+      m_about(std::make_unique<TForm2>(m_shell, m_main.get())) {
+    m_main->setEditorWindow(m_editor.get());
+    m_main->setAboutBox(m_about.get());
+}
+
+Program::~Program() {
+    // The About box is a child of the main window: it goes first.
+    m_about.reset();
+    m_editor.reset();
+    m_main.reset();
+}
+
+void Program::show() {
+    m_main->show();
+}
