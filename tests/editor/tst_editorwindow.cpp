@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QImage>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -71,6 +72,46 @@ private Q_SLOTS:
         ProgramFolder::setOverride(m_folder.path());
     }
     void init() { m_dialogs = RecordingDialogService(); }
+
+    void menusAndCaptions() {
+        TForm4 w(m_dialogs);
+        QStringList entries;
+        for (QAction *menu : w.menuBar()->actions()) {
+            for (QAction *entry : menu->menu()->actions())
+                entries.append(menu->text() + QLatin1Char('|') +
+                               (entry->isSeparator() ? QStringLiteral("-") : entry->text()) +
+                               QLatin1Char('|') + entry->shortcut().toString());
+        }
+        const char *const expectedEntries[] = {"File|New|",
+                                               "File|Open|Ctrl+O",
+                                               "File|Save As|Ctrl+S",
+                                               "File|-|",
+                                               "File|Close Editor|",
+                                               "Edit|Cut|Ctrl+X",
+                                               "Edit|Copy|Ctrl+C",
+                                               "Edit|Paste|Ctrl+V",
+                                               "Edit|-|",
+                                               "Edit|Undo|Ctrl+Z",
+                                               "Edit|Redo|Ctrl+Y",
+                                               "Edit|-|",
+                                               "Edit|Select All|Ctrl+A",
+                                               "Find...|Go to <HEAD> tag|",
+                                               "Find...|Go before closing </head> tag|",
+                                               "Find...|Go to inside <body> tag|"};
+        QStringList expected;
+        for (const char *entry : expectedEntries)
+            expected.append(QLatin1String(entry));
+        QCOMPARE(entries, expected);
+        QCOMPARE(w.headButton()->text(), QStringLiteral("Go to <head> tag"));
+        QCOMPARE(w.closingHeadButton()->text(), QStringLiteral("Go before closing </head> tag"));
+        QCOMPARE(w.bodyButton()->text(), QStringLiteral("Go to <body> tag"));
+        QCOMPARE(w.closeButton()->text(), QStringLiteral("Close"));
+        QCOMPARE(w.PageControl1()->tabText(0), QStringLiteral("Code View"));
+        QCOMPARE(w.PageControl1()->tabText(1), QStringLiteral("Preview"));
+        QCOMPARE(w.size(), QSize(641, 483));
+        QCOMPARE(w.pos(), QPoint(140, 88));
+        QVERIFY(!w.WebBrowser1()); // the engine starts with the first preview
+    }
 
     void handOff_data() {
         QTest::addColumn<QByteArray>("text");
