@@ -37,10 +37,13 @@ int main(int argc, char **argv) {
         entries.append(QByteArray("http://host") + QByteArray::number((i * 7919) % 100000) +
                        ".example/path/page" + QByteArray::number(i) + ".html");
     QString error;
-    HistoryFile::save(path, entries, &error);
     constexpr int runs = 9;
-
     UrlHistory history;
+
+    // A file in any order (written by hand), then one as the program writes it: sorted.
+    HistoryFile::save(path, entries, &error);
+    const double loadUnsorted = medianMs(runs, [&] { history.setEntries(HistoryFile::load(path)); });
+    HistoryFile::save(path, history.entriesForFile(), &error);
     const double load = medianMs(runs, [&] { history.setEntries(HistoryFile::load(path)); });
     const double save =
         medianMs(runs, [&] { HistoryFile::save(path, history.entriesForFile(), &error); });
@@ -59,6 +62,7 @@ int main(int argc, char **argv) {
     std::printf("history entries: %lld\n", static_cast<long long>(history.entries().size()));
     std::printf("load: %.1f ms (goal < 50), plain read %.2f ms, ratio %.1f\n", load, rawRead,
                 load / rawRead);
+    std::printf("load of an unsorted file: %.1f ms\n", loadUnsorted);
     std::printf("save: %.1f ms (goal < 50), plain write %.2f ms, ratio %.1f\n", save, rawWrite,
                 save / rawWrite);
     return 0;

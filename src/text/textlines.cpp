@@ -6,10 +6,11 @@ QList<QByteArray> split(const QByteArray &text) {
     QList<QByteArray> lines;
     const char *data = text.constData();
     const qsizetype size = text.size();
+    lines.reserve(text.count('\n') + 1);
     qsizetype start = 0;
     for (qsizetype i = 0; i < size; ++i) {
         const char c = data[i];
-        if (c != '\r' && c != '\n')
+        if (c > '\r' || (c != '\r' && c != '\n'))
             continue;
         lines.append(QByteArray(data + start, i - start));
         if (c == '\r' && i + 1 < size && data[i + 1] == '\n')

@@ -21,12 +21,14 @@ QVariant UrlHistory::data(const QModelIndex &index, int role) const {
 }
 
 QByteArray UrlHistory::sortKey(const QByteArray &entry) {
+    unsigned char high = 0;
     bool upper = false;
     for (char c : entry) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return QString::fromUtf8(entry).toCaseFolded().toUtf8();
-        upper = upper || (c >= 'A' && c <= 'Z');
+        high |= static_cast<unsigned char>(c) & 0x80;
+        upper |= static_cast<unsigned char>(c - 'A') < 26;
     }
+    if (high)
+        return QString::fromUtf8(entry).toCaseFolded().toUtf8();
     // Most addresses are written in small letters: then the entry is its own key (shared).
     return upper ? AsciiCase::lower(entry) : entry;
 }
@@ -56,18 +58,24 @@ void UrlHistory::setEntries(const QList<QByteArray> &entries) {
     keys.reserve(entries.size());
     for (const QByteArray &e : entries)
         keys.append(sortKey(e));
-    std::vector<qsizetype> order(size_t(entries.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&keys](qsizetype a, qsizetype b) { return keys.at(a) < keys.at(b); });
     beginResetModel();
-    m_entries.clear();
-    m_keys.clear();
-    m_entries.reserve(entries.size());
-    m_keys.reserve(entries.size());
-    for (qsizetype i : order) {
-        m_entries.append(entries.at(i));
-        m_keys.append(std::move(keys[i]));
+    // A file this program wrote is sorted already.
+    if (std::is_sorted(keys.cbegin(), keys.cend())) {
+        m_entries = entries;
+        m_keys = std::move(keys);
+    } else {
+        std::vector<qsizetype> order(size_t(entries.size()));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&keys](qsizetype a, qsizetype b) { return keys.at(a) < keys.at(b); });
+        m_entries.clear();
+        m_keys.clear();
+        m_entries.reserve(entries.size());
+        m_keys.reserve(entries.size());
+        for (qsizetype i : order) {
+            m_entries.append(entries.at(i));
+            m_keys.append(std::move(keys[i]));
+        }
     }
     endResetModel();
 }
