@@ -3,6 +3,7 @@
 #include "app/textpane.h"
 #include "app/vantorelapplication.h"
 #include "common/testservices.h"
+#include "editor/editorwindow.h"
 #include "export/htmllogfile.h"
 #include "export/paneactions.h"
 #include "text/programfolder.h"
@@ -157,6 +158,31 @@ private Q_SLOTS:
         // Cancelling the dialog writes nothing and says nothing.
         click([&] { actions()->save(pane); });
         QVERIFY(m_dialogs->errors.isEmpty());
+    }
+
+    void internalEditorGetsThePaneText_data() {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<Lines>("editorLines");
+        QTest::newRow("memo with mixed breaks") << false << Lines{"a", "b", "", "c"};
+        QTest::newRow("list") << true << Lines{"a", "b", "", "c"};
+    }
+
+    void internalEditorGetsThePaneText() {
+        QFETCH(bool, list);
+        QFETCH(Lines, editorLines);
+        TForm4 editor(*m_dialogs);
+        m_form->setEditorWindow(&editor);
+        TextPane *pane = list ? m_form->SynEdit12() : m_form->Memo1();
+        if (list)
+            pane->setListLines({"a", "b", "", "c"});
+        else
+            pane->setBytes("a\nb\r\n\rc");
+        // The editor is modal: the action returns once it has been closed.
+        QTimer::singleShot(0, &editor, [&editor] { editor.close(); });
+        click([&] { actions()->internalEditor(pane); });
+        QVERIFY(!editor.isVisible());
+        QCOMPARE(editor.documentLines(), editorLines);
+        m_form->setEditorWindow(nullptr);
     }
 
     void failedWritesAreReported() {
