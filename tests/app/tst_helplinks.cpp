@@ -1,3 +1,4 @@
+#include "app/aboutbox.h"
 #include "app/addressbox.h"
 #include "app/helpfile.h"
 #include "app/linklabel.h"
@@ -10,9 +11,11 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -161,6 +164,38 @@ private Q_SLOTS:
         QCOMPARE(m_shell->requests.at(0).folder, QString());
         QCOMPARE(m_form->mode(), int(TForm1::BrowserModeTab));
         QCOMPARE(m_form->Url()->address(), QByteArray("keep.example"));
+    }
+
+    // The About link and Help > About show the box modally; Enter right away opens the maker's
+    // site through the same desktop service and closes the box.
+    void about_data() {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("label") << false;
+        QTest::newRow("menu") << true;
+    }
+    void about() {
+        QFETCH(bool, fromMenu);
+        TForm2 box(*m_shell, m_form.get());
+        m_form->setAboutBox(&box);
+        bool wasModal = false;
+        QTimer::singleShot(0, &box, [&] {
+            wasModal = box.isModal();
+            // A tool window counts as active with its parent; wait for the box itself.
+            if (QTest::qWaitFor([&] { return QApplication::activeWindow() == &box; }))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        // Never leave the test stuck in the box's event loop.
+        QTimer::singleShot(10000, &box, [&] { box.done(-1); });
+        if (fromMenu)
+            m_form->action(QStringLiteral("About1"))->trigger();
+        else
+            QTest::mouseClick(m_form->findChild<LinkLabel *>(QStringLiteral("JvHTLabel5")),
+                              Qt::LeftButton);
+        m_form->setAboutBox(nullptr);
+        QVERIFY(wasModal);
+        QVERIFY(!box.isVisible());
+        QCOMPARE(m_shell->requests.size(), 1);
+        QCOMPARE(m_shell->requests.at(0).target, QStringLiteral("https://vantorel.example"));
     }
 
     void referenceOrder() {
