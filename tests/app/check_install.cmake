@@ -2,26 +2,27 @@
 # programs, help.chm in the data folder, the desktop entry naming the final executable path (not
 # the staging one), the hicolor icons in the sizes their folders promise, and the metadata.
 #   cmake -DBUILD=<build dir> -DSTAGE=<empty folder> -P check_install.cmake
-set(prefix /opt/vantorel-test)
+# A blank in the prefix: the desktop entry must quote the executable in Exec.
+set(prefix "/opt/vantorel test")
 file(REMOVE_RECURSE ${STAGE})
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${STAGE} ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix}
+  COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${STAGE} ${CMAKE_COMMAND} --install ${BUILD} --prefix "${prefix}"
   RESULT_VARIABLE result OUTPUT_QUIET)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-set(root ${STAGE}${prefix})
+set(root "${STAGE}${prefix}")
 
 foreach(file bin/vantorel bin/vantorel-cli share/vantorel-pro/help.chm
     share/applications/vantorel-pro.desktop share/metainfo/vantorel-pro.metainfo.xml
     share/icons/hicolor/scalable/apps/vantorel-pro.svg)
-  if(NOT EXISTS ${root}/${file})
+  if(NOT EXISTS "${root}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
 
-file(STRINGS ${root}/share/applications/vantorel-pro.desktop entry)
-foreach(line "[Desktop Entry]" "Type=Application" "Name=Vantorel Pro" "Exec=${prefix}/bin/vantorel"
+file(STRINGS "${root}/share/applications/vantorel-pro.desktop" entry)
+foreach(line "[Desktop Entry]" "Type=Application" "Name=Vantorel Pro" "Exec=\"${prefix}/bin/vantorel\""
     "TryExec=${prefix}/bin/vantorel" "Icon=vantorel-pro" "Terminal=false")
   list(FIND entry "${line}" at)
   if(at EQUAL -1)
@@ -30,12 +31,12 @@ foreach(line "[Desktop Entry]" "Type=Application" "Name=Vantorel Pro" "Exec=${pr
 endforeach()
 
 foreach(size 16 24 32 48 64 128 256)
-  set(icon ${root}/share/icons/hicolor/${size}x${size}/apps/vantorel-pro.png)
-  if(NOT EXISTS ${icon})
+  set(icon "${root}/share/icons/hicolor/${size}x${size}/apps/vantorel-pro.png")
+  if(NOT EXISTS "${icon}")
     message(FATAL_ERROR "no ${size}x${size} icon")
   endif()
   # PNG: 8-byte signature, IHDR length and type, then width and height as 32-bit big-endian.
-  file(READ ${icon} header LIMIT 24 HEX)
+  file(READ "${icon}" header LIMIT 24 HEX)
   string(SUBSTRING "${header}" 0 16 signature)
   string(SUBSTRING "${header}" 32 8 width)
   string(SUBSTRING "${header}" 40 8 height)
