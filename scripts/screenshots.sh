@@ -53,6 +53,17 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   main() { xdotool search --sync --onlyvisible --name "^Vantorel Pro - v.1.0$" | tail -n1; }
   shot() { import -window "$1" "$DOCS/$2"; echo "wrote docs/$2"; }
   click() { xdotool mousemove --window "$(main)" "$1" "$2" click 1; sleep 0.5; }
+  # Waits until the window stops changing: while a load runs the busy bar sweeps across the
+  # status strip; a blinking caret changes only a few pixels.
+  settle() {
+    local a="$SCRATCH/a.png" b="$SCRATCH/b.png" changed
+    for _ in $(seq 60); do
+      import -window "$(main)" "$a"; sleep 0.7; import -window "$(main)" "$b"
+      changed=$(compare -metric AE "$a" "$b" null: 2>&1 || true)
+      [ "${changed%%.*}" -lt 60 ] 2>/dev/null && return 0
+    done
+    echo "screenshots: the window did not settle" >&2
+  }
   main >/dev/null
   sleep 1
   # Places inside the window (759 x 520 at start): the address box right of "Address:", the
@@ -63,14 +74,16 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   click "${address[@]}"
   xdotool type --delay 5 "$ADDRESS"
   xdotool key Return
-  sleep 2
+  sleep 1
+  settle
   shot "$(main)" screenshot-http-mode.png
 
   # Browser mode: the same address through the browser engine, its parsed body in front.
   click "${browser_tab[@]}"
   click "${address[@]}"
   xdotool key Return
-  sleep 12
+  sleep 3
+  settle
   shot "$(main)" screenshot-browser-mode.png
   click "${hyperlinks_tab[@]}"
   shot "$(main)" screenshot-browser-links.png
