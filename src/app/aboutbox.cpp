@@ -66,8 +66,9 @@ TForm2::TForm2(ShellService &shell, QWidget *parent)
     more->setObjectName(QStringLiteral("Label3"));
     more->setGeometry(150, 80, ClientWidth - 154, 18);
 
-    m_dxButton1 =
-        new QPushButton(style()->standardIcon(QStyle::SP_DirHomeIcon), maker.makerSite, this);
+    const QIcon web = QIcon::fromTheme(QStringLiteral("internet-web-browser"),
+                                       style()->standardIcon(QStyle::SP_DriveNetIcon));
+    m_dxButton1 = new QPushButton(web, maker.makerSite, this);
     m_dxButton1->setObjectName(QStringLiteral("dxButton1"));
     m_dxButton1->setGeometry(208, 108, 157, 26);
     m_dxButton1->setDefault(true);
