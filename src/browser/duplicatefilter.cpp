@@ -2,124 +2,100 @@
 
 #include "text/asciicase.h"
 
-DuplicateFilter::DuplicateFilter() : m_rootNext(kSymbols, -1) {
-    m_states.push_back({0, -1, -1});
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+std::uint64_t mix(std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return x;
 }
 
-void DuplicateFilter::reserve(qsizetype totalBytes) {
-    const auto n = static_cast<size_t>(totalBytes);
-    m_states.reserve(2 * n + 2);
-    m_edges.reserve(3 * n + 2);
+std::uint64_t pieceHash(const char *at) {
+    std::uint64_t piece;
+    std::memcpy(&piece, at, sizeof piece);
+    return mix(piece);
 }
 
-int DuplicateFilter::next(int state, int symbol) const {
-    if (state == 0)
-        return m_rootNext[static_cast<size_t>(symbol)];
-    for (int e = m_states[static_cast<size_t>(state)].firstEdge; e >= 0;
-         e = m_edges[static_cast<size_t>(e)].next) {
-        const Edge &edge = m_edges[static_cast<size_t>(e)];
-        if (edge.symbol == symbol)
-            return edge.target;
-    }
-    return -1;
+// Bytes searched in the lines' text may reach this multiple of the bytes offered so far; beyond
+// it the automaton takes over, which keeps the whole filter linear.
+constexpr qsizetype searchFactor = 4;
+
+} // namespace
+
+DuplicateFilter::DuplicateFilter(qsizetype expectedBytes) {
+    // About four bits per expected byte keeps the table sparse; at least 64 Ki bits.
+    std::uint64_t bits = 1 << 16;
+    while (bits < static_cast<std::uint64_t>(expectedBytes) * 4)
+        bits <<= 1;
+    m_bits.assign(bits / 64, 0);
+    m_bitMask = bits - 1;
 }
 
-void DuplicateFilter::addEdge(int state, int symbol, int target) {
-    if (state == 0) {
-        m_rootNext[static_cast<size_t>(symbol)] = target;
-        return;
-    }
-    State &s = m_states[static_cast<size_t>(state)];
-    m_edges.push_back({target, s.firstEdge, symbol});
-    s.firstEdge = static_cast<int>(m_edges.size() - 1);
-}
+DuplicateFilter::~DuplicateFilter() = default;
 
-void DuplicateFilter::setNext(int state, int symbol, int target) {
-    if (state == 0) {
-        m_rootNext[static_cast<size_t>(symbol)] = target;
-        return;
-    }
-    for (int e = m_states[static_cast<size_t>(state)].firstEdge; e >= 0;
-         e = m_edges[static_cast<size_t>(e)].next) {
-        Edge &edge = m_edges[static_cast<size_t>(e)];
-        if (edge.symbol == symbol) {
-            edge.target = target;
-            return;
-        }
-    }
-    addEdge(state, symbol, target);
-}
-
-void DuplicateFilter::extend(int symbol) {
-    const int cur = static_cast<int>(m_states.size());
-    m_states.push_back({m_states[static_cast<size_t>(m_last)].len + 1, -1, -1});
-    int p = m_last;
-    while (p != -1 && next(p, symbol) == -1) {
-        addEdge(p, symbol, cur);
-        p = m_states[static_cast<size_t>(p)].link;
-    }
-    if (p == -1) {
-        m_states[static_cast<size_t>(cur)].link = 0;
-    } else {
-        const int q = next(p, symbol);
-        if (m_states[static_cast<size_t>(p)].len + 1 == m_states[static_cast<size_t>(q)].len) {
-            m_states[static_cast<size_t>(cur)].link = q;
-        } else {
-            const int clone = static_cast<int>(m_states.size());
-            m_states.push_back({m_states[static_cast<size_t>(p)].len + 1,
-                                m_states[static_cast<size_t>(q)].link, -1});
-            for (int e = m_states[static_cast<size_t>(q)].firstEdge; e >= 0;
-                 e = m_edges[static_cast<size_t>(e)].next) {
-                const Edge edge = m_edges[static_cast<size_t>(e)];
-                addEdge(clone, edge.symbol, edge.target);
-            }
-            while (p != -1 && next(p, symbol) == q) {
-                setNext(p, symbol, clone);
-                p = m_states[static_cast<size_t>(p)].link;
-            }
-            m_states[static_cast<size_t>(q)].link = clone;
-            m_states[static_cast<size_t>(cur)].link = clone;
-        }
-    }
-    m_last = cur;
-}
-
-bool DuplicateFilter::containsLowered(const QByteArray &lowered) const {
-    int state = 0;
-    for (char c : lowered) {
-        state = next(state, static_cast<unsigned char>(c));
-        if (state < 0)
+bool DuplicateFilter::mayOccur(const QByteArray &lowered) const {
+    // Testing from the end first: addresses differ most in their last part.
+    const char *data = lowered.constData();
+    for (qsizetype i = lowered.size() - kPiece; i >= 0; --i) {
+        const std::uint64_t h = pieceHash(data + i) & m_bitMask;
+        if (!(m_bits[h >> 6] & (std::uint64_t(1) << (h & 63))))
             return false;
     }
     return true;
 }
 
-bool DuplicateFilter::isDuplicate(const QByteArray &value) const {
-    if (value.isEmpty())
-        return false;
-    const QByteArray lowered = AsciiCase::lower(value);
-    return m_lines.contains(lowered) || containsLowered(lowered);
+bool DuplicateFilter::contains(const QByteArray &lowered) {
+    if (!m_automaton && !lowered.contains('\0') &&
+        m_searched + m_text.size() <= searchFactor * m_offered) {
+        m_searched += m_text.size();
+        const std::string_view text(m_text.constData(), static_cast<size_t>(m_text.size()));
+        return text.find(
+                   std::string_view(lowered.constData(), static_cast<size_t>(lowered.size()))) !=
+               std::string_view::npos;
+    }
+    if (!m_automaton) {
+        m_automaton = std::make_unique<SuffixAutomaton>();
+        m_automaton->reserve(m_text.size());
+        for (const QByteArray &line : m_lines)
+            m_automaton->addLine(line);
+        m_text = QByteArray();
+    }
+    return m_automaton->contains(lowered);
 }
 
-void DuplicateFilter::addLine(const QByteArray &value) {
-    if (value.isEmpty())
-        return;
-    const QByteArray lowered = AsciiCase::lower(value);
-    m_lines.insert(lowered);
-    for (char c : lowered)
-        extend(static_cast<unsigned char>(c));
-    extend(kSeparator);
+void DuplicateFilter::addLine(const QByteArray &lowered) {
+    m_exact.insert(lowered);
+    m_lines.push_back(lowered);
+    if (m_automaton) {
+        m_automaton->addLine(lowered);
+    } else {
+        m_text.append(lowered);
+        m_text.append('\0');
+    }
+    const char *data = lowered.constData();
+    for (qsizetype i = 0; i + kPiece <= lowered.size(); ++i) {
+        const std::uint64_t h = pieceHash(data + i) & m_bitMask;
+        m_bits[h >> 6] |= std::uint64_t(1) << (h & 63);
+    }
 }
 
 bool DuplicateFilter::take(const QByteArray &value) {
     if (value.isEmpty())
         return true;
+    m_offered += value.size() + 1;
     const QByteArray lowered = AsciiCase::lower(value);
-    if (m_lines.contains(lowered) || containsLowered(lowered))
+    if (m_exact.contains(lowered))
         return false;
-    m_lines.insert(lowered);
-    for (char c : lowered)
-        extend(static_cast<unsigned char>(c));
-    extend(kSeparator);
+    // A value of a full piece or more whose pieces are not all in the table occurs in no line.
+    const bool decided = lowered.size() >= kPiece && !mayOccur(lowered);
+    if (!decided && !m_lines.empty() && contains(lowered))
+        return false;
+    addLine(lowered);
     return true;
 }

@@ -1,54 +1,49 @@
 #pragma once
 
+#include "browser/suffixautomaton.h"
+
 #include <QByteArray>
 #include <QSet>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 // The duplicate rule of the element lists: a value is a duplicate when it occurs, ignoring the
 // case of ASCII letters, inside any line taken so far (equal to it, or a substring of it). An empty
-// value is never a duplicate. A line that is not a duplicate is taken.
+// value is never a duplicate. A value that is not a duplicate is taken as the new last line.
 //
-// Lines go into a suffix automaton over their lowered bytes, each line closed by a separator
-// symbol that no value holds, so a match never spans two lines. Testing a value walks it once and
-// taking a line extends the automaton once per byte: linear in the total length of the values.
-// Exact repeats, the common duplicates, are answered by a set of whole lines first.
+// Cost is linear in the total length of the values, with a small constant for the usual lists:
+// - exact repeats are answered by a set of the whole lines;
+// - every 8-byte piece of every line sets a bit in a bit table; a value with a piece whose bit is
+//   clear occurs in no line, which settles nearly every new address with a few bit reads;
+// - the rest (true substrings, short values, the rare value whose pieces all collide) are searched
+//   in the lines' text while the bytes searched stay within a fixed multiple of the bytes taken,
+//   and past that in a suffix automaton over all lines, built once and kept from then on.
 class DuplicateFilter final {
 public:
-    DuplicateFilter();
+    // expectedBytes sizes the bit table; any amount of values may follow.
+    explicit DuplicateFilter(qsizetype expectedBytes = 0);
+    ~DuplicateFilter();
 
-    bool isDuplicate(const QByteArray &value) const;
-    // Records the value as a new last line.
-    void addLine(const QByteArray &value);
-    // isDuplicate, then addLine when it is not. Returns whether the value was taken.
+    // Tests the value and takes it when it is not a duplicate. Returns whether it was taken.
     bool take(const QByteArray &value);
-
-    void reserve(qsizetype totalBytes);
+    // Whether the filter has changed to the suffix automaton.
+    bool usesAutomaton() const { return m_automaton != nullptr; }
 
 private:
-    static constexpr int kSymbols = 257; // the 256 byte values and the line separator
-    static constexpr int kSeparator = 256;
+    static constexpr int kPiece = 8;
 
-    struct State {
-        int len;
-        int link;
-        int firstEdge;
-    };
-    struct Edge {
-        int target;
-        int next;
-        int symbol;
-    };
+    bool mayOccur(const QByteArray &lowered) const;
+    bool contains(const QByteArray &lowered);
+    void addLine(const QByteArray &lowered);
 
-    int next(int state, int symbol) const;
-    void setNext(int state, int symbol, int target);
-    void addEdge(int state, int symbol, int target);
-    void extend(int symbol);
-    bool containsLowered(const QByteArray &lowered) const;
-
-    std::vector<State> m_states;
-    std::vector<Edge> m_edges;
-    // The root has an edge for nearly every symbol; it gets a direct table.
-    std::vector<int> m_rootNext;
-    int m_last = 0;
-    QSet<QByteArray> m_lines; // lowered
+    QSet<QByteArray> m_exact;
+    std::vector<QByteArray> m_lines; // lowered, empty lines left out
+    // The lines' text, each line followed by a NUL; searched for values without a NUL.
+    QByteArray m_text;
+    std::vector<std::uint64_t> m_bits;
+    std::uint64_t m_bitMask;
+    qsizetype m_searched = 0;
+    qsizetype m_offered = 0;
+    std::unique_ptr<SuffixAutomaton> m_automaton;
 };

@@ -8,7 +8,14 @@ namespace {
 qsizetype totalSize(const QList<QByteArray> &values) {
     qsizetype n = 0;
     for (const QByteArray &v : values)
-        n += v.size() + 1;
+        n += v.size();
+    return n;
+}
+
+qsizetype totalSize(const QList<QPair<QByteArray, QByteArray>> &pairs) {
+    qsizetype n = 0;
+    for (const auto &p : pairs)
+        n += p.first.size();
     return n;
 }
 
@@ -36,8 +43,7 @@ QList<QByteArray> PageLists::imageAlts() const {
 PageLists PageLists::build(const PageSnapshot &snapshot) {
     PageLists lists;
     {
-        DuplicateFilter filter;
-        filter.reserve(totalSize(snapshot.anchorHrefs));
+        DuplicateFilter filter(totalSize(snapshot.anchorHrefs));
         for (const QByteArray &href : snapshot.anchorHrefs) {
             if (filter.take(href))
                 lists.hyperlinks.append(href);
@@ -46,7 +52,7 @@ PageLists PageLists::build(const PageSnapshot &snapshot) {
         }
     }
     {
-        DuplicateFilter filter;
+        DuplicateFilter filter(totalSize(snapshot.images));
         for (const auto &image : snapshot.images) {
             if (filter.take(image.first)) {
                 lists.images.append(image.first);
@@ -58,7 +64,7 @@ PageLists PageLists::build(const PageSnapshot &snapshot) {
     for (const auto &meta : snapshot.metas)
         lists.metas.append(metaLine(meta.first, meta.second));
     {
-        DuplicateFilter filter;
+        DuplicateFilter filter(totalSize(snapshot.linkHrefs));
         for (const QByteArray &href : snapshot.linkHrefs) {
             if (filter.take(href))
                 lists.links.append(href);

@@ -68,20 +68,53 @@ private Q_SLOTS:
         QCOMPARE(filtered(values), lines);
     }
 
-    // Many random values from a small alphabet, so that substrings, repeats and clones of the
-    // automaton's states all occur: the filter agrees with the scanning rule throughout.
+    // Random values against the scanning rule: short ones over a tiny alphabet (the automaton,
+    // with its clones), long ones built from shared pieces (the sampled index, its searches and
+    // its change to the automaton midway).
+    void agreesWithScanningRule_data() {
+        QTest::addColumn<QByteArray>("alphabet");
+        QTest::addColumn<int>("minLength");
+        QTest::addColumn<int>("maxLength");
+        QTest::addColumn<bool>("automaton");
+        QTest::newRow("short") << QByteArray("abAB/") << 0 << 9 << true;
+        QTest::newRow("long, few letters") << QByteArray("aAb") << 15 << 40 << true;
+        QTest::newRow("long, many letters")
+            << QByteArray("abcdefghijklmnopqrstuvwxyzABCDEFGHIJ0123456789/.:-") << 15 << 70
+            << false;
+    }
     void agreesWithScanningRule() {
+        QFETCH(QByteArray, alphabet);
+        QFETCH(int, minLength);
+        QFETCH(int, maxLength);
+        QFETCH(bool, automaton);
         QRandomGenerator rng(20261217);
-        for (int round = 0; round < 40; ++round) {
+        for (int round = 0; round < 20; ++round) {
             Lines values;
             for (int i = 0; i < 300; ++i) {
+                // Every third value is cut from an earlier one (no shorter than the others), so
+                // that duplicates occur.
+                if (i % 3 == 2 && !values.isEmpty()) {
+                    const QByteArray &from = values.at(int(rng.bounded(values.size())));
+                    const int shortest = qMin(minLength, int(from.size()));
+                    const int len = shortest + int(rng.bounded(int(from.size()) - shortest + 1));
+                    values.append(from.mid(int(rng.bounded(int(from.size()) - len + 1)), len));
+                    continue;
+                }
                 QByteArray v;
-                const int len = int(rng.bounded(9));
+                const int len = minLength + int(rng.bounded(maxLength - minLength + 1));
                 for (int k = 0; k < len; ++k)
-                    v.append("abAB/"[rng.bounded(5)]);
+                    v.append(alphabet.at(int(rng.bounded(alphabet.size()))));
                 values.append(v);
             }
-            QCOMPARE(filtered(values), referenceLines(values));
+            DuplicateFilter filter;
+            Lines lines;
+            for (const QByteArray &value : values) {
+                if (filter.take(value))
+                    lines.append(value);
+            }
+            QCOMPARE(lines, referenceLines(values));
+            if (round == 0)
+                QCOMPARE(filter.usesAutomaton(), automaton);
         }
     }
 
