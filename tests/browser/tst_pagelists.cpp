@@ -68,32 +68,34 @@ private Q_SLOTS:
         QCOMPARE(filtered(values), lines);
     }
 
-    // Random values against the scanning rule: short ones over a tiny alphabet (the automaton,
-    // with its clones), long ones built from shared pieces (the sampled index, its searches and
-    // its change to the automaton midway).
+    // Random values against the scanning rule, shaped so that each way of deciding is taken: the
+    // bit table alone (distinct long values), the text search (a few cut values) and the automaton
+    // (many short or cut values over few letters, with its clones).
     void agreesWithScanningRule_data() {
         QTest::addColumn<QByteArray>("alphabet");
         QTest::addColumn<int>("minLength");
         QTest::addColumn<int>("maxLength");
+        QTest::addColumn<int>("cutEvery");
         QTest::addColumn<bool>("automaton");
-        QTest::newRow("short") << QByteArray("abAB/") << 0 << 9 << true;
-        QTest::newRow("long, few letters") << QByteArray("aAb") << 15 << 40 << true;
-        QTest::newRow("long, many letters")
-            << QByteArray("abcdefghijklmnopqrstuvwxyzABCDEFGHIJ0123456789/.:-") << 15 << 70
-            << false;
+        const QByteArray many("abcdefghijklmnopqrstuvwxyzABCDEFGHIJ0123456789/.:-");
+        QTest::newRow("short, few letters") << QByteArray("abAB/") << 0 << 9 << 3 << true;
+        QTest::newRow("long, few letters") << QByteArray("aAb") << 15 << 40 << 3 << true;
+        QTest::newRow("long, distinct") << many << 8 << 70 << 0 << false;
+        QTest::newRow("long, some cut") << many << 8 << 70 << 40 << false;
     }
     void agreesWithScanningRule() {
         QFETCH(QByteArray, alphabet);
         QFETCH(int, minLength);
         QFETCH(int, maxLength);
+        QFETCH(int, cutEvery);
         QFETCH(bool, automaton);
         QRandomGenerator rng(20261217);
         for (int round = 0; round < 20; ++round) {
             Lines values;
             for (int i = 0; i < 300; ++i) {
-                // Every third value is cut from an earlier one (no shorter than the others), so
-                // that duplicates occur.
-                if (i % 3 == 2 && !values.isEmpty()) {
+                // Some values are cut from an earlier one (no shorter than the others), so that
+                // substrings occur.
+                if (cutEvery && i % cutEvery == cutEvery - 1 && !values.isEmpty()) {
                     const QByteArray &from = values.at(int(rng.bounded(values.size())));
                     const int shortest = qMin(minLength, int(from.size()));
                     const int len = shortest + int(rng.bounded(int(from.size()) - shortest + 1));
