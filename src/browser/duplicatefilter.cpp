@@ -2,6 +2,8 @@
 
 #include "text/asciicase.h"
 
+#include <QHashFunctions>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -29,15 +31,54 @@ constexpr qsizetype searchFactor = 4;
 } // namespace
 
 DuplicateFilter::DuplicateFilter(qsizetype expectedBytes) {
-    // About four bits per expected byte keeps the table sparse; at least 64 Ki bits.
+    // About two bits per expected byte: sparse enough for few false hits on lists of addresses
+    // (which repeat most of their pieces), small enough to stay in the cache; at least 64 Ki bits.
     std::uint64_t bits = 1 << 16;
-    while (bits < static_cast<std::uint64_t>(expectedBytes) * 4)
+    while (bits < static_cast<std::uint64_t>(expectedBytes) * 2)
         bits <<= 1;
     m_bits.assign(bits / 64, 0);
     m_bitMask = bits - 1;
+    m_text.reserve(expectedBytes + expectedBytes / 8);
 }
 
 DuplicateFilter::~DuplicateFilter() = default;
+
+bool DuplicateFilter::isExactRepeat(const QByteArray &lowered, std::size_t hash) const {
+    if (m_exactSlots.empty())
+        return false;
+    const std::size_t mask = m_exactSlots.size() - 1;
+    for (std::size_t i = hash & mask; m_exactSlots[i] != 0; i = (i + 1) & mask) {
+        if (m_exactHashes[i] == hash && m_lines[m_exactSlots[i] - 1] == lowered)
+            return true;
+    }
+    return false;
+}
+
+void DuplicateFilter::addExact(std::size_t hash, std::uint32_t line) {
+    // Kept at most half full.
+    if (2 * (m_lines.size() + 1) > m_exactSlots.size()) {
+        std::vector<std::uint32_t> table(std::max<std::size_t>(64, 2 * m_exactSlots.size()), 0);
+        std::vector<std::size_t> hashes(table.size(), 0);
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t k = 0; k < m_exactSlots.size(); ++k) {
+            if (m_exactSlots[k] == 0)
+                continue;
+            std::size_t i = m_exactHashes[k] & mask;
+            while (table[i] != 0)
+                i = (i + 1) & mask;
+            table[i] = m_exactSlots[k];
+            hashes[i] = m_exactHashes[k];
+        }
+        m_exactSlots.swap(table);
+        m_exactHashes.swap(hashes);
+    }
+    const std::size_t mask = m_exactSlots.size() - 1;
+    std::size_t i = hash & mask;
+    while (m_exactSlots[i] != 0)
+        i = (i + 1) & mask;
+    m_exactSlots[i] = line + 1;
+    m_exactHashes[i] = hash;
+}
 
 bool DuplicateFilter::mayOccur(const QByteArray &lowered) const {
     // Testing from the end first: addresses differ most in their last part.
@@ -69,8 +110,8 @@ bool DuplicateFilter::contains(const QByteArray &lowered) {
     return m_automaton->contains(lowered);
 }
 
-void DuplicateFilter::addLine(const QByteArray &lowered) {
-    m_exact.insert(lowered);
+void DuplicateFilter::addLine(const QByteArray &lowered, std::size_t hash) {
+    addExact(hash, static_cast<std::uint32_t>(m_lines.size()));
     m_lines.push_back(lowered);
     if (m_automaton) {
         m_automaton->addLine(lowered);
@@ -90,12 +131,13 @@ bool DuplicateFilter::take(const QByteArray &value) {
         return true;
     m_offered += value.size() + 1;
     const QByteArray lowered = AsciiCase::lower(value);
-    if (m_exact.contains(lowered))
+    const std::size_t hash = qHashBits(lowered.constData(), static_cast<size_t>(lowered.size()));
+    if (isExactRepeat(lowered, hash))
         return false;
     // A value of a full piece or more whose pieces are not all in the table occurs in no line.
     const bool decided = lowered.size() >= kPiece && !mayOccur(lowered);
     if (!decided && !m_lines.empty() && contains(lowered))
         return false;
-    addLine(lowered);
+    addLine(lowered, hash);
     return true;
 }

@@ -3,7 +3,6 @@
 #include "browser/suffixautomaton.h"
 
 #include <QByteArray>
-#include <QSet>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -34,10 +33,14 @@ private:
     static constexpr int kPiece = 8;
 
     bool mayOccur(const QByteArray &lowered) const;
+    // The exact-repeat set: open addressing over line numbers, keyed by a hash of the whole line.
+    bool isExactRepeat(const QByteArray &lowered, std::size_t hash) const;
+    void addExact(std::size_t hash, std::uint32_t line);
     bool contains(const QByteArray &lowered);
-    void addLine(const QByteArray &lowered);
+    void addLine(const QByteArray &lowered, std::size_t hash);
 
-    QSet<QByteArray> m_exact;
+    std::vector<std::uint32_t> m_exactSlots; // line number + 1; 0 is free
+    std::vector<std::size_t> m_exactHashes;
     std::vector<QByteArray> m_lines; // lowered, empty lines left out
     // The lines' text, each line followed by a NUL; searched for values without a NUL.
     QByteArray m_text;

@@ -1,10 +1,5 @@
 #include "browser/pagesnapshot.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
-
 QString PageSnapshot::script() {
     // String(x) guards against a property that is not a string (an element from another namespace
     // that merely has the tag name).
@@ -35,41 +30,208 @@ QString PageSnapshot::script() {
 
 namespace {
 
-bool readList(const QJsonObject &root, QLatin1String key, QList<QByteArray> &out) {
-    const QJsonValue value = root.value(key);
-    if (!value.isArray())
-        return false;
-    const QJsonArray array = value.toArray();
-    out.reserve(array.size());
-    for (const QJsonValue &item : array)
-        out.append(item.toString().toUtf8());
-    return true;
-}
+// A reader for the one shape the script returns: an object whose members are arrays of strings.
+// It works on the UTF-8 form of the result and copies unescaped runs as they are, which is several
+// times faster than a general JSON reader on results of many megabytes.
+class SnapshotReader final {
+public:
+    explicit SnapshotReader(const QByteArray &json)
+        : m_p(json.constData()), m_end(json.constData() + json.size()) {}
 
-bool readPairs(const QJsonObject &root, QLatin1String key,
-               QList<QPair<QByteArray, QByteArray>> &out) {
-    QList<QByteArray> flat;
-    if (!readList(root, key, flat) || flat.size() % 2 != 0)
+    bool read(PageSnapshot &s) {
+        QList<QByteArray> a, img, meta, link;
+        bool seen[4] = {false, false, false, false};
+        if (!expect('{'))
+            return false;
+        if (!peek('}')) {
+            do {
+                QByteArray key;
+                if (!readString(key) || !expect(':'))
+                    return false;
+                QList<QByteArray> *target = nullptr;
+                int index = 0;
+                if (key == "a")
+                    target = &a, index = 0;
+                else if (key == "img")
+                    target = &img, index = 1;
+                else if (key == "meta")
+                    target = &meta, index = 2;
+                else if (key == "link")
+                    target = &link, index = 3;
+                QList<QByteArray> ignored;
+                if (!readArray(target ? *target : ignored))
+                    return false;
+                if (target)
+                    seen[index] = true;
+            } while (accept(','));
+        }
+        if (!expect('}') || !(seen[0] && seen[1] && seen[2] && seen[3]))
+            return false;
+        skipSpace();
+        if (m_p != m_end || img.size() % 2 != 0 || meta.size() % 2 != 0)
+            return false;
+        s.anchorHrefs = std::move(a);
+        s.linkHrefs = std::move(link);
+        s.images.reserve(img.size() / 2);
+        for (qsizetype i = 0; i < img.size(); i += 2)
+            s.images.append({img.at(i), img.at(i + 1)});
+        s.metas.reserve(meta.size() / 2);
+        for (qsizetype i = 0; i < meta.size(); i += 2)
+            s.metas.append({meta.at(i), meta.at(i + 1)});
+        return true;
+    }
+
+private:
+    void skipSpace() {
+        while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+    bool peek(char c) {
+        skipSpace();
+        return m_p != m_end && *m_p == c;
+    }
+    bool accept(char c) {
+        if (!peek(c))
+            return false;
+        ++m_p;
+        return true;
+    }
+    bool expect(char c) { return accept(c); }
+
+    bool readArray(QList<QByteArray> &out) {
+        if (!expect('['))
+            return false;
+        if (accept(']'))
+            return true;
+        do {
+            QByteArray value;
+            if (!readString(value))
+                return false;
+            out.append(std::move(value));
+        } while (accept(','));
+        return expect(']');
+    }
+
+    bool hex4(unsigned &out) {
+        if (m_end - m_p < 4)
+            return false;
+        out = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *m_p++;
+            out <<= 4;
+            if (c >= '0' && c <= '9')
+                out |= unsigned(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                out |= unsigned(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                out |= unsigned(c - 'A' + 10);
+            else
+                return false;
+        }
+        return true;
+    }
+
+    static void appendUtf8(QByteArray &out, unsigned cp) {
+        if (cp < 0x80) {
+            out.append(char(cp));
+        } else if (cp < 0x800) {
+            out.append(char(0xC0 | (cp >> 6)));
+            out.append(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.append(char(0xE0 | (cp >> 12)));
+            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.append(char(0x80 | (cp & 0x3F)));
+        } else {
+            out.append(char(0xF0 | (cp >> 18)));
+            out.append(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.append(char(0x80 | (cp & 0x3F)));
+        }
+    }
+
+    bool readString(QByteArray &out) {
+        if (!expect('"'))
+            return false;
+        const char *run = m_p;
+        while (m_p != m_end) {
+            const char c = *m_p;
+            if (c == '"') {
+                out.append(run, m_p - run);
+                ++m_p;
+                return true;
+            }
+            if (c != '\\') {
+                ++m_p;
+                continue;
+            }
+            out.append(run, m_p - run);
+            if (++m_p == m_end)
+                return false;
+            const char e = *m_p++;
+            switch (e) {
+            case '"':
+                out.append('"');
+                break;
+            case '\\':
+                out.append('\\');
+                break;
+            case '/':
+                out.append('/');
+                break;
+            case 'b':
+                out.append('\b');
+                break;
+            case 'f':
+                out.append('\f');
+                break;
+            case 'n':
+                out.append('\n');
+                break;
+            case 'r':
+                out.append('\r');
+                break;
+            case 't':
+                out.append('\t');
+                break;
+            case 'u': {
+                unsigned cp = 0;
+                if (!hex4(cp))
+                    return false;
+                if (cp >= 0xD800 && cp <= 0xDBFF && m_end - m_p >= 6 && m_p[0] == '\\' &&
+                    m_p[1] == 'u') {
+                    const char *back = m_p;
+                    m_p += 2;
+                    unsigned low = 0;
+                    if (hex4(low) && low >= 0xDC00 && low <= 0xDFFF)
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    else
+                        m_p = back;
+                }
+                // A lone surrogate has no UTF-8 form; it becomes U+FFFD, as in every other
+                // conversion of the program.
+                if (cp >= 0xD800 && cp <= 0xDFFF)
+                    cp = 0xFFFD;
+                appendUtf8(out, cp);
+                break;
+            }
+            default:
+                return false;
+            }
+            run = m_p;
+        }
         return false;
-    out.reserve(flat.size() / 2);
-    for (qsizetype i = 0; i < flat.size(); i += 2)
-        out.append({flat.at(i), flat.at(i + 1)});
-    return true;
-}
+    }
+
+    const char *m_p;
+    const char *m_end;
+};
 
 } // namespace
 
 std::optional<PageSnapshot> PageSnapshot::fromJson(const QByteArray &json) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    const QJsonObject root = doc.object();
     PageSnapshot s;
-    if (!readList(root, QLatin1String("a"), s.anchorHrefs) ||
-        !readPairs(root, QLatin1String("img"), s.images) ||
-        !readPairs(root, QLatin1String("meta"), s.metas) ||
-        !readList(root, QLatin1String("link"), s.linkHrefs))
+    SnapshotReader reader(json);
+    if (!reader.read(s))
         return std::nullopt;
     return s;
 }

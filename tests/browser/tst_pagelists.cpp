@@ -148,12 +148,24 @@ private Q_SLOTS:
     void snapshotJson_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("valid");
+        // Escapes as the engine writes them: quotes, backslashes, breaks, a surrogate pair and a
+        // lone surrogate.
         QTest::newRow("complete")
-            << QByteArray(R"({"a":["x","\u00e9"],"img":["s","t"],"meta":[],"link":[]})") << true;
+            << QByteArray("{\"a\":[\"x\",\"\\u00e9\\\"\\\\\\n\",\"\\ud83d\\ude00\",\"\\udc00\"],"
+                          "\"img\":[\"s\",\"t\"],\"meta\":[],\"link\":[]}")
+            << true;
+        QTest::newRow("spaces")
+            << QByteArray(" { \"a\" : [ \"x\" , \"\\u00e9\\\"\\\\\\n\" , \"\\ud83d\\ude00\" , "
+                          "\"\\udc00\" ] , \"img\" : [ \"s\" , \"t\" ] , \"meta\" : [ ] , "
+                          "\"link\" : [ ] } ")
+            << true;
         QTest::newRow("odd pairs")
             << QByteArray(R"({"a":[],"img":["s"],"meta":[],"link":[]})") << false;
         QTest::newRow("missing list") << QByteArray(R"({"a":[],"img":[],"meta":[]})") << false;
         QTest::newRow("null") << QByteArray("null") << false;
+        QTest::newRow("unterminated") << QByteArray("{\"a\":[\"x") << false;
+        QTest::newRow("not a string")
+            << QByteArray(R"({"a":[1],"img":[],"meta":[],"link":[]})") << false;
     }
     void snapshotJson() {
         QFETCH(QByteArray, json);
@@ -161,7 +173,8 @@ private Q_SLOTS:
         const auto s = PageSnapshot::fromJson(json);
         QCOMPARE(s.has_value(), valid);
         if (valid) {
-            QCOMPARE(s->anchorHrefs, (Lines{"x", "\xC3\xA9"}));
+            QCOMPARE(s->anchorHrefs,
+                     (Lines{"x", "\xC3\xA9\"\\\n", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD"}));
             QCOMPARE(s->images, (Pairs{{"s", "t"}}));
         }
     }

@@ -1,0 +1,131 @@
+// A generated page with 100,000 distinct anchors, 20,000 images, 1,000 META and 1,000 LINK
+// elements, loaded several times. Per run: the engine's load (Navigate to document complete), the
+// snapshot script (call to result in hand) and our list building (result to the five lists),
+// reported as medians with the two ratios the design aims at.
+
+#include "browser/pagelists.h"
+#include "browser/pagesnapshot.h"
+#include "browser/webbrowser.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStackedLayout>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int anchors = 100000;
+constexpr int images = 20000;
+constexpr int metas = 1000;
+constexpr int links = 1000;
+
+QByteArray page() {
+    QByteArray html = "<!DOCTYPE html><html><head><title>bench</title>\n";
+    for (int i = 0; i < metas; ++i)
+        html += "<meta name=\"key" + QByteArray::number(i) + "\" content=\"value " +
+                QByteArray::number(i) + "\">\n";
+    for (int i = 0; i < links; ++i)
+        html += "<link rel=\"stylesheet\" href=\"css/sheet-" + QByteArray::number(i) + ".css\">\n";
+    html += "</head><body>\n";
+    for (int i = 0; i < anchors; ++i)
+        html += "<a href=\"https://www.example.org/section-" + QByteArray::number(i % 97) +
+                "/article-" + QByteArray::number(i) + ".html\">article " + QByteArray::number(i) +
+                "</a>\n";
+    for (int i = 0; i < images; ++i)
+        html += "<img src=\"images/photo-" + QByteArray::number(i) + ".jpg\" alt=\"photo " +
+                QByteArray::number(i) + "\">\n";
+    html += "</body></html>\n";
+    return html;
+}
+
+double median(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("page.html"));
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(page());
+    }
+
+    QList<double> load, script, parse, build;
+    qsizetype lines = 0;
+    {
+        QWidget container;
+        new QStackedLayout(&container);
+        container.resize(1024, 768);
+        container.show();
+        WebBrowser browser(&container);
+        for (int run = 0; run < runs; ++run) {
+            QSignalSpy done(&browser, &WebBrowser::DocumentComplete);
+            QSignalSpy failed(&browser, &WebBrowser::NavigateError);
+            QElapsedTimer t;
+            t.start();
+            browser.Navigate(QUrl::fromLocalFile(file).toString());
+            if (!done.wait(120000)) {
+                std::fprintf(stderr, "page did not load (%d errors)\n", int(failed.count()));
+                return 1;
+            }
+            load.append(t.nsecsElapsed() / 1e6);
+
+            QString result;
+            bool have = false;
+            t.restart();
+            browser.page()->runJavaScript(
+                PageSnapshot::script(), QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
+                    result = v.toString();
+                    have = true;
+                });
+            while (!have)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            script.append(t.nsecsElapsed() / 1e6);
+
+            t.restart();
+            const auto snapshot = PageSnapshot::fromJson(result.toUtf8());
+            parse.append(t.nsecsElapsed() / 1e6);
+            if (!snapshot || snapshot->anchorHrefs.size() != anchors) {
+                std::fprintf(stderr, "snapshot not read: %lld characters, %lld anchors\n",
+                             static_cast<long long>(result.size()),
+                             snapshot ? static_cast<long long>(snapshot->anchorHrefs.size())
+                                      : -1LL);
+                return 1;
+            }
+            t.restart();
+            const PageLists lists = PageLists::build(*snapshot);
+            build.append(t.nsecsElapsed() / 1e6);
+            lines = lists.hyperlinks.size() + lists.images.size() + lists.metas.size() +
+                    lists.links.size();
+        }
+    }
+
+    const double listMs = median(parse) + median(build);
+    std::printf("runs %d, list lines %lld\n", runs, static_cast<long long>(lines));
+    std::printf("engine load        %9.1f ms (median)\n", median(load));
+    std::printf("snapshot script    %9.1f ms (median)\n", median(script));
+    std::printf("list building      %9.1f ms (median: result to snapshot %.1f, lists %.1f)\n",
+                listMs, median(parse), median(build));
+    std::printf("list building / script time       %.3f (goal < 0.10)\n", listMs / median(script));
+    std::printf("(script + list building) / load   %.3f (goal < 1)\n",
+                (median(script) + listMs) / median(load));
+    return 0;
+}
