@@ -2,7 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/textpane.h"
 #include "app/vantorelapplication.h"
-#include "common/testservices.h"
+#include "common/formfixture.h"
 #include "editor/editorwindow.h"
 #include "export/htmllogfile.h"
 #include "export/paneactions.h"
@@ -33,30 +33,19 @@ QByteArray readFile(const QString &path) {
 class ExportTest final : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RecordingDialogService> m_dialogs;
-    std::unique_ptr<RecordingShellService> m_shell;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<FormFixture> m_f;
 
-    QString path(const char *name) const { return m_dir->filePath(QLatin1String(name)); }
-    PaneActions *actions() const { return m_form->paneActions(); }
+    QString path(const char *name) const { return m_f->dir.filePath(QLatin1String(name)); }
+    PaneActions *actions() const { return m_f->form->paneActions(); }
     // Runs an action as its button does: a failure ends at the error handler.
     template <typename F> void click(F &&f) { ErrorHandler::run(std::forward<F>(f)); }
 
 private Q_SLOTS:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        ProgramFolder::setOverride(m_dir->path());
-        m_dialogs = std::make_unique<RecordingDialogService>();
-        m_shell = std::make_unique<RecordingShellService>();
-        m_form = std::make_unique<TForm1>(*m_dialogs, *m_shell);
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_f = std::make_unique<FormFixture>();
+        QVERIFY(m_f->exposed());
     }
-    void cleanup() {
-        m_form.reset();
-        ProgramFolder::setOverride(QString());
-    }
+    void cleanup() { m_f.reset(); }
 
     void htmlPlusLog_data() {
         QTest::addColumn<QByteArray>("document");
@@ -85,12 +74,12 @@ private Q_SLOTS:
         QCOMPARE(TextLines::lineForm(HtmlLogFile::assemble(document, log)), file);
 
         // The same bytes through the File menu entry.
-        m_form->SynEdit6()->setBytes(document);
-        m_form->SynEdit4()->setListLines(log);
-        m_dialogs->fileAnswers.enqueue(path("both.txt"));
+        m_f->form->SynEdit6()->setBytes(document);
+        m_f->form->SynEdit4()->setListLines(log);
+        m_f->dialogs.fileAnswers.enqueue(path("both.txt"));
         click([this] { actions()->saveHtmlPlusLog(); });
         QCOMPARE(readFile(path("both.txt")), file);
-        QCOMPARE(m_dialogs->fileDialogs.constLast().defaultSuffix, QStringLiteral("txt"));
+        QCOMPARE(m_f->dialogs.fileDialogs.constLast().defaultSuffix, QStringLiteral("txt"));
     }
 
     // Save, Default Editor and Copy on memo and list panes: the two file forms, byte for byte.
@@ -119,22 +108,22 @@ private Q_SLOTS:
         QFETCH(Lines, lines);
         QFETCH(QByteArray, file);
         QFETCH(QString, clipboard);
-        TextPane *pane = list ? m_form->SynEdit5() : m_form->SynEdit6();
+        TextPane *pane = list ? m_f->form->SynEdit5() : m_f->form->SynEdit6();
         if (list)
             pane->setListLines(lines);
         else
             pane->setBytes(memoText);
 
-        m_dialogs->fileAnswers.enqueue(path("saved.htm"));
+        m_f->dialogs.fileAnswers.enqueue(path("saved.htm"));
         click([&] { actions()->save(pane); });
         QCOMPARE(readFile(path("saved.htm")), file);
-        QCOMPARE(m_dialogs->fileDialogs.constLast().defaultSuffix, QStringLiteral("htm"));
+        QCOMPARE(m_f->dialogs.fileDialogs.constLast().defaultSuffix, QStringLiteral("htm"));
 
         click([&] { actions()->defaultEditor(pane); });
         QCOMPARE(readFile(path("tmp.htm")), file);
-        QCOMPARE(m_shell->requests.size(), 1);
-        QCOMPARE(m_shell->requests.constFirst().verb, QStringLiteral("edit"));
-        QCOMPARE(m_shell->requests.constFirst().target,
+        QCOMPARE(m_f->shell.requests.size(), 1);
+        QCOMPARE(m_f->shell.requests.constFirst().verb, QStringLiteral("edit"));
+        QCOMPARE(m_f->shell.requests.constFirst().target,
                  ProgramFolder::filePath(QStringLiteral("tmp.htm")));
 
         click([&] { actions()->copy(pane); });
@@ -145,19 +134,19 @@ private Q_SLOTS:
 
     void emptyPane() {
         QApplication::clipboard()->setText(QStringLiteral("kept"));
-        TextPane *pane = m_form->SynEdit13();
-        m_dialogs->fileAnswers.enqueue(path("empty.htm"));
+        TextPane *pane = m_f->form->SynEdit13();
+        m_f->dialogs.fileAnswers.enqueue(path("empty.htm"));
         click([&] { actions()->save(pane); });
         QCOMPARE(readFile(path("empty.htm")), QByteArray());
         click([&] { actions()->defaultEditor(pane); });
         QCOMPARE(readFile(path("tmp.htm")), QByteArray());
-        QCOMPARE(m_shell->requests.size(), 1);
+        QCOMPARE(m_f->shell.requests.size(), 1);
         click([&] { actions()->copy(pane); });
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
 
         // Cancelling the dialog writes nothing and says nothing.
         click([&] { actions()->save(pane); });
-        QVERIFY(m_dialogs->errors.isEmpty());
+        QVERIFY(m_f->dialogs.errors.isEmpty());
     }
 
     void internalEditorGetsThePaneText_data() {
@@ -170,9 +159,9 @@ private Q_SLOTS:
     void internalEditorGetsThePaneText() {
         QFETCH(bool, list);
         QFETCH(Lines, editorLines);
-        TForm4 editor(*m_dialogs);
-        m_form->setEditorWindow(&editor);
-        TextPane *pane = list ? m_form->SynEdit12() : m_form->Memo1();
+        TForm4 editor(m_f->dialogs);
+        m_f->form->setEditorWindow(&editor);
+        TextPane *pane = list ? m_f->form->SynEdit12() : m_f->form->Memo1();
         if (list)
             pane->setListLines({"a", "b", "", "c"});
         else
@@ -182,39 +171,39 @@ private Q_SLOTS:
         click([&] { actions()->internalEditor(pane); });
         QVERIFY(!editor.isVisible());
         QCOMPARE(editor.documentLines(), editorLines);
-        m_form->setEditorWindow(nullptr);
+        m_f->form->setEditorWindow(nullptr);
     }
 
     void failedWritesAreReported() {
-        m_form->SynEdit6()->setBytes("x");
-        m_dialogs->fileAnswers.enqueue(path("no/such/folder/x.htm"));
-        click([this] { actions()->save(m_form->SynEdit6()); });
-        QCOMPARE(m_dialogs->errors.size(), 1);
-        QVERIFY(m_dialogs->errors.constFirst().contains(QStringLiteral("x.htm")));
+        m_f->form->SynEdit6()->setBytes("x");
+        m_f->dialogs.fileAnswers.enqueue(path("no/such/folder/x.htm"));
+        click([this] { actions()->save(m_f->form->SynEdit6()); });
+        QCOMPARE(m_f->dialogs.errors.size(), 1);
+        QVERIFY(m_f->dialogs.errors.constFirst().contains(QStringLiteral("x.htm")));
 
         // "tmp.htm" that cannot be written: reported, and the editor is not started.
         ProgramFolder::setOverride(path("gone"));
-        click([this] { actions()->defaultEditor(m_form->SynEdit6()); });
-        QCOMPARE(m_dialogs->errors.size(), 2);
-        QVERIFY(m_dialogs->errors.constLast().contains(QStringLiteral("tmp.htm")));
-        QVERIFY(m_shell->requests.isEmpty());
+        click([this] { actions()->defaultEditor(m_f->form->SynEdit6()); });
+        QCOMPARE(m_f->dialogs.errors.size(), 2);
+        QVERIFY(m_f->dialogs.errors.constLast().contains(QStringLiteral("tmp.htm")));
+        QVERIFY(m_f->shell.requests.isEmpty());
     }
 
     void listSavesFromTheFileMenu() {
-        m_form->SynEdit4()->setListLines({"HTTP/1.0 200 OK", ""});
-        m_dialogs->fileAnswers.enqueue(path("log.txt"));
-        Q_EMIT m_form->fileMenu()->aboutToShow();
-        m_form->action(QStringLiteral("SaveHTTPLog1"))->trigger();
+        m_f->form->SynEdit4()->setListLines({"HTTP/1.0 200 OK", ""});
+        m_f->dialogs.fileAnswers.enqueue(path("log.txt"));
+        Q_EMIT m_f->form->fileMenu()->aboutToShow();
+        m_f->form->action(QStringLiteral("SaveHTTPLog1"))->trigger();
         QCOMPARE(readFile(path("log.txt")), QByteArray("HTTP/1.0 200 OK\r\n\r\n"));
-        QCOMPARE(m_dialogs->fileDialogs.constLast().filter,
+        QCOMPARE(m_f->dialogs.fileDialogs.constLast().filter,
                  QStringLiteral("Text Files|*.txt|All Files (*.*)|*.*"));
         // The dialog opens with the name last chosen in it.
-        m_form->SynEdit12()->setListLines({"style.css"});
-        m_dialogs->fileAnswers.enqueue(path("links.txt"));
-        m_form->setMode(TForm1::BrowserModeTab);
-        Q_EMIT m_form->fileMenu()->aboutToShow();
-        m_form->action(QStringLiteral("SaveLinkedFilesList1"))->trigger();
-        QCOMPARE(m_dialogs->fileDialogs.constLast().lastName, path("log.txt"));
+        m_f->form->SynEdit12()->setListLines({"style.css"});
+        m_f->dialogs.fileAnswers.enqueue(path("links.txt"));
+        m_f->form->setMode(TForm1::BrowserModeTab);
+        Q_EMIT m_f->form->fileMenu()->aboutToShow();
+        m_f->form->action(QStringLiteral("SaveLinkedFilesList1"))->trigger();
+        QCOMPARE(m_f->dialogs.fileDialogs.constLast().lastName, path("log.txt"));
         QCOMPARE(readFile(path("links.txt")), QByteArray("style.css\r\n"));
     }
 
@@ -256,14 +245,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(Lines, list);
         QFETCH(QStringList, enabled);
-        m_form->setMode(mode);
-        m_form->SynEdit6()->setBytes(document);
-        m_form->SynEdit4()->setListLines(log);
-        m_form->Memo1()->setBytes(body);
-        m_form->SynEdit5()->setListLines(list);
-        Q_EMIT m_form->fileMenu()->aboutToShow();
+        m_f->form->setMode(mode);
+        m_f->form->SynEdit6()->setBytes(document);
+        m_f->form->SynEdit4()->setListLines(log);
+        m_f->form->Memo1()->setBytes(body);
+        m_f->form->SynEdit5()->setListLines(list);
+        Q_EMIT m_f->form->fileMenu()->aboutToShow();
         QStringList actual;
-        const auto entries = m_form->fileMenu()->actions();
+        const auto entries = m_f->form->fileMenu()->actions();
         for (QAction *a : entries) {
             if (!a->isSeparator() && a->isEnabled())
                 actual.append(a->objectName());
@@ -272,52 +261,52 @@ private Q_SLOTS:
     }
 
     void viewMenuFollowsTheTab() {
-        QAction *pageSource = m_form->action(QStringLiteral("CopytoClipboard1"));
-        QAction *browserParsed = m_form->action(QStringLiteral("SelectAll1"));
+        QAction *pageSource = m_f->form->action(QStringLiteral("CopytoClipboard1"));
+        QAction *browserParsed = m_f->form->action(QStringLiteral("SelectAll1"));
         browserParsed->trigger();
-        QCOMPARE(m_form->mode(), 1);
+        QCOMPARE(m_f->form->mode(), 1);
         QVERIFY(!browserParsed->isEnabled());
         QVERIFY(pageSource->isEnabled());
         pageSource->trigger();
-        QCOMPARE(m_form->mode(), 0);
+        QCOMPARE(m_f->form->mode(), 0);
         QVERIFY(browserParsed->isEnabled());
         QVERIFY(!pageSource->isEnabled());
     }
 
     void contextMenu() {
-        QAction *selectAll = m_form->action(QStringLiteral("SelectAll2"));
-        QAction *copy = m_form->action(QStringLiteral("CopytoClipboard2"));
-        QAction *save = m_form->action(QStringLiteral("SaveHTMLCode1"));
-        m_form->PopupMenu1Popup();
+        QAction *selectAll = m_f->form->action(QStringLiteral("SelectAll2"));
+        QAction *copy = m_f->form->action(QStringLiteral("CopytoClipboard2"));
+        QAction *save = m_f->form->action(QStringLiteral("SaveHTMLCode1"));
+        m_f->form->PopupMenu1Popup();
         QVERIFY(!selectAll->isEnabled() && !copy->isEnabled() && !save->isEnabled());
 
-        m_form->SynEdit6()->setBytes("<p>\xe4</p>\n");
-        m_form->PopupMenu1Popup();
+        m_f->form->SynEdit6()->setBytes("<p>\xe4</p>\n");
+        m_f->form->PopupMenu1Popup();
         QVERIFY(selectAll->isEnabled() && !copy->isEnabled() && save->isEnabled());
         selectAll->trigger();
-        m_form->PopupMenu1Popup();
+        m_f->form->PopupMenu1Popup();
         QVERIFY(copy->isEnabled());
         copy->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QString::fromUtf8("<p>\xe4</p>\n"));
-        m_dialogs->fileAnswers.enqueue(path("code.htm"));
+        m_f->dialogs.fileAnswers.enqueue(path("code.htm"));
         save->trigger();
         QCOMPARE(readFile(path("code.htm")), QByteArray("<p>\xe4</p>\n"));
     }
 
     void wrapToggle() {
-        TextPane *pane = m_form->SynEdit6();
+        TextPane *pane = m_f->form->SynEdit6();
         const QByteArray text(5000, 'x');
         pane->setBytes(text);
-        m_form->CheckBox1()->setChecked(true);
+        m_f->form->CheckBox1()->setChecked(true);
         QVERIFY(pane->isWrapping());
         QCOMPARE(pane->SendScintilla(QsciScintillaBase::SCI_GETHSCROLLBAR), 0L);
-        m_form->CheckBox1()->setChecked(false);
+        m_f->form->CheckBox1()->setChecked(false);
         QVERIFY(!pane->isWrapping());
         QCOMPARE(pane->SendScintilla(QsciScintillaBase::SCI_GETHSCROLLBAR), 1L);
         QCOMPARE(pane->bytes(), text);
-        m_form->CheckBox2()->setChecked(true);
-        QVERIFY(m_form->Memo1()->isWrapping());
-        QVERIFY(m_dialogs->errors.isEmpty());
+        m_f->form->CheckBox2()->setChecked(true);
+        QVERIFY(m_f->form->Memo1()->isWrapping());
+        QVERIFY(m_f->dialogs.errors.isEmpty());
     }
 };
 

@@ -5,7 +5,7 @@
 #include "app/statusoverlay.h"
 #include "app/textpane.h"
 #include "app/vantorelapplication.h"
-#include "common/testservices.h"
+#include "common/formfixture.h"
 #include "http/httpcli.h"
 #include "scriptedserver.h"
 #include "text/programfolder.h"
@@ -51,57 +51,40 @@ QByteArray addressOf(const ScriptedServer &server, const QByteArray &credentials
 class HttpFetchGuiTest final : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RecordingDialogService> m_dialogs;
-    std::unique_ptr<RecordingShellService> m_shell;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<FormFixture> m_f;
 
-    THttpCli *client() const { return m_form->httpFetch()->HttpCli1(); }
-
-    void go(const QByteArray &address) {
-        // As the Go! button runs it: a failed fetch ends at the error handler.
-        m_form->Url()->setAddress(address);
-        ErrorHandler::run([this] { m_form->BitBtn2Click(); });
-    }
+    THttpCli *client() const { return m_f->form->httpFetch()->HttpCli1(); }
 
     // Runs `step` as a user's action once the first document piece has arrived.
     void onFirstPiece(std::function<void()> step) {
         auto fired = std::make_shared<bool>(false);
-        connect(client(), &THttpCli::OnDocData, m_form.get(), [this, fired, step] {
+        connect(client(), &THttpCli::OnDocData, m_f->form.get(), [this, fired, step] {
             if (*fired)
                 return;
             *fired = true;
-            QTimer::singleShot(0, m_form.get(), [step] { ErrorHandler::run(step); });
+            QTimer::singleShot(0, m_f->form.get(), [step] { ErrorHandler::run(step); });
         });
     }
 
 private Q_SLOTS:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        ProgramFolder::setOverride(m_dir->path());
-        m_dialogs = std::make_unique<RecordingDialogService>();
-        m_shell = std::make_unique<RecordingShellService>();
-        m_form = std::make_unique<TForm1>(*m_dialogs, *m_shell);
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        m_form->setMode(TForm1::HttpMode);
+        m_f = std::make_unique<FormFixture>();
+        QVERIFY(m_f->exposed());
+        m_f->form->setMode(TForm1::HttpMode);
     }
-    void cleanup() {
-        m_form.reset();
-        ProgramFolder::setOverride(QString());
-    }
+    void cleanup() { m_f.reset(); }
 
     void goFillsBothPanes() {
         ScriptedServer server({page}, Pieces::SplitInCrLf);
         const QByteArray address = addressOf(server);
-        go(address);
+        m_f->go(address);
 
-        QCOMPARE(m_form->SynEdit4()->listLines(), pageLog(address));
-        QCOMPARE(m_form->SynEdit6()->bytes(), pageDocument);
+        QCOMPARE(m_f->form->SynEdit4()->listLines(), pageLog(address));
+        QCOMPARE(m_f->form->SynEdit6()->bytes(), pageDocument);
         // The view holds every byte, NUL and the broken UTF-8 sequence included.
-        QCOMPARE(m_form->SynEdit6()->length(), int(pageDocument.size()));
-        QVERIFY(m_form->VrBlotter1()->isHidden());
-        QVERIFY(m_form->history()->entries().contains(address));
+        QCOMPARE(m_f->form->SynEdit6()->length(), int(pageDocument.size()));
+        QVERIFY(m_f->form->VrBlotter1()->isHidden());
+        QVERIFY(m_f->form->history()->entries().contains(address));
     }
 
     void cancelMidDocument() {
@@ -110,19 +93,19 @@ private Q_SLOTS:
         const QByteArray address = addressOf(server, "me:pw@");
         QString overlayAddress;
         onFirstPiece([&] {
-            overlayAddress = m_form->VrBlotter1()->Label2()->text();
-            m_form->SpeedButton1()->click();
+            overlayAddress = m_f->form->VrBlotter1()->Label2()->text();
+            m_f->form->SpeedButton1()->click();
         });
-        go(address);
+        m_f->go(address);
 
         QCOMPARE(overlayAddress,
                  QStringLiteral("http://me:****@127.0.0.1:%1/p.htm").arg(server.port()));
         QList<QByteArray> log = pageLog(address);
         log.last() = "*** Request Error #3";
         log[4] = "    Document Location: " + addressOf(server, "me:****@");
-        QCOMPARE(m_form->SynEdit4()->listLines(), log);
-        QCOMPARE(m_form->SynEdit6()->bytes(), pageDocument.left(pageDocument.size() - 5));
-        QVERIFY(m_form->VrBlotter1()->isHidden());
+        QCOMPARE(m_f->form->SynEdit4()->listLines(), log);
+        QCOMPARE(m_f->form->SynEdit6()->bytes(), pageDocument.left(pageDocument.size() - 5));
+        QVERIFY(m_f->form->VrBlotter1()->isHidden());
         QVERIFY(!client()->busy());
     }
 
@@ -133,18 +116,18 @@ private Q_SLOTS:
         const QByteArray secondAddress = addressOf(second);
         QSignalSpy done(client(), &THttpCli::OnRequestDone);
         onFirstPiece([&] {
-            m_form->Url()->setAddress(secondAddress);
-            m_form->goButton()->click();
+            m_f->form->Url()->setAddress(secondAddress);
+            m_f->form->goButton()->click();
         });
-        go(addressOf(first));
+        m_f->go(addressOf(first));
 
         QCOMPARE(done.size(), 2);
         QCOMPARE(done.at(0).at(1).value<quint16>(), quint16(3));
         QCOMPARE(done.at(1).at(1).value<quint16>(), quint16(0));
         // The nested fetch emptied the panes before it ran.
-        QCOMPARE(m_form->SynEdit4()->listLines(), pageLog(secondAddress));
-        QCOMPARE(m_form->SynEdit6()->bytes(), pageDocument);
-        QVERIFY(m_form->VrBlotter1()->isHidden());
+        QCOMPARE(m_f->form->SynEdit4()->listLines(), pageLog(secondAddress));
+        QCOMPARE(m_f->form->SynEdit6()->bytes(), pageDocument);
+        QVERIFY(m_f->form->VrBlotter1()->isHidden());
         QCOMPARE(first.requests().size(), 1);
         QCOMPARE(second.requests().size(), 1);
     }

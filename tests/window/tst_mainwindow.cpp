@@ -5,7 +5,7 @@
 #include "app/statusoverlay.h"
 #include "app/textpane.h"
 #include "app/vantorelapplication.h"
-#include "common/testservices.h"
+#include "common/formfixture.h"
 #include "text/programfolder.h"
 #include "text/urlhistory.h"
 
@@ -38,12 +38,6 @@ public:
     }
 };
 
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 QByteArray readFile(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -54,64 +48,45 @@ QByteArray readFile(const QString &path) {
 class MainWindowTest final : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RecordingDialogService> m_dialogs;
-    std::unique_ptr<RecordingShellService> m_shell;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<FormFixture> m_f;
     int m_terminations = 0;
-
-    void go(const QByteArray &address) {
-        // As the Go! button runs it: a failed fetch ends at the error handler.
-        m_form->Url()->setAddress(address);
-        ErrorHandler::run([this] { m_form->BitBtn2Click(); });
-    }
 
 private Q_SLOTS:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        ProgramFolder::setOverride(m_dir->path());
-        writeFile(m_dir->filePath(QStringLiteral("url_list.cfg")), "b.example\nA.example\n");
-        m_dialogs = std::make_unique<RecordingDialogService>();
-        m_shell = std::make_unique<RecordingShellService>();
-        m_form = std::make_unique<TForm1>(*m_dialogs, *m_shell);
         m_terminations = 0;
         ErrorHandler::setTerminator([this] { ++m_terminations; });
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_f = std::make_unique<FormFixture>("b.example\nA.example\n");
+        QVERIFY(m_f->exposed());
     }
-
     void cleanup() {
-        m_form.reset();
+        m_f.reset();
         ErrorHandler::setTerminator({});
-        ProgramFolder::setOverride(QString());
     }
 
     void startState() {
-        QCOMPARE(m_form->windowTitle(), QStringLiteral("Vantorel Pro - v.1.0"));
-        QCOMPARE(m_form->mode(), int(TForm1::HttpMode));
-        QVERIFY(!m_form->VrBlotter1()->isVisible());
-        QWidget *focus = m_form->focusWidget();
-        QVERIFY(focus == m_form->Url() || m_form->Url()->isAncestorOf(focus));
-        QCOMPARE(m_form->Url()->currentText(), QString());
-        QCOMPARE(m_form->history()->entries(), (Lines{"A.example", "b.example"}));
-        QVERIFY(m_form->action(QStringLiteral("SelectAll1"))->isEnabled());        // Browser Parsed
-        QVERIFY(!m_form->action(QStringLiteral("CopytoClipboard1"))->isEnabled()); // Page Source
-        for (TextPane *p :
-             {m_form->SynEdit6(), m_form->SynEdit4(), m_form->Memo1(), m_form->SynEdit5()})
+        QCOMPARE(m_f->form->windowTitle(), QStringLiteral("Vantorel Pro - v.1.0"));
+        QCOMPARE(m_f->form->mode(), int(TForm1::HttpMode));
+        QVERIFY(!m_f->form->VrBlotter1()->isVisible());
+        QWidget *focus = m_f->form->focusWidget();
+        QVERIFY(focus == m_f->form->Url() || m_f->form->Url()->isAncestorOf(focus));
+        QCOMPARE(m_f->form->Url()->currentText(), QString());
+        QCOMPARE(m_f->form->history()->entries(), (Lines{"A.example", "b.example"}));
+        QVERIFY(m_f->form->action(QStringLiteral("SelectAll1"))->isEnabled()); // Browser Parsed
+        QVERIFY(!m_f->form->action(QStringLiteral("CopytoClipboard1"))->isEnabled()); // Page Source
+        for (TextPane *p : {m_f->form->SynEdit6(), m_f->form->SynEdit4(), m_f->form->Memo1(),
+                            m_f->form->SynEdit5()})
             QVERIFY(!p->holdsText());
-        const MainFlags &f = m_form->flags();
+        const MainFlags &f = m_f->form->flags();
         QVERIFY(!f.ProgressMaxSet && !f.SkipBodyCapture && !f.Closing);
     }
 
     void startWithoutHistoryFile() {
-        m_form.reset();
-        QFile::remove(m_dir->filePath(QStringLiteral("url_list.cfg")));
-        m_form = std::make_unique<TForm1>(*m_dialogs, *m_shell);
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        QCOMPARE(m_form->history()->rowCount(), 0);
-        QVERIFY(m_dialogs->errors.isEmpty());
-        QCOMPARE(m_form->mode(), int(TForm1::HttpMode));
+        m_f.reset();
+        m_f = std::make_unique<FormFixture>();
+        QVERIFY(m_f->exposed());
+        QCOMPARE(m_f->form->history()->rowCount(), 0);
+        QVERIFY(m_f->dialogs.errors.isEmpty());
+        QCOMPARE(m_f->form->mode(), int(TForm1::HttpMode));
     }
 
     // Addresses without a host part fail at once in HTTP mode, so Go! runs without a network.
@@ -140,82 +115,82 @@ private Q_SLOTS:
         QFETCH(Lines, history);
         QFETCH(QString, caption);
         for (const QByteArray &a : addresses)
-            go(a);
-        QCOMPARE(m_form->history()->entries(), history);
-        QCOMPARE(m_form->Label4()->text(), caption);
+            m_f->go(a);
+        QCOMPARE(m_f->form->history()->entries(), history);
+        QCOMPARE(m_f->form->Label4()->text(), caption);
         // The address text itself is never touched by the history.
-        QCOMPARE(m_form->Url()->address(), addresses.constLast());
+        QCOMPARE(m_f->form->Url()->address(), addresses.constLast());
     }
 
     void goResetsWrapAndFlags() {
-        m_form->CheckBox1()->setChecked(true);
-        m_form->CheckBox2()->setChecked(true);
-        QVERIFY(m_form->SynEdit6()->isWrapping());
-        QVERIFY(m_form->Memo1()->isWrapping());
-        m_form->flags().ProgressMaxSet = true;
-        m_form->flags().SkipBodyCapture = true;
-        go("file:///z");
-        QVERIFY(!m_form->CheckBox1()->isChecked());
-        QVERIFY(!m_form->CheckBox2()->isChecked());
-        QVERIFY(!m_form->SynEdit6()->isWrapping());
-        QVERIFY(!m_form->Memo1()->isWrapping());
-        QVERIFY(!m_form->flags().ProgressMaxSet);
-        QVERIFY(!m_form->flags().SkipBodyCapture);
+        m_f->form->CheckBox1()->setChecked(true);
+        m_f->form->CheckBox2()->setChecked(true);
+        QVERIFY(m_f->form->SynEdit6()->isWrapping());
+        QVERIFY(m_f->form->Memo1()->isWrapping());
+        m_f->form->flags().ProgressMaxSet = true;
+        m_f->form->flags().SkipBodyCapture = true;
+        m_f->go("file:///z");
+        QVERIFY(!m_f->form->CheckBox1()->isChecked());
+        QVERIFY(!m_f->form->CheckBox2()->isChecked());
+        QVERIFY(!m_f->form->SynEdit6()->isWrapping());
+        QVERIFY(!m_f->form->Memo1()->isWrapping());
+        QVERIFY(!m_f->form->flags().ProgressMaxSet);
+        QVERIFY(!m_f->form->flags().SkipBodyCapture);
         QCOMPARE(Pointer::current(), Pointer::Shape::Arrow);
     }
 
     void fileButton() {
-        m_dialogs->fileAnswers.enqueue(QString());
-        m_form->SpeedButton3Click();
-        QCOMPARE(m_form->Url()->address(), QByteArray());
-        QCOMPARE(m_form->history()->rowCount(), 2);
+        m_f->dialogs.fileAnswers.enqueue(QString());
+        m_f->form->SpeedButton3Click();
+        QCOMPARE(m_f->form->Url()->address(), QByteArray());
+        QCOMPARE(m_f->form->history()->rowCount(), 2);
 
-        m_dialogs->fileAnswers.enqueue(QStringLiteral("/tmp/some page.html"));
-        ErrorHandler::run([this] { m_form->SpeedButton3Click(); });
-        QCOMPARE(m_form->Url()->address(), QByteArray("file:///tmp/some page.html"));
-        QVERIFY(m_form->history()->entries().contains("file:///tmp/some page.html"));
-        QCOMPARE(m_form->OpenDialog1().lastName, QStringLiteral("/tmp/some page.html"));
+        m_f->dialogs.fileAnswers.enqueue(QStringLiteral("/tmp/some page.html"));
+        ErrorHandler::run([this] { m_f->form->SpeedButton3Click(); });
+        QCOMPARE(m_f->form->Url()->address(), QByteArray("file:///tmp/some page.html"));
+        QVERIFY(m_f->form->history()->entries().contains("file:///tmp/some page.html"));
+        QCOMPARE(m_f->form->OpenDialog1().lastName, QStringLiteral("/tmp/some page.html"));
     }
 
     void clearHistory() {
-        m_form->Url()->setAddress("typed");
-        m_dialogs->confirmAnswers.enqueue(false);
-        m_form->ClearURLHistory1Click();
-        QCOMPARE(m_form->history()->rowCount(), 2);
-        m_dialogs->confirmAnswers.enqueue(true);
-        m_form->ClearURLHistory1Click();
-        QCOMPARE(m_dialogs->confirmations,
+        m_f->form->Url()->setAddress("typed");
+        m_f->dialogs.confirmAnswers.enqueue(false);
+        m_f->form->ClearURLHistory1Click();
+        QCOMPARE(m_f->form->history()->rowCount(), 2);
+        m_f->dialogs.confirmAnswers.enqueue(true);
+        m_f->form->ClearURLHistory1Click();
+        QCOMPARE(m_f->dialogs.confirmations,
                  QStringList(2, QStringLiteral("Do you really want to clear URL history list?")));
-        QCOMPARE(m_form->history()->rowCount(), 0);
-        QCOMPARE(m_form->Url()->address(), QByteArray("typed"));
+        QCOMPARE(m_f->form->history()->rowCount(), 0);
+        QCOMPARE(m_f->form->Url()->address(), QByteArray("typed"));
         // Nothing reaches the file before the close.
-        QCOMPARE(readFile(m_dir->filePath(QStringLiteral("url_list.cfg"))),
+        QCOMPARE(readFile(m_f->dir.filePath(QStringLiteral("url_list.cfg"))),
                  QByteArray("b.example\nA.example\n"));
     }
 
     void closeWritesHistory() {
-        go("file:///c");
-        m_dialogs->confirmAnswers.enqueue(true);
-        m_form->ClearURLHistory1Click();
-        go("file:///after");
-        go("http://user:secret@/p");
+        m_f->go("file:///c");
+        m_f->dialogs.confirmAnswers.enqueue(true);
+        m_f->form->ClearURLHistory1Click();
+        m_f->go("file:///after");
+        m_f->go("http://user:secret@/p");
         Pointer::set(Pointer::Shape::Waiting);
-        QVERIFY(m_form->close());
-        QVERIFY(m_form->flags().Closing);
-        QVERIFY(m_form->flags().SkipBodyCapture);
+        QVERIFY(m_f->form->close());
+        QVERIFY(m_f->form->flags().Closing);
+        QVERIFY(m_f->form->flags().SkipBodyCapture);
         QCOMPARE(Pointer::current(), Pointer::Shape::Arrow);
-        QCOMPARE(readFile(m_dir->filePath(QStringLiteral("url_list.cfg"))),
+        QCOMPARE(readFile(m_f->dir.filePath(QStringLiteral("url_list.cfg"))),
                  QByteArray("file:///after\r\nhttp://user@/p\r\n"));
         QCOMPARE(m_terminations, 0);
     }
 
     void historyThatCannotBeWrittenIsNotLostSilently() {
         // The program folder disappears under the running program.
-        ProgramFolder::setOverride(m_dir->filePath(QStringLiteral("gone")));
-        go("file:///kept");
-        m_form->close();
-        QCOMPARE(m_dialogs->errors.size(), 1);
-        QVERIFY(m_dialogs->errors.constFirst().contains(QStringLiteral("url_list.cfg")));
+        ProgramFolder::setOverride(m_f->dir.filePath(QStringLiteral("gone")));
+        m_f->go("file:///kept");
+        m_f->form->close();
+        QCOMPARE(m_f->dialogs.errors.size(), 1);
+        QVERIFY(m_f->dialogs.errors.constFirst().contains(QStringLiteral("url_list.cfg")));
         QCOMPARE(m_terminations, 1);
     }
 
@@ -224,21 +199,21 @@ private Q_SLOTS:
         QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
         QTRY_COMPARE(target.handled, 1);
         QCOMPARE(m_terminations, 0);
-        QVERIFY(m_dialogs->errors.isEmpty());
+        QVERIFY(m_f->dialogs.errors.isEmpty());
 
         // A failing command handler ends where it failed; what it changed stays changed.
         ErrorHandler::run([this] {
-            m_form->flags().ProgressMaxSet = true;
+            m_f->form->flags().ProgressMaxSet = true;
             throw std::runtime_error("failed");
         });
-        QVERIFY(m_form->flags().ProgressMaxSet);
+        QVERIFY(m_f->form->flags().ProgressMaxSet);
         QCOMPARE(m_terminations, 0);
 
-        m_form->flags().Closing = true;
+        m_f->form->flags().Closing = true;
         QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
         QTRY_COMPARE(target.handled, 2);
         QCOMPARE(m_terminations, 1);
-        m_form->flags().Closing = false;
+        m_f->form->flags().Closing = false;
     }
 };
 
