@@ -5,7 +5,7 @@
 #include "app/mainwindow.h"
 #include "app/textpane.h"
 #include "app/vantorelapplication.h"
-#include "common/testservices.h"
+#include "common/formfixture.h"
 #include "text/programfolder.h"
 
 #include <QAction>
@@ -33,10 +33,10 @@ void touch(const QString &path) {
 class HelpLinksTest final : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RecordingDialogService> m_dialogs;
-    std::unique_ptr<RecordingShellService> m_shell;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<FormFixture> m_fixture;
+    TForm1 *m_form = nullptr;
+    RecordingDialogService *m_dialogs = nullptr;
+    RecordingShellService *m_shell = nullptr;
 
     QString folder() const { return ProgramFolder::path(); }
 
@@ -44,18 +44,14 @@ private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        ProgramFolder::setOverride(m_dir->path());
-        m_dialogs = std::make_unique<RecordingDialogService>();
-        m_shell = std::make_unique<RecordingShellService>();
-        m_form = std::make_unique<TForm1>(*m_dialogs, *m_shell);
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_fixture = std::make_unique<FormFixture>();
+        m_form = m_fixture->form.get();
+        m_dialogs = &m_fixture->dialogs;
+        m_shell = &m_fixture->shell;
+        // F1 is a shortcut of the active window.
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
     }
-    void cleanup() {
-        m_form.reset();
-        ProgramFolder::setOverride(QString());
-    }
+    void cleanup() { m_fixture.reset(); }
 
     // Which file Help asks for: the program folder's copy first, then an installed one; with
     // none, the program folder's path, so the desktop reports the missing file.
@@ -126,8 +122,9 @@ private Q_SLOTS:
         }
         QCOMPARE(m_shell->requests.size(), 1);
         QCOMPARE(m_shell->requests.at(0).verb, QStringLiteral("open"));
-        QCOMPARE(m_shell->requests.at(0).target, m_dir->path() + QStringLiteral("/help.chm"));
-        QCOMPARE(m_shell->requests.at(0).folder, m_dir->path() + QLatin1Char('/'));
+        QCOMPARE(m_shell->requests.at(0).target,
+                 m_fixture->dir.path() + QStringLiteral("/help.chm"));
+        QCOMPARE(m_shell->requests.at(0).folder, m_fixture->dir.path() + QLatin1Char('/'));
         QCOMPARE(m_form->Url()->address(), QByteArray("keep.example"));
         QCOMPARE(m_dialogs->errors.size() + m_dialogs->messages.size(), 0);
     }
@@ -175,7 +172,7 @@ private Q_SLOTS:
     }
     void about() {
         QFETCH(bool, fromMenu);
-        TForm2 box(*m_shell, m_form.get());
+        TForm2 box(*m_shell, m_form);
         m_form->setAboutBox(&box);
         bool wasModal = false;
         QTimer::singleShot(0, &box, [&] {
