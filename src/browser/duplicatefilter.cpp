@@ -1,7 +1,5 @@
 #include "browser/duplicatefilter.h"
 
-#include "text/asciicase.h"
-
 #include <QHashFunctions>
 #include <algorithm>
 #include <cstring>
@@ -31,24 +29,32 @@ constexpr qsizetype searchFactor = 4;
 } // namespace
 
 DuplicateFilter::DuplicateFilter(qsizetype expectedBytes) {
-    // About two bits per expected byte: sparse enough for few false hits on lists of addresses
-    // (which repeat most of their pieces), small enough to stay in the cache; at least 64 Ki bits.
+    // About one or two bits per expected byte: sparse enough for few false hits on lists of
+    // addresses (which repeat most of their pieces), small enough to stay in the cache; at least
+    // 64 Ki bits.
     std::uint64_t bits = 1 << 16;
-    while (bits < static_cast<std::uint64_t>(expectedBytes) * 2)
+    while (bits < static_cast<std::uint64_t>(expectedBytes))
         bits <<= 1;
     m_bits.assign(bits / 64, 0);
     m_bitMask = bits - 1;
-    m_text.reserve(expectedBytes + expectedBytes / 8);
+    m_text.reserve(static_cast<std::size_t>(expectedBytes + expectedBytes / 8));
 }
 
 DuplicateFilter::~DuplicateFilter() = default;
 
-bool DuplicateFilter::isExactRepeat(const QByteArray &lowered, std::size_t hash) const {
-    if (m_exactSlots.empty())
+std::string_view DuplicateFilter::line(std::size_t index) const {
+    const std::size_t start = m_lineStarts[index];
+    const std::size_t end =
+        index + 1 < m_lineStarts.size() ? m_lineStarts[index + 1] : m_text.size();
+    return std::string_view(m_text).substr(start, end - start - 1);
+}
+
+bool DuplicateFilter::isExactRepeat(std::string_view lowered, std::size_t hash) const {
+    if (m_exact.empty())
         return false;
-    const std::size_t mask = m_exactSlots.size() - 1;
-    for (std::size_t i = hash & mask; m_exactSlots[i] != 0; i = (i + 1) & mask) {
-        if (m_exactHashes[i] == hash && m_lines[m_exactSlots[i] - 1] == lowered)
+    const std::size_t mask = m_exact.size() - 1;
+    for (std::size_t i = hash & mask; m_exact[i].line != 0; i = (i + 1) & mask) {
+        if (m_exact[i].hash == hash && line(m_exact[i].line - 1) == lowered)
             return true;
     }
     return false;
@@ -56,34 +62,30 @@ bool DuplicateFilter::isExactRepeat(const QByteArray &lowered, std::size_t hash)
 
 void DuplicateFilter::addExact(std::size_t hash, std::uint32_t line) {
     // Kept at most half full.
-    if (2 * (m_lines.size() + 1) > m_exactSlots.size()) {
-        std::vector<std::uint32_t> table(std::max<std::size_t>(64, 2 * m_exactSlots.size()), 0);
-        std::vector<std::size_t> hashes(table.size(), 0);
+    if (2 * (m_lineStarts.size() + 1) > m_exact.size()) {
+        std::vector<ExactSlot> table(std::max<std::size_t>(64, 2 * m_exact.size()), {0, 0});
         const std::size_t mask = table.size() - 1;
-        for (std::size_t k = 0; k < m_exactSlots.size(); ++k) {
-            if (m_exactSlots[k] == 0)
+        for (const ExactSlot &slot : m_exact) {
+            if (slot.line == 0)
                 continue;
-            std::size_t i = m_exactHashes[k] & mask;
-            while (table[i] != 0)
+            std::size_t i = slot.hash & mask;
+            while (table[i].line != 0)
                 i = (i + 1) & mask;
-            table[i] = m_exactSlots[k];
-            hashes[i] = m_exactHashes[k];
+            table[i] = slot;
         }
-        m_exactSlots.swap(table);
-        m_exactHashes.swap(hashes);
+        m_exact.swap(table);
     }
-    const std::size_t mask = m_exactSlots.size() - 1;
+    const std::size_t mask = m_exact.size() - 1;
     std::size_t i = hash & mask;
-    while (m_exactSlots[i] != 0)
+    while (m_exact[i].line != 0)
         i = (i + 1) & mask;
-    m_exactSlots[i] = line + 1;
-    m_exactHashes[i] = hash;
+    m_exact[i] = {hash, line + 1};
 }
 
-bool DuplicateFilter::mayOccur(const QByteArray &lowered) const {
+bool DuplicateFilter::mayOccur(std::string_view lowered) const {
     // Testing from the end first: addresses differ most in their last part.
-    const char *data = lowered.constData();
-    for (qsizetype i = lowered.size() - kPiece; i >= 0; --i) {
+    const char *data = lowered.data();
+    for (auto i = static_cast<std::ptrdiff_t>(lowered.size()) - kPiece; i >= 0; --i) {
         const std::uint64_t h = pieceHash(data + i) & m_bitMask;
         if (!(m_bits[h >> 6] & (std::uint64_t(1) << (h & 63))))
             return false;
@@ -91,36 +93,31 @@ bool DuplicateFilter::mayOccur(const QByteArray &lowered) const {
     return true;
 }
 
-bool DuplicateFilter::contains(const QByteArray &lowered) {
-    if (!m_automaton && !lowered.contains('\0') &&
-        m_searched + m_text.size() <= searchFactor * m_offered) {
-        m_searched += m_text.size();
-        const std::string_view text(m_text.constData(), static_cast<size_t>(m_text.size()));
-        return text.find(
-                   std::string_view(lowered.constData(), static_cast<size_t>(lowered.size()))) !=
-               std::string_view::npos;
+bool DuplicateFilter::contains(std::string_view lowered) {
+    const auto textSize = static_cast<qsizetype>(m_text.size());
+    if (!m_automaton && lowered.find('\0') == std::string_view::npos &&
+        m_searched + textSize <= searchFactor * m_offered) {
+        m_searched += textSize;
+        return m_text.find(lowered) != std::string::npos;
     }
     if (!m_automaton) {
         m_automaton = std::make_unique<SuffixAutomaton>();
-        m_automaton->reserve(m_text.size());
-        for (const QByteArray &line : m_lines)
-            m_automaton->addLine(line);
-        m_text = QByteArray();
+        m_automaton->reserve(textSize);
+        for (std::size_t i = 0; i < m_lineStarts.size(); ++i)
+            m_automaton->addLine(line(i));
     }
     return m_automaton->contains(lowered);
 }
 
-void DuplicateFilter::addLine(const QByteArray &lowered, std::size_t hash) {
-    addExact(hash, static_cast<std::uint32_t>(m_lines.size()));
-    m_lines.push_back(lowered);
-    if (m_automaton) {
+void DuplicateFilter::addLine(std::string_view lowered, std::size_t hash) {
+    addExact(hash, static_cast<std::uint32_t>(m_lineStarts.size()));
+    m_lineStarts.push_back(m_text.size());
+    m_text.append(lowered);
+    m_text.push_back('\0');
+    if (m_automaton)
         m_automaton->addLine(lowered);
-    } else {
-        m_text.append(lowered);
-        m_text.append('\0');
-    }
-    const char *data = lowered.constData();
-    for (qsizetype i = 0; i + kPiece <= lowered.size(); ++i) {
+    const char *data = lowered.data();
+    for (std::size_t i = 0; i + kPiece <= lowered.size(); ++i) {
         const std::uint64_t h = pieceHash(data + i) & m_bitMask;
         m_bits[h >> 6] |= std::uint64_t(1) << (h & 63);
     }
@@ -130,13 +127,18 @@ bool DuplicateFilter::take(const QByteArray &value) {
     if (value.isEmpty())
         return true;
     m_offered += value.size() + 1;
-    const QByteArray lowered = AsciiCase::lower(value);
-    const std::size_t hash = qHashBits(lowered.constData(), static_cast<size_t>(lowered.size()));
+    m_lowered.assign(value.constData(), static_cast<std::size_t>(value.size()));
+    for (char &c : m_lowered) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + ('a' - 'A'));
+    }
+    const std::string_view lowered(m_lowered);
+    const std::size_t hash = qHashBits(lowered.data(), lowered.size());
     if (isExactRepeat(lowered, hash))
         return false;
     // A value of a full piece or more whose pieces are not all in the table occurs in no line.
     const bool decided = lowered.size() >= kPiece && !mayOccur(lowered);
-    if (!decided && !m_lines.empty() && contains(lowered))
+    if (!decided && !m_lineStarts.empty() && contains(lowered))
         return false;
     addLine(lowered, hash);
     return true;

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // The duplicate rule of the element lists: a value is a duplicate when it occurs, ignoring the
@@ -32,18 +34,24 @@ public:
 private:
     static constexpr int kPiece = 8;
 
-    bool mayOccur(const QByteArray &lowered) const;
+    std::string_view line(std::size_t index) const;
+    bool mayOccur(std::string_view lowered) const;
     // The exact-repeat set: open addressing over line numbers, keyed by a hash of the whole line.
-    bool isExactRepeat(const QByteArray &lowered, std::size_t hash) const;
+    bool isExactRepeat(std::string_view lowered, std::size_t hash) const;
     void addExact(std::size_t hash, std::uint32_t line);
-    bool contains(const QByteArray &lowered);
-    void addLine(const QByteArray &lowered, std::size_t hash);
+    bool contains(std::string_view lowered);
+    void addLine(std::string_view lowered, std::size_t hash);
 
-    std::vector<std::uint32_t> m_exactSlots; // line number + 1; 0 is free
-    std::vector<std::size_t> m_exactHashes;
-    std::vector<QByteArray> m_lines; // lowered, empty lines left out
-    // The lines' text, each line followed by a NUL; searched for values without a NUL.
-    QByteArray m_text;
+    struct ExactSlot {
+        std::size_t hash;
+        std::uint32_t line; // line number + 1; 0 is free
+    };
+    std::vector<ExactSlot> m_exact;
+    // The lines' lowered text, each line followed by a NUL (searched for values without a NUL),
+    // and where each line starts in it. Empty lines are left out.
+    std::string m_text;
+    std::vector<std::size_t> m_lineStarts;
+    std::string m_lowered; // scratch
     std::vector<std::uint64_t> m_bits;
     std::uint64_t m_bitMask;
     qsizetype m_searched = 0;

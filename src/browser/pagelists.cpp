@@ -1,7 +1,7 @@
 #include "browser/pagelists.h"
 
 #include "browser/duplicatefilter.h"
-#include "text/asciicase.h"
+#include <cstring>
 
 namespace {
 
@@ -29,7 +29,26 @@ QByteArray PageLists::metaLine(const QByteArray &name, const QByteArray &content
 }
 
 bool PageLists::isMailLink(const QByteArray &href) {
-    return AsciiCase::lower(href).contains("mailto:");
+    // Each ':' is tested for the six letters before it, so no lowered copy is made.
+    static constexpr char word[] = "mailto";
+    const char *data = href.constData();
+    const auto size = static_cast<size_t>(href.size());
+    for (const char *colon = static_cast<const char *>(std::memchr(data, ':', size)); colon;
+         colon = static_cast<const char *>(
+             std::memchr(colon + 1, ':', size - static_cast<size_t>(colon + 1 - data)))) {
+        if (colon - data < 6)
+            continue;
+        bool match = true;
+        for (int i = 0; i < 6 && match; ++i) {
+            char c = colon[i - 6];
+            if (c >= 'A' && c <= 'Z')
+                c = char(c + ('a' - 'A'));
+            match = c == word[i];
+        }
+        if (match)
+            return true;
+    }
+    return false;
 }
 
 QList<QByteArray> PageLists::imageAlts() const {

@@ -1,5 +1,7 @@
 #include "browser/pagesnapshot.h"
 
+#include <cstring>
+
 QString PageSnapshot::script() {
     // String(x) guards against a property that is not a string (an element from another namespace
     // that merely has the tag name).
@@ -152,6 +154,13 @@ private:
     bool readString(QByteArray &out) {
         if (!expect('"'))
             return false;
+        // Most values hold no escape: one allocation for the whole value.
+        const char *close = static_cast<const char *>(std::memchr(m_p, '"', size_t(m_end - m_p)));
+        if (close && !std::memchr(m_p, '\\', size_t(close - m_p))) {
+            out = QByteArray(m_p, close - m_p);
+            m_p = close + 1;
+            return true;
+        }
         const char *run = m_p;
         while (m_p != m_end) {
             const char c = *m_p;

@@ -82,13 +82,13 @@ void SuffixAutomaton::extend(int symbol) {
     m_last = cur;
 }
 
-void SuffixAutomaton::addLine(const QByteArray &line) {
+void SuffixAutomaton::addLine(std::string_view line) {
     for (char c : line)
         extend(static_cast<unsigned char>(c));
     extend(kSeparator);
 }
 
-bool SuffixAutomaton::contains(const QByteArray &text) const {
+bool SuffixAutomaton::contains(std::string_view text) const {
     int state = 0;
     for (char c : text) {
         state = next(state, static_cast<unsigned char>(c));

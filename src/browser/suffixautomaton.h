@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <string_view>
 #include <vector>
 
 // A suffix automaton over lines: every line is closed by a separator symbol that no query holds,
@@ -11,9 +12,9 @@ public:
     SuffixAutomaton();
 
     void reserve(qsizetype totalBytes);
-    void addLine(const QByteArray &line);
+    void addLine(std::string_view line);
     // Whether the text occurs inside one of the lines added so far.
-    bool contains(const QByteArray &text) const;
+    bool contains(std::string_view text) const;
 
 private:
     static constexpr int kSymbols = 257; // the 256 byte values and the line separator
