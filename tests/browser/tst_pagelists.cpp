@@ -128,13 +128,16 @@ private Q_SLOTS:
                          "MAILTO:x@y.org",
                          "http://b.org/?to=mailto:z@y.org",
                          "",
-                         "mailto:x@y.org"};
+                         "mailto:x@y.org",
+                         "http://c.org/mailto",
+                         "http://d.org/mail:to"};
         s.images = {{"i.png", "first"}, {"I.PNG", "second"}, {"", "none"}, {"j.png", ""}};
         s.metas = {{"", "text/html"}, {"a\"b", "<c>"}};
         s.linkHrefs = {"s.css", "S.CSS", "print.css"};
         const PageLists lists = PageLists::build(s);
         QCOMPARE(lists.hyperlinks,
-                 (Lines{"http://a.org/", "mailto:x@y.org", "http://b.org/?to=mailto:z@y.org", ""}));
+                 (Lines{"http://a.org/", "mailto:x@y.org", "http://b.org/?to=mailto:z@y.org", "",
+                        "http://c.org/mailto", "http://d.org/mail:to"}));
         QCOMPARE(lists.emailLinks, (Lines{"mailto:x@y.org", "MAILTO:x@y.org",
                                           "http://b.org/?to=mailto:z@y.org", "mailto:x@y.org"}));
         QCOMPARE(lists.images, (Lines{"i.png", "", "j.png"}));
