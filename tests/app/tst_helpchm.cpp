@@ -54,8 +54,9 @@ private Q_SLOTS:
         const QByteArray html = source.readAll();
         QCOMPARE(extracted.readAll(), html);
 
-        // Links between pages stay inside the file.
-        static const QRegularExpression href(QStringLiteral("href=\"([^\"#:]+)(#[^\"]*)?\""));
+        // Links between pages, style sheets and pictures stay inside the file.
+        static const QRegularExpression href(
+            QStringLiteral("(?:href|src)=\"([^\"#:]+)(#[^\"]*)?\""));
         for (auto it = href.globalMatch(QString::fromUtf8(html)); it.hasNext();) {
             const QString target = it.next().captured(1);
             QVERIFY2(m_listing.contains(QLatin1Char('/') + target),
