@@ -69,6 +69,7 @@ int main(int argc, char **argv) {
     }
 
     QList<double> load, script, parse, build;
+    QList<QString> results;
     qsizetype lines = 0;
     {
         QWidget container;
@@ -99,6 +100,7 @@ int main(int argc, char **argv) {
             while (!have)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             script.append(t.nsecsElapsed() / 1e6);
+            results.append(result);
 
             t.restart();
             const auto snapshot = PageSnapshot::fromJson(result.toUtf8());
@@ -118,13 +120,31 @@ int main(int argc, char **argv) {
         }
     }
 
+    // The same results again once the engine is gone: while the page is shown, the engine's own
+    // threads share the processors with the list building.
+    QList<double> quietParse, quietBuild;
+    for (const QString &result : results) {
+        QElapsedTimer t;
+        t.start();
+        const auto snapshot = PageSnapshot::fromJson(result.toUtf8());
+        quietParse.append(t.nsecsElapsed() / 1e6);
+        t.restart();
+        const PageLists lists = PageLists::build(*snapshot);
+        quietBuild.append(t.nsecsElapsed() / 1e6);
+    }
+
     const double listMs = median(parse) + median(build);
+    const double quietMs = median(quietParse) + median(quietBuild);
     std::printf("runs %d, list lines %lld\n", runs, static_cast<long long>(lines));
     std::printf("engine load        %9.1f ms (median)\n", median(load));
     std::printf("snapshot script    %9.1f ms (median)\n", median(script));
     std::printf("list building      %9.1f ms (median: result to snapshot %.1f, lists %.1f)\n",
                 listMs, median(parse), median(build));
+    std::printf(
+        "list building, engine closed %.1f ms (median: result to snapshot %.1f, lists %.1f)\n",
+        quietMs, median(quietParse), median(quietBuild));
     std::printf("list building / script time       %.3f (goal < 0.10)\n", listMs / median(script));
+    std::printf("  same, engine closed             %.3f\n", quietMs / median(script));
     std::printf("(script + list building) / load   %.3f (goal < 1)\n",
                 (median(script) + listMs) / median(load));
     return 0;

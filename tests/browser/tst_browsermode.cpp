@@ -353,6 +353,10 @@ private Q_SLOTS:
         QVERIFY(m_form->isVisible());
         m_server->release();
         QTRY_VERIFY_WITH_TIMEOUT(!mode()->editControlBusy(), loadTimeout);
+        // The address box now reads the blank page: the capture empties the body pane and leaves
+        // the overlay up.
+        QCOMPARE(m_form->Memo1()->bytes(), QByteArray());
+        QVERIFY(m_form->VrBlotter1()->isVisible());
         QVERIFY(m_form->close());
         QVERIFY(mode()->DHTMLEdit1() == nullptr);
         QFile history(m_form->historyFilePath());
