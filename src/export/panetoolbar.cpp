@@ -18,6 +18,10 @@ QToolButton *makeButton(PaneToolbar::Style style, const QIcon &icon, const QStri
     if (style == PaneToolbar::Style::CaptionsUnderImages) {
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setFixedSize(90, 36);
+        // Small enough for the longest caption to fit the button's width.
+        QFont small = b->font();
+        small.setPixelSize(10);
+        b->setFont(small);
         b->setIconSize(QSize(16, 16));
     } else {
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
