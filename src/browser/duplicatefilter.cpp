@@ -7,19 +7,13 @@
 
 namespace {
 
-std::uint64_t mix(std::uint64_t x) {
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ULL;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebULL;
-    x ^= x >> 31;
-    return x;
-}
-
-std::uint64_t pieceHash(const char *at) {
+// The bit of an 8-byte piece: multiplicative hashing, the top bits of the product.
+std::uint64_t pieceBit(const char *at, int shift) {
     std::uint64_t piece;
     std::memcpy(&piece, at, sizeof piece);
-    return mix(piece);
+    // Folding the halves first lets every byte reach the product's top bits.
+    piece ^= piece >> 29;
+    return (piece * 0x9E3779B97F4A7C15ULL) >> shift;
 }
 
 // Bytes searched in the lines' text may reach this multiple of the bytes offered so far; beyond
@@ -36,7 +30,9 @@ DuplicateFilter::DuplicateFilter(qsizetype expectedBytes) {
     while (bits < static_cast<std::uint64_t>(expectedBytes))
         bits <<= 1;
     m_bits.assign(bits / 64, 0);
-    m_bitMask = bits - 1;
+    m_bitShift = 64;
+    for (std::uint64_t b = bits; b > 1; b >>= 1)
+        --m_bitShift;
     m_text.reserve(static_cast<std::size_t>(expectedBytes + expectedBytes / 8));
 }
 
@@ -86,7 +82,7 @@ bool DuplicateFilter::mayOccur(std::string_view lowered) const {
     // Testing from the end first: addresses differ most in their last part.
     const char *data = lowered.data();
     for (auto i = static_cast<std::ptrdiff_t>(lowered.size()) - kPiece; i >= 0; --i) {
-        const std::uint64_t h = pieceHash(data + i) & m_bitMask;
+        const std::uint64_t h = pieceBit(data + i, m_bitShift);
         if (!(m_bits[h >> 6] & (std::uint64_t(1) << (h & 63))))
             return false;
     }
@@ -118,7 +114,7 @@ void DuplicateFilter::addLine(std::string_view lowered, std::size_t hash) {
         m_automaton->addLine(lowered);
     const char *data = lowered.data();
     for (std::size_t i = 0; i + kPiece <= lowered.size(); ++i) {
-        const std::uint64_t h = pieceHash(data + i) & m_bitMask;
+        const std::uint64_t h = pieceBit(data + i, m_bitShift);
         m_bits[h >> 6] |= std::uint64_t(1) << (h & 63);
     }
 }

@@ -53,7 +53,7 @@ private:
     std::vector<std::size_t> m_lineStarts;
     std::string m_lowered; // scratch
     std::vector<std::uint64_t> m_bits;
-    std::uint64_t m_bitMask;
+    int m_bitShift; // 64 minus the table's bits in powers of two
     qsizetype m_searched = 0;
     qsizetype m_offered = 0;
     std::unique_ptr<SuffixAutomaton> m_automaton;
