@@ -26,8 +26,8 @@ public:
     }
     void message(QWidget *, const QString &) override {}
     bool confirm(QWidget *, const QString &) override { return true; }
-    QString openFile(QWidget *, FileDialogSpec &) override { return next; }
-    QString saveFile(QWidget *, FileDialogSpec &) override { return next; }
+    QString openFile(QWidget *, FileDialogSettings &) override { return next; }
+    QString saveFile(QWidget *, FileDialogSettings &) override { return next; }
 };
 
 QByteArray htmlOfSize(qsizetype size) {

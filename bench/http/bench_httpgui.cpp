@@ -23,8 +23,8 @@ public:
     void error(QWidget *, const QString &) override {}
     void message(QWidget *, const QString &) override {}
     bool confirm(QWidget *, const QString &) override { return false; }
-    QString openFile(QWidget *, FileDialogSpec &) override { return {}; }
-    QString saveFile(QWidget *, FileDialogSpec &) override { return {}; }
+    QString openFile(QWidget *, FileDialogSettings &) override { return {}; }
+    QString saveFile(QWidget *, FileDialogSettings &) override { return {}; }
 };
 
 class NoShell final : public ShellService {

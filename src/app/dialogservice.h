@@ -5,7 +5,7 @@
 class QWidget;
 
 // One file dialog of a window: its settings, and the name last chosen in it (it opens with that).
-struct FileDialogSpec final {
+struct FileDialogSettings final {
     QString filter; // "HTML Files|*.htm;*.html|All Files (*.*)|*.*" form
     QString defaultSuffix;
     bool confirmOverwrite = false;
@@ -24,7 +24,7 @@ public:
     virtual void message(QWidget *parent, const QString &text) = 0;
     // A confirmation box with Yes and No; true for Yes.
     virtual bool confirm(QWidget *parent, const QString &text) = 0;
-    // Returns the chosen full path, or an empty string when cancelled. Updates spec.lastName.
-    virtual QString openFile(QWidget *parent, FileDialogSpec &spec) = 0;
-    virtual QString saveFile(QWidget *parent, FileDialogSpec &spec) = 0;
+    // Returns the chosen full path, or an empty string when cancelled. Updates settings.lastName.
+    virtual QString openFile(QWidget *parent, FileDialogSettings &settings) = 0;
+    virtual QString saveFile(QWidget *parent, FileDialogSettings &settings) = 0;
 };

@@ -106,9 +106,9 @@ public:
     QMenu *PopupMenu1() const { return m_popupMenu1; }
 
     // The file dialogs of this window.
-    FileDialogSpec &OpenDialog1() { return m_openDialog; }
-    FileDialogSpec &SaveDialog1() { return m_saveDialog1; }
-    FileDialogSpec &SaveDialog2() { return m_saveDialog2; }
+    FileDialogSettings &OpenDialog1() { return m_openDialog; }
+    FileDialogSettings &SaveDialog1() { return m_saveDialog1; }
+    FileDialogSettings &SaveDialog2() { return m_saveDialog2; }
 
     // Commands.
     void BitBtn2Click();          // Go!
@@ -200,9 +200,9 @@ private:
     QMenu *m_commandMenu = nullptr;
     QMenu *m_helpMenu = nullptr;
     QMenu *m_popupMenu1 = nullptr;
-    FileDialogSpec m_openDialog;
-    FileDialogSpec m_saveDialog1;
-    FileDialogSpec m_saveDialog2;
+    FileDialogSettings m_openDialog;
+    FileDialogSettings m_saveDialog1;
+    FileDialogSettings m_saveDialog2;
     HttpFetch *m_httpFetch = nullptr;
     BrowserMode *m_browserMode = nullptr;
     PaneActions *m_paneActions = nullptr;

@@ -38,40 +38,40 @@ bool QtDialogService::confirm(QWidget *parent, const QString &text) {
            QMessageBox::Yes;
 }
 
-QString QtDialogService::openFile(QWidget *parent, FileDialogSpec &spec) {
+QString QtDialogService::openFile(QWidget *parent, FileDialogSettings &settings) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
-    if (!spec.filter.isEmpty())
-        dialog.setNameFilters(qtFilters(spec.filter));
-    if (!spec.lastName.isEmpty())
-        dialog.selectFile(spec.lastName);
+    if (!settings.filter.isEmpty())
+        dialog.setNameFilters(qtFilters(settings.filter));
+    if (!settings.lastName.isEmpty())
+        dialog.selectFile(settings.lastName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    spec.lastName = dialog.selectedFiles().constFirst();
-    return spec.lastName;
+    settings.lastName = dialog.selectedFiles().constFirst();
+    return settings.lastName;
 }
 
-QString QtDialogService::saveFile(QWidget *parent, FileDialogSpec &spec) {
+QString QtDialogService::saveFile(QWidget *parent, FileDialogSettings &settings) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    if (!spec.filter.isEmpty())
-        dialog.setNameFilters(qtFilters(spec.filter));
-    dialog.setDefaultSuffix(spec.defaultSuffix);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !spec.confirmOverwrite);
-    if (!spec.lastName.isEmpty())
-        dialog.selectFile(spec.lastName);
+    if (!settings.filter.isEmpty())
+        dialog.setNameFilters(qtFilters(settings.filter));
+    dialog.setDefaultSuffix(settings.defaultSuffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !settings.confirmOverwrite);
+    if (!settings.lastName.isEmpty())
+        dialog.selectFile(settings.lastName);
     for (;;) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return {};
         const QString chosen = dialog.selectedFiles().constFirst();
-        if (spec.confirmCreate && !QFileInfo::exists(chosen) &&
+        if (settings.confirmCreate && !QFileInfo::exists(chosen) &&
             !confirm(parent, QStringList{chosen, QStringLiteral("This file does not exist."),
                                          QStringLiteral("Do you want to create it?")}
                                  .join(QLatin1Char('\n'))))
             continue;
-        spec.lastName = chosen;
+        settings.lastName = chosen;
         return chosen;
     }
 }

@@ -8,6 +8,6 @@ public:
     void error(QWidget *parent, const QString &text) override;
     void message(QWidget *parent, const QString &text) override;
     bool confirm(QWidget *parent, const QString &text) override;
-    QString openFile(QWidget *parent, FileDialogSpec &spec) override;
-    QString saveFile(QWidget *parent, FileDialogSpec &spec) override;
+    QString openFile(QWidget *parent, FileDialogSettings &settings) override;
+    QString saveFile(QWidget *parent, FileDialogSettings &settings) override;
 };

@@ -80,8 +80,8 @@ private:
     void FormClose();
 
     DialogService &m_dialogs;
-    FileDialogSpec m_openDialog;
-    FileDialogSpec m_saveDialog;
+    FileDialogSettings m_openDialog;
+    FileDialogSettings m_saveDialog;
     QByteArray m_lineBreak = QByteArrayLiteral("\r\n");
     CodeView *m_code = nullptr;
     QTabWidget *m_pages = nullptr;

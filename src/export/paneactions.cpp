@@ -37,7 +37,7 @@ void PaneActions::writeOrReport(const QString &path, const QByteArray &bytes) {
     throw std::runtime_error("file not written");
 }
 
-void PaneActions::saveWithDialog(FileDialogSpec &dialog, const QByteArray &bytes) {
+void PaneActions::saveWithDialog(FileDialogSettings &dialog, const QByteArray &bytes) {
     const QString path = m_form->dialogs().saveFile(m_form, dialog);
     if (path.isEmpty())
         return;

@@ -4,7 +4,7 @@
 
 class TForm1;
 class TextPane;
-struct FileDialogSpec;
+struct FileDialogSettings;
 
 // The four actions of every result pane and the File menu's saves. Each takes a pane's whole
 // text somewhere else; none keeps state of its own.
@@ -33,7 +33,7 @@ private:
     // Writes the file; a failure is shown in an error box naming the file and the reason, and
     // ends the calling action.
     void writeOrReport(const QString &path, const QByteArray &bytes);
-    void saveWithDialog(FileDialogSpec &dialog, const QByteArray &bytes);
+    void saveWithDialog(FileDialogSettings &dialog, const QByteArray &bytes);
 
     TForm1 *m_form;
 };

@@ -14,7 +14,7 @@ public:
     QStringList confirmations;
     QQueue<bool> confirmAnswers;
     QQueue<QString> fileAnswers; // an empty string cancels
-    QList<FileDialogSpec> fileDialogs;
+    QList<FileDialogSettings> fileDialogs;
 
     void error(QWidget *, const QString &text) override { errors.append(text); }
     void message(QWidget *, const QString &text) override { messages.append(text); }
@@ -22,15 +22,15 @@ public:
         confirmations.append(text);
         return confirmAnswers.isEmpty() ? false : confirmAnswers.dequeue();
     }
-    QString openFile(QWidget *, FileDialogSpec &spec) override { return answer(spec); }
-    QString saveFile(QWidget *, FileDialogSpec &spec) override { return answer(spec); }
+    QString openFile(QWidget *, FileDialogSettings &settings) override { return answer(settings); }
+    QString saveFile(QWidget *, FileDialogSettings &settings) override { return answer(settings); }
 
 private:
-    QString answer(FileDialogSpec &spec) {
-        fileDialogs.append(spec);
+    QString answer(FileDialogSettings &settings) {
+        fileDialogs.append(settings);
         const QString chosen = fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
         if (!chosen.isEmpty())
-            spec.lastName = chosen;
+            settings.lastName = chosen;
         return chosen;
     }
 };

@@ -185,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(m_dialogs.errors.isEmpty());
 
         // Both dialogs keep their own settings and the last name chosen in them.
-        const FileDialogSpec &save = m_dialogs.fileDialogs.at(4);
+        const FileDialogSettings &save = m_dialogs.fileDialogs.at(4);
         QCOMPARE(save.filter, QStringLiteral("HTML Files|*.htm;*.html|All Files (*.*)|*.*"));
         QCOMPARE(save.defaultSuffix, QStringLiteral("htm"));
         QVERIFY(save.confirmOverwrite && save.confirmCreate);
