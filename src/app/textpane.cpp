@@ -133,7 +133,7 @@ void TextPane::flush() {
     m_flushTimer->stop();
     if (m_kind == Kind::Memo) {
         if (m_shownBytes < m_bytes.size()) {
-            appendView(m_bytes.mid(m_shownBytes));
+            appendView(QByteArrayView(m_bytes).sliced(m_shownBytes));
             m_shownBytes = m_bytes.size();
         }
         return;
@@ -158,7 +158,7 @@ void TextPane::replaceView(const QByteArray &text) {
     setReadOnly(true);
 }
 
-void TextPane::appendView(const QByteArray &text) {
+void TextPane::appendView(QByteArrayView text) {
     if (text.isEmpty())
         return;
     setReadOnly(false);

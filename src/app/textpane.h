@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <Qsci/qsciscintilla.h>
 
@@ -53,7 +54,7 @@ public:
 private:
     void scheduleFlush();
     void replaceView(const QByteArray &text);
-    void appendView(const QByteArray &text);
+    void appendView(QByteArrayView text);
     static QByteArray displayLine(const QByteArray &line);
 
     Kind m_kind;
