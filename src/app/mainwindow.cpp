@@ -174,7 +174,8 @@ QWidget *TForm1::buildLeftPanel() {
     const auto &links = ReferenceLinks::links();
     for (int i = 0; i < links.size(); ++i) {
         auto *l = new LinkLabel(links.at(i).caption, panel);
-        l->setObjectName(QStringLiteral("reference%1").arg(i));
+        static const int handlerNumbers[] = {4, 2, 8, 1, 7, 10, 3, 9};
+        l->setObjectName(QStringLiteral("JvHTLabel%1").arg(handlerNumbers[i]));
         connect(l, &LinkLabel::clicked, this, guarded([this, i] { openReference(i); }));
         box->addWidget(l);
     }
