@@ -6,6 +6,7 @@
 #include "browser/pagelists.h"
 #include "browser/pagesnapshot.h"
 #include "browser/webbrowser.h"
+#include "common/measure.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,11 +44,6 @@ QByteArray page() {
                 QByteArray::number(i) + "\">\n";
     html += "</body></html>\n";
     return html;
-}
-
-double median(QList<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
 }
 
 } // namespace
@@ -133,19 +129,20 @@ int main(int argc, char **argv) {
         quietBuild.append(t.nsecsElapsed() / 1e6);
     }
 
-    const double listMs = median(parse) + median(build);
-    const double quietMs = median(quietParse) + median(quietBuild);
+    const double listMs = Measure::median(parse) + Measure::median(build);
+    const double quietMs = Measure::median(quietParse) + Measure::median(quietBuild);
     std::printf("runs %d, list lines %lld\n", runs, static_cast<long long>(lines));
-    std::printf("engine load        %9.1f ms (median)\n", median(load));
-    std::printf("snapshot script    %9.1f ms (median)\n", median(script));
+    std::printf("engine load        %9.1f ms (median)\n", Measure::median(load));
+    std::printf("snapshot script    %9.1f ms (median)\n", Measure::median(script));
     std::printf("list building      %9.1f ms (median: result to snapshot %.1f, lists %.1f)\n",
-                listMs, median(parse), median(build));
+                listMs, Measure::median(parse), Measure::median(build));
     std::printf(
         "list building, engine closed %.1f ms (median: result to snapshot %.1f, lists %.1f)\n",
-        quietMs, median(quietParse), median(quietBuild));
-    std::printf("list building / script time       %.3f (goal < 0.10)\n", listMs / median(script));
-    std::printf("  same, engine closed             %.3f\n", quietMs / median(script));
+        quietMs, Measure::median(quietParse), Measure::median(quietBuild));
+    std::printf("list building / script time       %.3f (goal < 0.10)\n",
+                listMs / Measure::median(script));
+    std::printf("  same, engine closed             %.3f\n", quietMs / Measure::median(script));
     std::printf("(script + list building) / load   %.3f (goal < 1)\n",
-                (median(script) + listMs) / median(load));
+                (Measure::median(script) + listMs) / Measure::median(load));
     return 0;
 }

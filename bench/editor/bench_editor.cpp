@@ -3,18 +3,15 @@
 // opening grows linearly. Prints medians of several runs.
 
 #include "app/dialogservice.h"
+#include "common/measure.h"
 #include "editor/editorwindow.h"
 #include "text/programfolder.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 namespace {
 
@@ -47,18 +44,6 @@ QByteArray htmlOfSize(qsizetype size) {
     return out;
 }
 
-double medianMs(int runs, const std::function<void()> &work) {
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 void writeFile(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
@@ -88,17 +73,17 @@ int main(int argc, char **argv) {
     editor.show();
     QCoreApplication::processEvents();
 
-    const double cpMs = medianMs(runs, [&] {
+    const double cpMs = Measure::medianMs(runs, [&] {
         if (QProcess::execute(QStringLiteral("cp"), {source, copied}) != 0)
             qFatal("cp failed");
     });
     dialogs.next = source;
-    const double openMs = medianMs(runs, [&] {
+    const double openMs = Measure::medianMs(runs, [&] {
         editor.Open1Click();
         QCoreApplication::processEvents();
     });
     dialogs.next = saved;
-    const double saveMs = medianMs(runs, [&] { editor.SaveAs1Click(); });
+    const double saveMs = Measure::medianMs(runs, [&] { editor.SaveAs1Click(); });
     {
         QFile check(saved);
         if (!check.open(QIODevice::ReadOnly) || check.readAll() != full)
@@ -116,7 +101,7 @@ int main(int argc, char **argv) {
         const QString path = dir.filePath(QStringLiteral("part%1.htm").arg(quarters));
         writeFile(path, part);
         dialogs.next = path;
-        const double ms = medianMs(runs, [&] {
+        const double ms = Measure::medianMs(runs, [&] {
             editor.Open1Click();
             QCoreApplication::processEvents();
         });

@@ -7,12 +7,12 @@
 #include "app/shellservice.h"
 #include "app/textpane.h"
 #include "app/vantorelapplication.h"
+#include "common/measure.h"
 #include "text/programfolder.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -32,11 +32,6 @@ public:
     void open(const QString &, const QString &) override {}
     void edit(const QString &, const QString &) override {}
 };
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 
@@ -78,7 +73,7 @@ int main(int argc, char **argv) {
             reference.flush();
             single.push_back(t.nsecsElapsed() / 1e9);
         }
-        const double f = median(fetch), s = median(single);
+        const double f = Measure::median(fetch), s = Measure::median(single);
         std::printf("gui %s: %lld bytes, Go! to shown %.3f s, single append %.3f s, ratio %.2f\n",
                     argv[i], static_cast<long long>(size), f, s, f / s);
     }

@@ -1,32 +1,16 @@
 // History file load and save of 100,000 entries, against reading and writing the same bytes
 // plainly. Prints medians in milliseconds and the ratios.
+#include "common/measure.h"
 #include "text/historyfile.h"
 #include "text/urlhistory.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
-namespace {
-
-template <typename F> double medianMs(int runs, F &&f) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-} // namespace
+namespace {} // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -42,19 +26,21 @@ int main(int argc, char **argv) {
 
     // A file in any order (written by hand), then one as the program writes it: sorted.
     HistoryFile::save(path, entries, &error);
-    const double loadUnsorted = medianMs(runs, [&] { history.setEntries(HistoryFile::load(path)); });
+    const double loadUnsorted =
+        Measure::medianMs(runs, [&] { history.setEntries(HistoryFile::load(path)); });
     HistoryFile::save(path, history.entriesForFile(), &error);
-    const double load = medianMs(runs, [&] { history.setEntries(HistoryFile::load(path)); });
+    const double load =
+        Measure::medianMs(runs, [&] { history.setEntries(HistoryFile::load(path)); });
     const double save =
-        medianMs(runs, [&] { HistoryFile::save(path, history.entriesForFile(), &error); });
+        Measure::medianMs(runs, [&] { HistoryFile::save(path, history.entriesForFile(), &error); });
     const QByteArray bytes = HistoryFile::format(entries);
-    const double rawRead = medianMs(runs, [&] {
+    const double rawRead = Measure::medianMs(runs, [&] {
         QFile f(path);
         f.open(QIODevice::ReadOnly);
         volatile qsizetype n = f.readAll().size();
         (void)n;
     });
-    const double rawWrite = medianMs(runs, [&] {
+    const double rawWrite = Measure::medianMs(runs, [&] {
         QFile f(path + QStringLiteral(".raw"));
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
