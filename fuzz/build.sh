@@ -13,6 +13,6 @@ qt_lib=$(pkg-config --libs Qt6Core)
 clang++ -std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -DQT_NO_CAST_FROM_ASCII -I"$src" $qt_inc \
   "$here/responsereader_fuzz.cpp" "$src/http/responsereader.cpp" "$src/http/httprules.cpp" \
-  "$src/http/addressreader.cpp" "$src/text/asciicase.cpp" \
+  "$src/text/addressreader.cpp" "$src/text/asciicase.cpp" \
   $qt_lib -o "$out/responsereader_fuzz"
 echo "$out/responsereader_fuzz"

@@ -5,7 +5,7 @@
 #include "app/mainwindow.h"
 #include "app/statusoverlay.h"
 #include "app/textpane.h"
-#include "http/addressreader.h"
+#include "text/addressreader.h"
 #include "http/httpcli.h"
 #include "http/httplogwriter.h"
 #include "text/urlhistory.h"

@@ -16,7 +16,7 @@
 #include "browser/browsermode.h"
 #include "export/paneactions.h"
 #include "export/panetoolbar.h"
-#include "http/addressreader.h"
+#include "text/addressreader.h"
 #include "text/historyfile.h"
 #include "text/programfolder.h"
 #include "text/urlhistory.h"

@@ -1,6 +1,8 @@
 #include "browser/pagelists.h"
 
-#include "browser/duplicatefilter.h"
+#include "text/asciicase.h"
+#include "text/duplicatefilter.h"
+
 #include <cstring>
 
 namespace {
@@ -40,10 +42,7 @@ bool PageLists::isMailLink(const QByteArray &href) {
             continue;
         bool match = true;
         for (int i = 0; i < 6 && match; ++i) {
-            char c = colon[i - 6];
-            if (c >= 'A' && c <= 'Z')
-                c = char(c + ('a' - 'A'));
-            match = c == word[i];
+            match = AsciiCase::lowerByte(colon[i - 6]) == word[i];
         }
         if (match)
             return true;

@@ -1,19 +1,12 @@
 #include "editor/documenttext.h"
 
+#include "text/asciicase.h"
 #include "text/textlines.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace DocumentText {
-
-namespace {
-
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-}
-
-} // namespace
 
 QByteArray viewText(const QList<QByteArray> &lines) {
     QByteArray text = TextLines::join(lines, QByteArrayLiteral("\n"));
@@ -117,16 +110,16 @@ qsizetype indexOfIgnoringCase(const char *data, qsizetype size, const QByteArray
         return 0;
     if (n > size)
         return -1;
-    const QByteArray lowered = needle.toLower();
+    const QByteArray lowered = AsciiCase::lower(needle);
     const char first = lowered.at(0);
-    const char firstUpper = first >= 'a' && first <= 'z' ? char(first - ('a' - 'A')) : first;
+    const char firstUpper = AsciiCase::upperByte(first);
     const qsizetype last = size - n;
     for (qsizetype i = 0; i <= last; ++i) {
         const char c = data[i];
         if (c != first && c != firstUpper)
             continue;
         qsizetype k = 1;
-        while (k < n && lowerAscii(data[i + k]) == lowered.at(k))
+        while (k < n && AsciiCase::lowerByte(data[i + k]) == lowered.at(k))
             ++k;
         if (k == n)
             return i;

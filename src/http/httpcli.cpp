@@ -1,6 +1,6 @@
 #include "http/httpcli.h"
 
-#include "http/addressreader.h"
+#include "text/addressreader.h"
 #include "http/ehttpexception.h"
 #include "http/socketerrors.h"
 #include "text/asciicase.h"

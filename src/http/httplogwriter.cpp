@@ -1,6 +1,6 @@
 #include "http/httplogwriter.h"
 
-#include "http/addressreader.h"
+#include "text/addressreader.h"
 #include "http/httpcli.h"
 #include "http/httplogtarget.h"
 

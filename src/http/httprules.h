@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http/addressreader.h"
+#include "text/addressreader.h"
 
 #include <QByteArray>
 

@@ -1,5 +1,7 @@
 #include "http/responsereader.h"
 
+#include "text/asciicase.h"
+
 #include <cstring>
 
 namespace {
@@ -9,10 +11,7 @@ bool beginsWithHtmlTag(const QByteArray &line) {
     if (line.size() < 6)
         return false;
     for (int i = 0; i < 6; ++i) {
-        char c = line.at(i);
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != tag[i])
+        if (AsciiCase::upperByte(line.at(i)) != tag[i])
             return false;
     }
     return true;

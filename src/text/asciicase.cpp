@@ -2,10 +2,6 @@
 
 namespace AsciiCase {
 
-static inline char lowerByte(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-}
-
 bool equalIgnoringCase(const QByteArray &a, const QByteArray &b) {
     if (a.size() != b.size())
         return false;

@@ -1,6 +1,6 @@
 #include "text/urlhistory.h"
 
-#include "http/addressreader.h"
+#include "text/addressreader.h"
 #include "text/asciicase.h"
 
 #include <algorithm>
@@ -25,7 +25,7 @@ QByteArray UrlHistory::sortKey(const QByteArray &entry) {
     bool upper = false;
     for (char c : entry) {
         high |= static_cast<unsigned char>(c) & 0x80;
-        upper |= static_cast<unsigned char>(c - 'A') < 26;
+        upper |= AsciiCase::isUpper(c);
     }
     if (high)
         return QString::fromUtf8(entry).toCaseFolded().toUtf8();

@@ -1,4 +1,4 @@
-#include "browser/duplicatefilter.h"
+#include "text/duplicatefilter.h"
 #include "browser/pagelists.h"
 #include "browser/pagesnapshot.h"
 

@@ -1,4 +1,4 @@
-#include "http/addressreader.h"
+#include "text/addressreader.h"
 #include "text/historyfile.h"
 #include "text/textlines.h"
 #include "text/urlhistory.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/suffixautomaton.h"
+#include "text/suffixautomaton.h"
 
 #include <QByteArray>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "browser/suffixautomaton.h"
+#include "text/suffixautomaton.h"
 
 SuffixAutomaton::SuffixAutomaton() : m_rootNext(kSymbols, -1) {
     m_states.push_back({0, -1, -1});

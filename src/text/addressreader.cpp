@@ -1,4 +1,4 @@
-#include "http/addressreader.h"
+#include "text/addressreader.h"
 
 namespace AddressReader {
 

@@ -1,4 +1,6 @@
-#include "browser/duplicatefilter.h"
+#include "text/duplicatefilter.h"
+
+#include "text/asciicase.h"
 
 #include <QHashFunctions>
 #include <algorithm>
@@ -124,10 +126,8 @@ bool DuplicateFilter::take(const QByteArray &value) {
         return true;
     m_offered += value.size() + 1;
     m_lowered.assign(value.constData(), static_cast<std::size_t>(value.size()));
-    for (char &c : m_lowered) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c + ('a' - 'A'));
-    }
+    for (char &c : m_lowered)
+        c = AsciiCase::lowerByte(c);
     const std::string_view lowered(m_lowered);
     const std::size_t hash = qHashBits(lowered.data(), lowered.size());
     if (isExactRepeat(lowered, hash))
