@@ -2,10 +2,10 @@
 // file in the same run. Also opens files of a quarter, half and the whole size to show that
 // opening grows linearly. Prints medians of several runs.
 
-#include "app/dialogservice.h"
 #include "common/measure.h"
 #include "editor/editorwindow.h"
 #include "text/programfolder.h"
+#include "ui/dialogservice.h"
 
 #include <QApplication>
 #include <QFile>
@@ -79,11 +79,11 @@ int main(int argc, char **argv) {
     });
     dialogs.next = source;
     const double openMs = Measure::medianMs(runs, [&] {
-        editor.Open1Click();
+        editor.openDocument();
         QCoreApplication::processEvents();
     });
     dialogs.next = saved;
-    const double saveMs = Measure::medianMs(runs, [&] { editor.SaveAs1Click(); });
+    const double saveMs = Measure::medianMs(runs, [&] { editor.saveAs(); });
     {
         QFile check(saved);
         if (!check.open(QIODevice::ReadOnly) || check.readAll() != full)
@@ -102,7 +102,7 @@ int main(int argc, char **argv) {
         writeFile(path, part);
         dialogs.next = path;
         const double ms = Measure::medianMs(runs, [&] {
-            editor.Open1Click();
+            editor.openDocument();
             QCoreApplication::processEvents();
         });
         std::printf("  %5.1f MB  %8.1f ms  %6.2f ms/MB\n", part.size() / 1048576.0, ms,

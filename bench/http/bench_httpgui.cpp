@@ -1,14 +1,14 @@
 // Times Go! in HTTP mode until the whole document is in the raw document pane's view, against one
 // single append of the same bytes to a fresh pane. Usage: bench_httpgui URL [URL...]
-#include "app/addressbox.h"
-#include "app/dialogservice.h"
-#include "app/errorhandler.h"
 #include "app/mainwindow.h"
-#include "app/shellservice.h"
-#include "app/textpane.h"
 #include "app/vantorelapplication.h"
 #include "common/measure.h"
 #include "text/programfolder.h"
+#include "ui/addressbox.h"
+#include "ui/dialogservice.h"
+#include "ui/errorhandler.h"
+#include "ui/shellservice.h"
+#include "ui/textpane.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -52,21 +52,21 @@ int main(int argc, char **argv) {
         std::vector<double> fetch, single;
         qsizetype size = 0;
         for (int run = 0; run < runs; ++run) {
-            form.Url()->setAddress(url);
+            form.ui().address->setAddress(url);
             QElapsedTimer t;
             t.start();
-            ErrorHandler::run([&] { form.BitBtn2Click(); });
-            form.SynEdit6()->flush();
+            ErrorHandler::run([&] { form.goClicked(); });
+            form.ui().rawDocument->flush();
             fetch.push_back(t.nsecsElapsed() / 1e9);
-            size = form.SynEdit6()->bytes().size();
-            if (form.SynEdit6()->length() != size) {
+            size = form.ui().rawDocument->bytes().size();
+            if (form.ui().rawDocument->length() != size) {
                 std::fprintf(stderr, "pane view incomplete\n");
                 return 1;
             }
 
-            const QByteArray bytes = form.SynEdit6()->bytes();
+            const QByteArray bytes = form.ui().rawDocument->bytes();
             TextPane reference(TextPane::Kind::Memo, &form);
-            reference.resize(form.SynEdit6()->size());
+            reference.resize(form.ui().rawDocument->size());
             reference.show();
             t.restart();
             reference.appendBytes(bytes);

@@ -1,8 +1,8 @@
 #include "app/aboutbox.h"
 
-#include "app/errorhandler.h"
 #include "app/referencelinks.h"
-#include "app/shellservice.h"
+#include "ui/errorhandler.h"
+#include "ui/shellservice.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shellservice.h"
+#include "ui/shellservice.h"
 
 // QDesktopServices for "open"; for "edit" the desktop's default application for plain text,
 // started detached, falling back to the file's own default application.

@@ -1,33 +1,32 @@
 #include "app/httpfetch.h"
 
-#include "app/addressbox.h"
-#include "app/errorhandler.h"
-#include "app/mainwindow.h"
-#include "app/statusoverlay.h"
-#include "app/textpane.h"
-#include "text/addressreader.h"
 #include "http/httpcli.h"
 #include "http/httplogwriter.h"
+#include "text/addressreader.h"
 #include "text/urlhistory.h"
+#include "ui/addressbox.h"
+#include "ui/errorhandler.h"
+#include "ui/statusoverlay.h"
+#include "ui/textpane.h"
 
-HttpFetch::HttpFetch(TForm1 *form)
-    : QObject(form), m_form(form), m_client(new THttpCli(this)),
+HttpFetch::HttpFetch(const HttpPanes &panes, QObject *parent)
+    : QObject(parent), m_panes(panes), m_client(new THttpCli(this)),
       m_writer(new HttpLogWriter(m_client, this, this)) {
     m_client->setObjectName(QStringLiteral("HttpCli1"));
 }
 
-void HttpFetch::BitBtn4Click() {
-    const QByteArray address = m_form->Url()->address();
-    m_form->VrBlotter1()->showWork(QStringLiteral("HTTP - Get Page..."),
-                                   QString::fromUtf8(AddressReader::maskedPassword(address)));
-    m_form->SynEdit4()->clearPane();
-    m_form->SynEdit6()->clearPane();
+void HttpFetch::start() {
+    const QByteArray address = m_panes.address->address();
+    m_panes.overlay->showWork(QStringLiteral("HTTP - Get Page..."),
+                              QString::fromUtf8(AddressReader::maskedPassword(address)));
+    m_panes.log->clearPane();
+    m_panes.rawDocument->clearPane();
     m_client->setURL(address);
     m_client->Get();
-    m_form->history()->add(m_form->Url()->address(), true);
+    m_panes.history->add(m_panes.address->address(), true);
 }
 
-void HttpFetch::SpeedButton1Click() {
+void HttpFetch::cancel() {
     m_client->Abort();
 }
 
@@ -35,31 +34,31 @@ void HttpFetch::SpeedButton1Click() {
 // handler and never back into the client.
 
 void HttpFetch::appendLogLine(const QByteArray &line) {
-    ErrorHandler::run([&] { m_form->SynEdit4()->appendLine(line); });
+    ErrorHandler::run([&] { m_panes.log->appendLine(line); });
 }
 
 void HttpFetch::scrollLogToEnd() {
-    ErrorHandler::run([&] { m_form->SynEdit4()->scrollToLastLine(); });
+    ErrorHandler::run([&] { m_panes.log->scrollToLastLine(); });
 }
 
 void HttpFetch::appendDocument(const char *data, qsizetype size) {
-    ErrorHandler::run([&] { m_form->SynEdit6()->appendBytes(QByteArray(data, size)); });
+    ErrorHandler::run([&] { m_panes.rawDocument->appendBytes(QByteArray(data, size)); });
 }
 
 void HttpFetch::hideOverlay() {
     ErrorHandler::run([&] {
-        m_form->VrBlotter1()->hide();
+        m_panes.overlay->hide();
         // The document is complete or cut short: show all of it now rather than on the timer.
-        m_form->SynEdit6()->flush();
+        m_panes.rawDocument->flush();
     });
 }
 
 QByteArray HttpFetch::addressText() const {
-    return m_form->Url()->address();
+    return m_panes.address->address();
 }
 
 bool HttpFetch::addToHistory(const QByteArray &address) {
     bool added = false;
-    ErrorHandler::run([&] { added = m_form->history()->add(address, true); });
+    ErrorHandler::run([&] { added = m_panes.history->add(address, true); });
     return added;
 }

@@ -4,23 +4,35 @@
 
 #include <QObject>
 
+class AddressBox;
 class HttpLogWriter;
-class TForm1;
+class StatusOverlay;
 class THttpCli;
+class TextPane;
+class UrlHistory;
 
-// HTTP mode of the main window: the fetch start and the HTTP client's event handlers, which fill
-// the raw document pane and the HTTP log.
+// What HTTP mode works on: the main window hands these over and keeps them alive.
+struct HttpPanes final {
+    AddressBox *address = nullptr;
+    TextPane *rawDocument = nullptr;
+    TextPane *log = nullptr;
+    StatusOverlay *overlay = nullptr;
+    UrlHistory *history = nullptr;
+};
+
+// HTTP mode: the fetch start and the HTTP client's event handlers, which fill the raw document
+// pane and the HTTP log.
 class HttpFetch final : public QObject, private HttpLogTarget {
     Q_OBJECT
 public:
-    explicit HttpFetch(TForm1 *form);
+    HttpFetch(const HttpPanes &panes, QObject *parent);
 
-    THttpCli *HttpCli1() const { return m_client; }
+    THttpCli *client() const { return m_client; }
 
     // Fetch start: runs the client's blocking Get; throws when Get fails.
-    void BitBtn4Click();
+    void start();
     // HTTP cancel.
-    void SpeedButton1Click();
+    void cancel();
 
 private:
     void appendLogLine(const QByteArray &line) override;
@@ -30,7 +42,7 @@ private:
     QByteArray addressText() const override;
     bool addToHistory(const QByteArray &address) override;
 
-    TForm1 *m_form;
+    HttpPanes m_panes;
     THttpCli *m_client;
     HttpLogWriter *m_writer;
 };

@@ -1,25 +1,26 @@
 #include "app/mainwindow.h"
 
 #include "app/aboutbox.h"
-#include "app/addressbox.h"
-#include "app/collapsiblesplitter.h"
-#include "app/errorhandler.h"
-#include "app/gradientpanel.h"
+#include "app/browsermode.h"
 #include "app/helpfile.h"
 #include "app/httpfetch.h"
-#include "app/linklabel.h"
-#include "app/pointer.h"
 #include "app/referencelinks.h"
-#include "app/shellservice.h"
-#include "app/statusoverlay.h"
-#include "app/textpane.h"
-#include "browser/browsermode.h"
+#include "editor/editorwindow.h"
 #include "export/paneactions.h"
 #include "export/panetoolbar.h"
 #include "text/addressreader.h"
 #include "text/historyfile.h"
 #include "text/programfolder.h"
 #include "text/urlhistory.h"
+#include "ui/addressbox.h"
+#include "ui/collapsiblesplitter.h"
+#include "ui/errorhandler.h"
+#include "ui/gradientpanel.h"
+#include "ui/linklabel.h"
+#include "ui/pointer.h"
+#include "ui/shellservice.h"
+#include "ui/statusoverlay.h"
+#include "ui/textpane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,14 +79,8 @@ TForm1::TForm1(DialogService &dialogs, ShellService &shell, QWidget *parent)
     windowFont.setPixelSize(11);
     setFont(windowFont);
 
-    m_saveDialog1.filter = QStringLiteral("HTML Files|*.htm;*.html|All Files (*.*)|*.*");
-    m_saveDialog1.defaultSuffix = QStringLiteral("htm");
-    m_saveDialog1.confirmOverwrite = true;
-    m_saveDialog1.confirmCreate = true;
-    m_saveDialog2.filter = QStringLiteral("Text Files|*.txt|All Files (*.*)|*.*");
-    m_saveDialog2.defaultSuffix = QStringLiteral("txt");
-    m_saveDialog2.confirmOverwrite = true;
-    m_saveDialog2.confirmCreate = true;
+    m_htmlSaveDialog = FileDialogSettings::htmlSave();
+    m_textSaveDialog = FileDialogSettings::textSave();
 
     auto *central = new QWidget(this);
     auto *outer = new QVBoxLayout(central);
@@ -96,47 +91,43 @@ TForm1::TForm1(DialogService &dialogs, ShellService &shell, QWidget *parent)
     rule->setFixedHeight(6);
     outer->addWidget(rule);
 
-    m_splitter1 = new CollapsibleSplitter(Qt::Horizontal, 0, 1, central);
-    m_splitter1->setObjectName(QStringLiteral("dfsSplitter1"));
-    outer->addWidget(m_splitter1, 1);
-    m_splitter1->addWidget(buildLeftPanel());
+    m_ui.leftSplitter = new CollapsibleSplitter(Qt::Horizontal, 0, 1, central);
+    m_ui.leftSplitter->setObjectName(QStringLiteral("dfsSplitter1"));
+    outer->addWidget(m_ui.leftSplitter, 1);
+    m_ui.leftSplitter->addWidget(buildLeftPanel());
 
-    auto *work = new QWidget(m_splitter1);
+    auto *work = new QWidget(m_ui.leftSplitter);
     work->setObjectName(QStringLiteral("Panel2"));
     auto *workBox = new QVBoxLayout(work);
     workBox->setContentsMargins(0, 0, 0, 0);
     workBox->setSpacing(0);
     workBox->addWidget(buildAddressBar());
-    m_pageControl1 = new QTabWidget(work);
-    m_pageControl1->setObjectName(QStringLiteral("PageControl1"));
-    m_pageControl1->setTabPosition(QTabWidget::South);
-    m_pageControl1->addTab(buildHttpTab(), QStringLiteral("Page Source (HTTP - Pure)"));
-    m_pageControl1->addTab(buildBrowserTab(), QStringLiteral("Browser Parsed Page"));
-    workBox->addWidget(m_pageControl1, 1);
-    m_overlay = new StatusOverlay(work);
-    workBox->addWidget(m_overlay);
-    m_splitter1->addWidget(work);
-    m_splitter1->setStretchFactor(1, 1);
-    m_splitter1->setSizes({185, 759 - 185});
+    m_ui.modeTabs = new QTabWidget(work);
+    m_ui.modeTabs->setObjectName(QStringLiteral("PageControl1"));
+    m_ui.modeTabs->setTabPosition(QTabWidget::South);
+    m_ui.modeTabs->addTab(buildHttpTab(), QStringLiteral("Page Source (HTTP - Pure)"));
+    m_ui.modeTabs->addTab(buildBrowserTab(), QStringLiteral("Browser Parsed Page"));
+    workBox->addWidget(m_ui.modeTabs, 1);
+    m_ui.overlay = new StatusOverlay(work);
+    workBox->addWidget(m_ui.overlay);
+    m_ui.leftSplitter->addWidget(work);
+    m_ui.leftSplitter->setStretchFactor(1, 1);
+    m_ui.leftSplitter->setSizes({185, 759 - 185});
     setCentralWidget(central);
 
-    m_httpFetch = new HttpFetch(this);
-    m_browserMode = new BrowserMode(this);
-
-    m_paneActions = new PaneActions(this);
-
     buildMenus();
+    buildParts();
     bindPaneActions();
 
-    connect(m_pageControl1, &QTabWidget::currentChanged, this, guarded([this](int index) {
+    connect(m_ui.modeTabs, &QTabWidget::currentChanged, this, guarded([this](int index) {
                 if (index == HttpMode)
-                    TabSheet10Show();
+                    httpTabShown();
                 else
-                    TabSheet2Show();
+                    browserTabShown();
             }));
-    connect(m_splitter1, &CollapsibleSplitter::layoutChanged, this, [this] { FormResize(); });
-    connect(m_splitter3, &CollapsibleSplitter::layoutChanged, this, [this] { FormResize(); });
-    m_groupBox2->installEventFilter(this);
+    connect(m_ui.leftSplitter, &CollapsibleSplitter::layoutChanged, this, [this] { FormResize(); });
+    connect(m_ui.httpSplitter, &CollapsibleSplitter::layoutChanged, this, [this] { FormResize(); });
+    m_ui.rawDocumentBox->installEventFilter(this);
 
     ErrorHandler::setClosingProbe([this] { return m_flags.Closing; });
 }
@@ -147,7 +138,7 @@ TForm1::~TForm1() {
 
 QWidget *TForm1::buildLeftPanel() {
     auto *panel = new GradientPanel(Qt::Horizontal, this);
-    m_panel1 = panel;
+    m_ui.leftPanel = panel;
     panel->setObjectName(QStringLiteral("Panel1"));
     auto *box = new QVBoxLayout(panel);
     box->setContentsMargins(8, 8, 4, 8);
@@ -163,11 +154,11 @@ QWidget *TForm1::buildLeftPanel() {
     box->addWidget(heading(QStringLiteral("Program Info:")));
     auto *help = new LinkLabel(QStringLiteral("Help  Contents"), panel);
     help->setObjectName(QStringLiteral("JvHTLabel6"));
-    connect(help, &LinkLabel::clicked, this, guarded([this] { JvHTLabel6Click(); }));
+    connect(help, &LinkLabel::clicked, this, guarded([this] { helpContentsClicked(); }));
     box->addWidget(help);
     auto *about = new LinkLabel(QStringLiteral("About Vantorel"), panel);
     about->setObjectName(QStringLiteral("JvHTLabel5"));
-    connect(about, &LinkLabel::clicked, this, guarded([this] { JvHTLabel5Click(); }));
+    connect(about, &LinkLabel::clicked, this, guarded([this] { aboutClicked(); }));
     box->addWidget(about);
     box->addSpacing(12);
     box->addWidget(heading(QStringLiteral("Web Resources:")));
@@ -194,24 +185,24 @@ QWidget *TForm1::buildAddressBar() {
     auto *label = new QLabel(QStringLiteral("Address:"), bar);
     label->setFixedWidth(57);
     row->addWidget(label);
-    m_url = new AddressBox(m_history, bar);
-    m_url->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    row->addWidget(m_url, 1);
-    m_goButton = new QToolButton(bar);
-    m_goButton->setObjectName(QStringLiteral("JvTransparentButton2"));
-    m_goButton->setText(QStringLiteral("Go!"));
-    m_goButton->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    m_goButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_goButton->setToolTip(QStringLiteral("Load Page!"));
-    m_goButton->setAutoRaise(true);
-    QFont bold = m_goButton->font();
+    m_ui.address = new AddressBox(m_history, bar);
+    m_ui.address->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->addWidget(m_ui.address, 1);
+    m_ui.goButton = new QToolButton(bar);
+    m_ui.goButton->setObjectName(QStringLiteral("JvTransparentButton2"));
+    m_ui.goButton->setText(QStringLiteral("Go!"));
+    m_ui.goButton->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    m_ui.goButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_ui.goButton->setToolTip(QStringLiteral("Load Page!"));
+    m_ui.goButton->setAutoRaise(true);
+    QFont bold = m_ui.goButton->font();
     bold.setBold(true);
-    m_goButton->setFont(bold);
-    m_goButton->setFixedWidth(51);
-    row->addWidget(m_goButton);
+    m_ui.goButton->setFont(bold);
+    m_ui.goButton->setFixedWidth(51);
+    row->addWidget(m_ui.goButton);
 
-    connect(m_goButton, &QToolButton::clicked, this, guarded([this] { BitBtn2Click(); }));
-    connect(m_url, &AddressBox::enterPressed, this, guarded([this] { BitBtn2Click(); }));
+    connect(m_ui.goButton, &QToolButton::clicked, this, guarded([this] { goClicked(); }));
+    connect(m_ui.address, &AddressBox::enterPressed, this, guarded([this] { goClicked(); }));
     return bar;
 }
 
@@ -222,73 +213,81 @@ QWidget *TForm1::buildHttpTab() {
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
 
-    QWidget *panel11 = strip(19, tab);
-    auto *stripRow = new QHBoxLayout(panel11);
-    stripRow->setContentsMargins(0, 0, 0, 0);
-    m_speedButton1 = flatButton(style()->standardIcon(QStyle::SP_BrowserStop), QString(),
-                                QStringLiteral("Cancel"), panel11);
-    m_speedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    stripRow->addWidget(m_speedButton1);
-    m_label4 = new QLabel(QStringLiteral("HTML Page Download: "), panel11);
-    m_label4->setTextFormat(Qt::PlainText);
-    m_label4->setAlignment(Qt::AlignCenter);
-    stripRow->addWidget(m_label4, 1);
+    QWidget *panel11 = buildCancelStrip(19, &m_ui.httpCancel, &m_ui.httpCaption,
+                                        QStringLiteral("HTML Page Download: "), tab);
+    panel11->setObjectName(QStringLiteral("Panel11"));
+    m_ui.httpCancel->setObjectName(QStringLiteral("SpeedButton1"));
     box->addWidget(panel11);
-    connect(m_speedButton1, &QToolButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
+    connect(m_ui.httpCancel, &QToolButton::clicked, this, guarded([this] { httpCancelClicked(); }));
 
-    m_splitter3 = new CollapsibleSplitter(Qt::Vertical, 1, 1, tab);
-    m_splitter3->setObjectName(QStringLiteral("dfsSplitter3"));
-    box->addWidget(m_splitter3, 1);
+    m_ui.httpSplitter = new CollapsibleSplitter(Qt::Vertical, 1, 1, tab);
+    m_ui.httpSplitter->setObjectName(QStringLiteral("dfsSplitter3"));
+    box->addWidget(m_ui.httpSplitter, 1);
 
-    m_groupBox2 = new QGroupBox(
+    m_ui.rawDocumentBox = new QGroupBox(
         QStringLiteral(" (HTML) Document Received via HTTP (Before Browser parsing): "),
-        m_splitter3);
-    auto *docBox = new QVBoxLayout(m_groupBox2);
+        m_ui.httpSplitter);
+    auto *docBox = new QVBoxLayout(m_ui.rawDocumentBox);
     docBox->setContentsMargins(2, 2, 2, 2);
     docBox->setSpacing(0);
-    m_synEdit6 = new TextPane(TextPane::Kind::Memo, m_groupBox2);
-    m_synEdit6->setObjectName(QStringLiteral("SynEdit6"));
-    docBox->addWidget(m_synEdit6, 1);
+    m_ui.rawDocument = new TextPane(TextPane::Kind::Memo, m_ui.rawDocumentBox);
+    m_ui.rawDocument->setObjectName(QStringLiteral("SynEdit6"));
+    docBox->addWidget(m_ui.rawDocument, 1);
     auto *toolbar =
-        new PaneToolbar(PaneToolbar::Style::CaptionsUnderImages, QString(), m_groupBox2);
+        new PaneToolbar(PaneToolbar::Style::CaptionsUnderImages, QString(), m_ui.rawDocumentBox);
     docBox->addWidget(toolbar);
-    m_toolbars.append(toolbar);
-    m_checkBox1 = new QCheckBox(QStringLiteral("Wrap"), m_groupBox2);
-    m_checkBox1->setObjectName(QStringLiteral("CheckBox1"));
-    m_checkBox1->adjustSize();
-    connect(m_checkBox1, &QCheckBox::toggled, this, guarded([this](bool) { CheckBox1Click(); }));
-    m_splitter3->addWidget(m_groupBox2);
+    m_ui.toolbars.append(toolbar);
+    m_ui.rawWrap = new QCheckBox(QStringLiteral("Wrap"), m_ui.rawDocumentBox);
+    m_ui.rawWrap->setObjectName(QStringLiteral("CheckBox1"));
+    m_ui.rawWrap->adjustSize();
+    connect(m_ui.rawWrap, &QCheckBox::toggled, this, guarded([this](bool) { rawWrapToggled(); }));
+    m_ui.httpSplitter->addWidget(m_ui.rawDocumentBox);
 
-    auto *pageControl2 = new QTabWidget(m_splitter3);
+    auto *pageControl2 = new QTabWidget(m_ui.httpSplitter);
     pageControl2->setObjectName(QStringLiteral("PageControl2"));
     pageControl2->tabBar()->hide();
     auto *logGroup =
         new QGroupBox(QStringLiteral(" HTTP Header Info Received Log: "), pageControl2);
     auto *logBox = new QVBoxLayout(logGroup);
     logBox->setContentsMargins(2, 2, 2, 2);
-    m_synEdit4 = new TextPane(TextPane::Kind::List, logGroup);
-    m_synEdit4->setObjectName(QStringLiteral("SynEdit4"));
-    logBox->addWidget(m_synEdit4);
+    m_ui.httpLog = new TextPane(TextPane::Kind::List, logGroup);
+    m_ui.httpLog->setObjectName(QStringLiteral("SynEdit4"));
+    logBox->addWidget(m_ui.httpLog);
     pageControl2->addTab(logGroup, QStringLiteral("HTTP - Header Received"));
-    m_splitter3->addWidget(pageControl2);
-    m_splitter3->setStretchFactor(0, 1);
-    m_splitter3->setSizes({240, 132});
+    m_ui.httpSplitter->addWidget(pageControl2);
+    m_ui.httpSplitter->setStretchFactor(0, 1);
+    m_ui.httpSplitter->setSizes({240, 132});
     return tab;
+}
+
+QWidget *TForm1::buildCancelStrip(int height, QToolButton **cancel, QLabel **caption,
+                                  const QString &captionText, QWidget *parent) {
+    QWidget *panel = strip(height, parent);
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    *cancel = flatButton(style()->standardIcon(QStyle::SP_BrowserStop), QString(),
+                         QStringLiteral("Cancel"), panel);
+    row->addWidget(*cancel);
+    *caption = new QLabel(captionText, panel);
+    (*caption)->setTextFormat(Qt::PlainText);
+    (*caption)->setAlignment(Qt::AlignCenter);
+    row->addWidget(*caption, 1);
+    return panel;
 }
 
 TextPane *TForm1::addListPage(const QString &pageCaption, const QString &toolbarCaption,
                               const QString &objectName, QWidget **pageOut) {
-    auto *page = new QWidget(m_pageControl3);
+    auto *page = new QWidget(m_ui.resultTabs);
     auto *box = new QVBoxLayout(page);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
     auto *toolbar = new PaneToolbar(PaneToolbar::Style::ImagesOnly, toolbarCaption, page);
     box->addWidget(toolbar);
-    m_toolbars.append(toolbar);
+    m_ui.toolbars.append(toolbar);
     auto *pane = new TextPane(TextPane::Kind::List, page);
     pane->setObjectName(objectName);
     box->addWidget(pane, 1);
-    m_pageControl3->addTab(page, pageCaption);
+    m_ui.resultTabs->addTab(page, pageCaption);
     if (pageOut)
         *pageOut = page;
     return pane;
@@ -301,43 +300,37 @@ QWidget *TForm1::buildBrowserTab() {
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
 
-    QWidget *panel9 = strip(18, tab);
-    auto *stripRow = new QHBoxLayout(panel9);
-    stripRow->setContentsMargins(0, 0, 0, 0);
-    m_speedButton2 = flatButton(style()->standardIcon(QStyle::SP_BrowserStop), QString(),
-                                QStringLiteral("Cancel"), panel9);
-    m_speedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    stripRow->addWidget(m_speedButton2);
-    m_label5 = new QLabel(QStringLiteral("Browser Parsed: "), panel9);
-    m_label5->setTextFormat(Qt::PlainText);
-    m_label5->setAlignment(Qt::AlignCenter);
-    stripRow->addWidget(m_label5, 1);
-    m_speedButton3 =
+    QWidget *panel9 = buildCancelStrip(18, &m_ui.browserCancel, &m_ui.browserCaption,
+                                       QStringLiteral("Browser Parsed: "), tab);
+    panel9->setObjectName(QStringLiteral("Panel9"));
+    m_ui.browserCancel->setObjectName(QStringLiteral("SpeedButton2"));
+    m_ui.fileButton =
         flatButton(QIcon(), QStringLiteral("File"), QStringLiteral("Load file from disk"), panel9);
-    m_speedButton3->setObjectName(QStringLiteral("SpeedButton3"));
-    stripRow->addWidget(m_speedButton3);
+    m_ui.fileButton->setObjectName(QStringLiteral("SpeedButton3"));
+    panel9->layout()->addWidget(m_ui.fileButton);
     box->addWidget(panel9);
-    connect(m_speedButton2, &QToolButton::clicked, this, guarded([this] { SpeedButton2Click(); }));
-    connect(m_speedButton3, &QToolButton::clicked, this, guarded([this] { SpeedButton3Click(); }));
+    connect(m_ui.browserCancel, &QToolButton::clicked, this,
+            guarded([this] { browserCancelClicked(); }));
+    connect(m_ui.fileButton, &QToolButton::clicked, this, guarded([this] { fileButtonClicked(); }));
 
-    m_splitter2 = new CollapsibleSplitter(Qt::Vertical, 0, 30, tab);
-    m_splitter2->setObjectName(QStringLiteral("dfsSplitter2"));
-    box->addWidget(m_splitter2, 1);
+    m_ui.previewSplitter = new CollapsibleSplitter(Qt::Vertical, 0, 30, tab);
+    m_ui.previewSplitter->setObjectName(QStringLiteral("dfsSplitter2"));
+    box->addWidget(m_ui.previewSplitter, 1);
 
-    m_groupBox1 = new QGroupBox(QStringLiteral(" Preview: "), m_splitter2);
-    auto *previewBox = new QVBoxLayout(m_groupBox1);
+    m_ui.previewBox = new QGroupBox(QStringLiteral(" Preview: "), m_ui.previewSplitter);
+    auto *previewBox = new QVBoxLayout(m_ui.previewBox);
     previewBox->setContentsMargins(2, 2, 2, 2);
-    m_previewArea = new QWidget(m_groupBox1);
-    m_previewArea->setObjectName(QStringLiteral("previewArea"));
-    auto *stack = new QStackedLayout(m_previewArea);
+    m_ui.previewArea = new QWidget(m_ui.previewBox);
+    m_ui.previewArea->setObjectName(QStringLiteral("previewArea"));
+    auto *stack = new QStackedLayout(m_ui.previewArea);
     stack->setContentsMargins(0, 0, 0, 0);
-    previewBox->addWidget(m_previewArea);
-    m_splitter2->addWidget(m_groupBox1);
+    previewBox->addWidget(m_ui.previewArea);
+    m_ui.previewSplitter->addWidget(m_ui.previewBox);
 
-    m_pageControl3 = new QTabWidget(m_splitter2);
-    m_pageControl3->setObjectName(QStringLiteral("PageControl3"));
+    m_ui.resultTabs = new QTabWidget(m_ui.previewSplitter);
+    m_ui.resultTabs->setObjectName(QStringLiteral("PageControl3"));
     {
-        auto *page = new QWidget(m_pageControl3);
+        auto *page = new QWidget(m_ui.resultTabs);
         auto *pageBox = new QVBoxLayout(page);
         pageBox->setContentsMargins(0, 0, 0, 0);
         m_sourceGroup = new QGroupBox(
@@ -347,139 +340,189 @@ QWidget *TForm1::buildBrowserTab() {
         groupBox->setSpacing(0);
         auto *toolbar = new PaneToolbar(PaneToolbar::Style::ImagesOnly,
                                         QStringLiteral("Parsed HTML"), m_sourceGroup);
-        m_toolbars.append(toolbar);
-        m_memo1 = new TextPane(TextPane::Kind::Memo, m_sourceGroup);
-        m_memo1->setObjectName(QStringLiteral("Memo1"));
-        groupBox->addWidget(m_memo1, 1);
+        m_ui.toolbars.append(toolbar);
+        m_ui.parsedBody = new TextPane(TextPane::Kind::Memo, m_sourceGroup);
+        m_ui.parsedBody->setObjectName(QStringLiteral("Memo1"));
+        groupBox->addWidget(m_ui.parsedBody, 1);
         groupBox->addWidget(toolbar);
-        m_checkBox2 = new QCheckBox(QStringLiteral("Wrap"), m_sourceGroup);
-        m_checkBox2->setObjectName(QStringLiteral("CheckBox2"));
-        m_checkBox2->adjustSize();
-        m_checkBox2->move(360, 0);
-        connect(m_checkBox2, &QCheckBox::toggled, this,
-                guarded([this](bool) { CheckBox2Click(); }));
+        m_ui.bodyWrap = new QCheckBox(QStringLiteral("Wrap"), m_sourceGroup);
+        m_ui.bodyWrap->setObjectName(QStringLiteral("CheckBox2"));
+        m_ui.bodyWrap->adjustSize();
+        m_ui.bodyWrap->move(360, 0);
+        connect(m_ui.bodyWrap, &QCheckBox::toggled, this,
+                guarded([this](bool) { bodyWrapToggled(); }));
         pageBox->addWidget(m_sourceGroup);
-        m_pageControl3->addTab(page, QStringLiteral("Source"));
+        m_ui.resultTabs->addTab(page, QStringLiteral("Source"));
     }
-    m_synEdit5 = addListPage(QStringLiteral("Hyperlinks <A>"), QStringLiteral("Hyper Links"),
-                             QStringLiteral("SynEdit5"));
-    m_synEdit8 = addListPage(QStringLiteral("e-mail Links"), QStringLiteral("Email Links:"),
-                             QStringLiteral("SynEdit8"));
+    m_ui.hyperlinks = addListPage(QStringLiteral("Hyperlinks <A>"), QStringLiteral("Hyper Links"),
+                                  QStringLiteral("SynEdit5"));
+    m_ui.emailLinks = addListPage(QStringLiteral("e-mail Links"), QStringLiteral("Email Links:"),
+                                  QStringLiteral("SynEdit8"));
     QWidget *imagesPage = nullptr;
-    m_synEdit13 = addListPage(QStringLiteral("Images"), QStringLiteral("Images"),
+    m_ui.images = addListPage(QStringLiteral("Images"), QStringLiteral("Images"),
                               QStringLiteral("SynEdit13"), &imagesPage);
     {
         auto *altGroup = new QGroupBox(QStringLiteral(" Alt Text: "), imagesPage);
         auto *altBox = new QVBoxLayout(altGroup);
         altBox->setContentsMargins(2, 2, 2, 2);
-        m_memo2 = new QPlainTextEdit(altGroup);
-        m_memo2->setObjectName(QStringLiteral("Memo2"));
-        m_memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        m_memo2->setStyleSheet(
+        m_ui.altText = new QPlainTextEdit(altGroup);
+        m_ui.altText->setObjectName(QStringLiteral("Memo2"));
+        m_ui.altText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_ui.altText->setStyleSheet(
             QStringLiteral("QPlainTextEdit { background: black; color: aqua; }"));
-        m_memo2->setFixedHeight(60);
-        altBox->addWidget(m_memo2);
+        m_ui.altText->setFixedHeight(60);
+        altBox->addWidget(m_ui.altText);
         static_cast<QVBoxLayout *>(imagesPage->layout())->addWidget(altGroup);
     }
-    m_synEdit11 = addListPage(QStringLiteral("<Meta> Data"), QStringLiteral("Meta Data"),
-                              QStringLiteral("SynEdit11"));
-    m_synEdit12 = addListPage(QStringLiteral("Linked Files <LINK>"), QStringLiteral("Linked Files"),
-                              QStringLiteral("SynEdit12"));
-    m_splitter2->addWidget(m_pageControl3);
-    m_splitter2->setStretchFactor(1, 1);
-    m_splitter2->setSizes({139, 240});
+    m_ui.metas = addListPage(QStringLiteral("<Meta> Data"), QStringLiteral("Meta Data"),
+                             QStringLiteral("SynEdit11"));
+    m_ui.linkedFiles = addListPage(QStringLiteral("Linked Files <LINK>"),
+                                   QStringLiteral("Linked Files"), QStringLiteral("SynEdit12"));
+    m_ui.previewSplitter->addWidget(m_ui.resultTabs);
+    m_ui.previewSplitter->setStretchFactor(1, 1);
+    m_ui.previewSplitter->setSizes({139, 240});
     return tab;
 }
 
 void TForm1::buildMenus() {
     QStyle *s = style();
-    auto add = [this](QMenu *menu, const QString &name, const QString &caption, bool enabled,
-                      const QIcon &icon = QIcon()) {
+    auto add = [](QMenu *menu, const QString &name, const QString &caption, bool enabled,
+                  const QIcon &icon = QIcon()) {
         QAction *a = menu->addAction(icon, caption);
         a->setObjectName(name);
         a->setEnabled(enabled);
         return a;
     };
-    m_fileMenu = menuBar()->addMenu(QStringLiteral("File"));
-    m_fileMenu->setObjectName(QStringLiteral("N1"));
-    add(m_fileMenu, QStringLiteral("OpenHTMLDocumentinDefaultEditor1"),
-        QStringLiteral("&Open HTML Document in Default Editor"), false,
-        s->standardIcon(QStyle::SP_FileDialogDetailedView));
-    add(m_fileMenu, QStringLiteral("OpeninInternalEditor1"),
-        QStringLiteral("Open in Internal Editor..."), false);
-    m_fileMenu->addSeparator();
-    add(m_fileMenu, QStringLiteral("OpenBrowserParsedPageBodyinDefaultEditor1"),
-        QStringLiteral("Open Browser-Parsed Page Body in Default Editor"), false,
-        s->standardIcon(QStyle::SP_FileDialogDetailedView));
-    add(m_fileMenu, QStringLiteral("OpeninInternalEditor2"),
-        QStringLiteral("Open in Internal Editor..."), false);
-    m_fileMenu->addSeparator();
-    add(m_fileMenu, QStringLiteral("SaveHTMLReceivedviaHTTP1"),
-        QStringLiteral("Save HTML Received via HTTP"), false,
-        s->standardIcon(QStyle::SP_DialogSaveButton));
-    add(m_fileMenu, QStringLiteral("SaveHTTPLog1"), QStringLiteral("Save HTTP Log"), false);
-    add(m_fileMenu, QStringLiteral("SaveHTMLLog1"), QStringLiteral("Save HTML + Log"), false);
-    m_fileMenu->addSeparator();
-    add(m_fileMenu, QStringLiteral("SavePageBODYAfterParsingbyBrowser1"),
-        QStringLiteral("Save Page <BODY> After Parsing by Browser"), false,
-        s->standardIcon(QStyle::SP_DialogSaveButton));
-    add(m_fileMenu, QStringLiteral("SaveHyperlinksA1"), QStringLiteral("Save Hyperlink List"),
-        false);
-    add(m_fileMenu, QStringLiteral("SaveemailLinksmailto1"),
-        QStringLiteral("Save e-mail Link (mailto:) List"), false);
-    add(m_fileMenu, QStringLiteral("SaveImageList1"), QStringLiteral("Save Image List"), false);
-    add(m_fileMenu, QStringLiteral("SaveMetaTags1"), QStringLiteral("Save <Meta> Tags"), false);
-    add(m_fileMenu, QStringLiteral("SaveLinkedFilesList1"),
-        QStringLiteral("Save Linked Files List"), false);
-    m_fileMenu->addSeparator();
-    QAction *exit = add(m_fileMenu, QStringLiteral("Exit1"), QStringLiteral("E&xit"), true);
-    connect(exit, &QAction::triggered, this, [this] { close(); });
+    const QIcon editorIcon = s->standardIcon(QStyle::SP_FileDialogDetailedView);
+    const QIcon saveIcon = s->standardIcon(QStyle::SP_DialogSaveButton);
+    MainWindowActions &a = m_ui.actions;
 
-    m_viewMenu = menuBar()->addMenu(QStringLiteral("View"));
-    QAction *pageSource =
-        add(m_viewMenu, QStringLiteral("CopytoClipboard1"), QStringLiteral("Page Source"), false);
-    QAction *browserParsed =
-        add(m_viewMenu, QStringLiteral("SelectAll1"), QStringLiteral("Browser Parsed"), true);
-    connect(pageSource, &QAction::triggered, this, guarded([this] { setMode(HttpMode); }));
-    connect(browserParsed, &QAction::triggered, this, guarded([this] { setMode(BrowserModeTab); }));
+    m_ui.fileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    m_ui.fileMenu->setObjectName(QStringLiteral("N1"));
+    QMenu *file = m_ui.fileMenu;
+    a.openDocumentInDefaultEditor =
+        add(file, QStringLiteral("OpenHTMLDocumentinDefaultEditor1"),
+            QStringLiteral("&Open HTML Document in Default Editor"), false, editorIcon);
+    a.openDocumentInInternalEditor = add(file, QStringLiteral("OpeninInternalEditor1"),
+                                         QStringLiteral("Open in Internal Editor..."), false);
+    file->addSeparator();
+    a.openBodyInDefaultEditor =
+        add(file, QStringLiteral("OpenBrowserParsedPageBodyinDefaultEditor1"),
+            QStringLiteral("Open Browser-Parsed Page Body in Default Editor"), false, editorIcon);
+    a.openBodyInInternalEditor = add(file, QStringLiteral("OpeninInternalEditor2"),
+                                     QStringLiteral("Open in Internal Editor..."), false);
+    file->addSeparator();
+    a.saveDocument = add(file, QStringLiteral("SaveHTMLReceivedviaHTTP1"),
+                         QStringLiteral("Save HTML Received via HTTP"), false, saveIcon);
+    a.saveHttpLog =
+        add(file, QStringLiteral("SaveHTTPLog1"), QStringLiteral("Save HTTP Log"), false);
+    a.saveHtmlPlusLog =
+        add(file, QStringLiteral("SaveHTMLLog1"), QStringLiteral("Save HTML + Log"), false);
+    file->addSeparator();
+    a.saveBody = add(file, QStringLiteral("SavePageBODYAfterParsingbyBrowser1"),
+                     QStringLiteral("Save Page <BODY> After Parsing by Browser"), false, saveIcon);
+    a.saveHyperlinks =
+        add(file, QStringLiteral("SaveHyperlinksA1"), QStringLiteral("Save Hyperlink List"), false);
+    a.saveEmailLinks = add(file, QStringLiteral("SaveemailLinksmailto1"),
+                           QStringLiteral("Save e-mail Link (mailto:) List"), false);
+    a.saveImages =
+        add(file, QStringLiteral("SaveImageList1"), QStringLiteral("Save Image List"), false);
+    a.saveMetas =
+        add(file, QStringLiteral("SaveMetaTags1"), QStringLiteral("Save <Meta> Tags"), false);
+    a.saveLinkedFiles = add(file, QStringLiteral("SaveLinkedFilesList1"),
+                            QStringLiteral("Save Linked Files List"), false);
+    file->addSeparator();
+    a.exit = add(file, QStringLiteral("Exit1"), QStringLiteral("E&xit"), true);
+    connect(a.exit, &QAction::triggered, this, [this] { close(); });
 
-    m_commandMenu = menuBar()->addMenu(QStringLiteral("Command"));
-    QAction *go = add(m_commandMenu, QStringLiteral("Command1"), QStringLiteral("Go!"), true);
-    QAction *cancel = add(m_commandMenu, QStringLiteral("Cancel1"), QStringLiteral("Cancel"), true);
-    m_commandMenu->addSeparator();
-    QAction *clear = add(m_commandMenu, QStringLiteral("ClearURLHistory1"),
+    m_ui.viewMenu = menuBar()->addMenu(QStringLiteral("View"));
+    a.viewPageSource = add(m_ui.viewMenu, QStringLiteral("CopytoClipboard1"),
+                           QStringLiteral("Page Source"), false);
+    a.viewBrowserParsed =
+        add(m_ui.viewMenu, QStringLiteral("SelectAll1"), QStringLiteral("Browser Parsed"), true);
+    connect(a.viewPageSource, &QAction::triggered, this, guarded([this] { setMode(HttpMode); }));
+    connect(a.viewBrowserParsed, &QAction::triggered, this,
+            guarded([this] { setMode(BrowserModeTab); }));
+
+    m_ui.commandMenu = menuBar()->addMenu(QStringLiteral("Command"));
+    a.go = add(m_ui.commandMenu, QStringLiteral("Command1"), QStringLiteral("Go!"), true);
+    a.cancel = add(m_ui.commandMenu, QStringLiteral("Cancel1"), QStringLiteral("Cancel"), true);
+    m_ui.commandMenu->addSeparator();
+    a.clearHistory = add(m_ui.commandMenu, QStringLiteral("ClearURLHistory1"),
                          QStringLiteral("Clear URL History"), true);
-    connect(go, &QAction::triggered, this, guarded([this] { BitBtn2Click(); }));
-    connect(cancel, &QAction::triggered, this, guarded([this] { Cancel1Click(); }));
-    connect(clear, &QAction::triggered, this, guarded([this] { ClearURLHistory1Click(); }));
+    connect(a.go, &QAction::triggered, this, guarded([this] { goClicked(); }));
+    connect(a.cancel, &QAction::triggered, this, guarded([this] { cancelClicked(); }));
+    connect(a.clearHistory, &QAction::triggered, this, guarded([this] { clearHistoryClicked(); }));
 
-    m_helpMenu = menuBar()->addMenu(QStringLiteral("Help"));
-    QAction *contents = add(m_helpMenu, QStringLiteral("Contents1"), QStringLiteral("Contents"),
-                            true, s->standardIcon(QStyle::SP_DialogHelpButton));
-    contents->setShortcut(QKeySequence(Qt::Key_F1));
-    contents->setShortcutContext(Qt::WindowShortcut);
-    m_helpMenu->addSeparator();
-    QAction *aboutAction = add(m_helpMenu, QStringLiteral("About1"), QStringLiteral("&About"), true,
-                               s->standardIcon(QStyle::SP_MessageBoxInformation));
-    connect(contents, &QAction::triggered, this, guarded([this] { JvHTLabel6Click(); }));
-    connect(aboutAction, &QAction::triggered, this, guarded([this] { JvHTLabel5Click(); }));
+    m_ui.helpMenu = menuBar()->addMenu(QStringLiteral("Help"));
+    a.helpContents = add(m_ui.helpMenu, QStringLiteral("Contents1"), QStringLiteral("Contents"),
+                         true, s->standardIcon(QStyle::SP_DialogHelpButton));
+    a.helpContents->setShortcut(QKeySequence(Qt::Key_F1));
+    a.helpContents->setShortcutContext(Qt::WindowShortcut);
+    m_ui.helpMenu->addSeparator();
+    a.about = add(m_ui.helpMenu, QStringLiteral("About1"), QStringLiteral("&About"), true,
+                  s->standardIcon(QStyle::SP_MessageBoxInformation));
+    connect(a.helpContents, &QAction::triggered, this, guarded([this] { helpContentsClicked(); }));
+    connect(a.about, &QAction::triggered, this, guarded([this] { aboutClicked(); }));
 
-    m_popupMenu1 = new QMenu(this);
-    m_popupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    add(m_popupMenu1, QStringLiteral("SelectAll2"), QStringLiteral("Select All"), true);
-    add(m_popupMenu1, QStringLiteral("CopytoClipboard2"), QStringLiteral("Copy to Clipboard"), true,
-        s->standardIcon(QStyle::SP_FileLinkIcon));
-    m_popupMenu1->addSeparator();
-    add(m_popupMenu1, QStringLiteral("SaveHTMLCode1"), QStringLiteral("Save HTML Code"), true,
-        s->standardIcon(QStyle::SP_DialogSaveButton));
+    m_ui.rawContextMenu = new QMenu(this);
+    m_ui.rawContextMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    a.selectAllDocument =
+        add(m_ui.rawContextMenu, QStringLiteral("SelectAll2"), QStringLiteral("Select All"), true);
+    a.copySelection =
+        add(m_ui.rawContextMenu, QStringLiteral("CopytoClipboard2"),
+            QStringLiteral("Copy to Clipboard"), true, s->standardIcon(QStyle::SP_FileLinkIcon));
+    m_ui.rawContextMenu->addSeparator();
+    a.saveHtmlCode = add(m_ui.rawContextMenu, QStringLiteral("SaveHTMLCode1"),
+                         QStringLiteral("Save HTML Code"), true, saveIcon);
+}
+
+void TForm1::buildParts() {
+    HttpPanes http;
+    http.address = m_ui.address;
+    http.rawDocument = m_ui.rawDocument;
+    http.log = m_ui.httpLog;
+    http.overlay = m_ui.overlay;
+    http.history = m_history;
+    m_httpFetch = new HttpFetch(http, this);
+
+    BrowserPanes browser;
+    browser.address = m_ui.address;
+    browser.overlay = m_ui.overlay;
+    browser.previewArea = m_ui.previewArea;
+    browser.parsedBody = m_ui.parsedBody;
+    browser.hyperlinks = m_ui.hyperlinks;
+    browser.emailLinks = m_ui.emailLinks;
+    browser.images = m_ui.images;
+    browser.metas = m_ui.metas;
+    browser.linkedFiles = m_ui.linkedFiles;
+    browser.altText = m_ui.altText;
+    browser.history = m_history;
+    browser.flags = &m_flags;
+    browser.dialogs = &m_dialogs;
+    browser.window = this;
+    m_browserMode = new BrowserMode(browser, this);
+
+    PaneContext panes;
+    panes.dialogs = &m_dialogs;
+    panes.shell = &m_shell;
+    panes.window = this;
+    panes.htmlSaveDialog = &m_htmlSaveDialog;
+    panes.textSaveDialog = &m_textSaveDialog;
+    panes.openInEditor = [this](const QByteArray &text) {
+        if (m_editor)
+            m_editor->handOff(text);
+    };
+    m_paneActions = new PaneActions(panes, this);
 }
 
 void TForm1::bindPaneActions() {
-    const QList<TextPane *> panes{m_synEdit6, m_memo1,     m_synEdit5, m_synEdit8,
-                                  m_synEdit13, m_synEdit11, m_synEdit12};
+    const QList<TextPane *> panes{m_ui.rawDocument, m_ui.parsedBody, m_ui.hyperlinks,
+                                  m_ui.emailLinks,  m_ui.images,     m_ui.metas,
+                                  m_ui.linkedFiles};
     for (int i = 0; i < panes.size(); ++i) {
         TextPane *pane = panes.at(i);
-        PaneToolbar *bar = m_toolbars.at(i);
+        PaneToolbar *bar = m_ui.toolbars.at(i);
         connect(bar, &PaneToolbar::defaultEditorClicked, this,
                 guarded([this, pane] { m_paneActions->defaultEditor(pane); }));
         connect(bar, &PaneToolbar::internalEditorClicked, this,
@@ -490,77 +533,73 @@ void TForm1::bindPaneActions() {
                 guarded([this, pane] { m_paneActions->copy(pane); }));
     }
 
-    auto bind = [this](const char *name, auto handler) {
-        connect(action(QLatin1String(name)), &QAction::triggered, this, guarded(handler));
+    auto bind = [this](QAction *action, auto handler) {
+        connect(action, &QAction::triggered, this, guarded(handler));
     };
-    bind("OpenHTMLDocumentinDefaultEditor1", [this] { m_paneActions->defaultEditor(m_synEdit6); });
-    bind("OpeninInternalEditor1", [this] { m_paneActions->internalEditor(m_synEdit6); });
-    bind("OpenBrowserParsedPageBodyinDefaultEditor1",
-         [this] { m_paneActions->defaultEditor(m_memo1); });
-    bind("OpeninInternalEditor2", [this] { m_paneActions->internalEditor(m_memo1); });
-    bind("SaveHTMLReceivedviaHTTP1", [this] { m_paneActions->save(m_synEdit6); });
-    bind("SaveHTTPLog1", [this] { m_paneActions->saveLines(m_synEdit4); });
-    bind("SaveHTMLLog1", [this] { m_paneActions->saveHtmlPlusLog(); });
-    bind("SavePageBODYAfterParsingbyBrowser1", [this] { m_paneActions->save(m_memo1); });
-    bind("SaveHyperlinksA1", [this] { m_paneActions->saveLines(m_synEdit5); });
-    bind("SaveemailLinksmailto1", [this] { m_paneActions->saveLines(m_synEdit8); });
-    bind("SaveImageList1", [this] { m_paneActions->saveLines(m_synEdit13); });
-    bind("SaveMetaTags1", [this] { m_paneActions->saveLines(m_synEdit11); });
-    bind("SaveLinkedFilesList1", [this] { m_paneActions->saveLines(m_synEdit12); });
-    bind("SelectAll2", [this] {
-        m_synEdit6->flush();
-        m_synEdit6->selectAll(true);
+    const MainWindowActions &a = m_ui.actions;
+    bind(a.openDocumentInDefaultEditor, [this] { m_paneActions->defaultEditor(m_ui.rawDocument); });
+    bind(a.openDocumentInInternalEditor,
+         [this] { m_paneActions->internalEditor(m_ui.rawDocument); });
+    bind(a.openBodyInDefaultEditor, [this] { m_paneActions->defaultEditor(m_ui.parsedBody); });
+    bind(a.openBodyInInternalEditor, [this] { m_paneActions->internalEditor(m_ui.parsedBody); });
+    bind(a.saveDocument, [this] { m_paneActions->save(m_ui.rawDocument); });
+    bind(a.saveHttpLog, [this] { m_paneActions->saveLines(m_ui.httpLog); });
+    bind(a.saveHtmlPlusLog,
+         [this] { m_paneActions->saveHtmlPlusLog(m_ui.rawDocument, m_ui.httpLog); });
+    bind(a.saveBody, [this] { m_paneActions->save(m_ui.parsedBody); });
+    bind(a.saveHyperlinks, [this] { m_paneActions->saveLines(m_ui.hyperlinks); });
+    bind(a.saveEmailLinks, [this] { m_paneActions->saveLines(m_ui.emailLinks); });
+    bind(a.saveImages, [this] { m_paneActions->saveLines(m_ui.images); });
+    bind(a.saveMetas, [this] { m_paneActions->saveLines(m_ui.metas); });
+    bind(a.saveLinkedFiles, [this] { m_paneActions->saveLines(m_ui.linkedFiles); });
+    bind(a.selectAllDocument, [this] {
+        m_ui.rawDocument->flush();
+        m_ui.rawDocument->selectAll(true);
     });
-    bind("CopytoClipboard2", [this] { m_paneActions->copySelection(m_synEdit6); });
-    bind("SaveHTMLCode1", [this] { m_paneActions->save(m_synEdit6); });
+    bind(a.copySelection, [this] { m_paneActions->copySelection(m_ui.rawDocument); });
+    bind(a.saveHtmlCode, [this] { m_paneActions->save(m_ui.rawDocument); });
 
-    connect(m_fileMenu, &QMenu::aboutToShow, this, guarded([this] { N1Click(); }));
-    m_synEdit6->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_synEdit6, &QWidget::customContextMenuRequested, this,
+    connect(m_ui.fileMenu, &QMenu::aboutToShow, this, guarded([this] { fileMenuAboutToShow(); }));
+    m_ui.rawDocument->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ui.rawDocument, &QWidget::customContextMenuRequested, this,
             guarded([this](const QPoint &at) {
-                PopupMenu1Popup();
-                m_popupMenu1->popup(m_synEdit6->mapToGlobal(at));
+                rawContextMenuAboutToShow();
+                m_ui.rawContextMenu->popup(m_ui.rawDocument->mapToGlobal(at));
             }));
 }
 
-void TForm1::N1Click() {
+void TForm1::fileMenuAboutToShow() {
     const bool http = mode() == HttpMode;
-    const bool document = m_synEdit6->holdsText();
-    const bool log = m_synEdit4->holdsText();
-    const bool body = m_memo1->holdsText();
-    const struct {
-        const char *name;
-        bool enabled;
-    } rules[] = {
-        {"OpenHTMLDocumentinDefaultEditor1", http && document},
-        {"OpeninInternalEditor1", http && document},
-        {"OpenBrowserParsedPageBodyinDefaultEditor1", !http && body},
-        {"OpeninInternalEditor2", !http && body},
-        {"SaveHTMLReceivedviaHTTP1", http && document},
-        {"SaveHTTPLog1", http && log},
-        {"SaveHTMLLog1", http && log && document},
-        {"SavePageBODYAfterParsingbyBrowser1", !http && body},
-        {"SaveHyperlinksA1", !http && m_synEdit5->holdsText()},
-        {"SaveemailLinksmailto1", !http && m_synEdit8->holdsText()},
-        {"SaveImageList1", !http && m_synEdit13->holdsText()},
-        {"SaveMetaTags1", !http && m_synEdit11->holdsText()},
-        {"SaveLinkedFilesList1", !http && m_synEdit12->holdsText()},
-        {"Exit1", true},
+    const bool document = m_ui.rawDocument->holdsText();
+    const bool log = m_ui.httpLog->holdsText();
+    const bool body = m_ui.parsedBody->holdsText();
+    const MainWindowActions &a = m_ui.actions;
+    const std::pair<QAction *, bool> rules[] = {
+        {a.openDocumentInDefaultEditor, http && document},
+        {a.openDocumentInInternalEditor, http && document},
+        {a.openBodyInDefaultEditor, !http && body},
+        {a.openBodyInInternalEditor, !http && body},
+        {a.saveDocument, http && document},
+        {a.saveHttpLog, http && log},
+        {a.saveHtmlPlusLog, http && log && document},
+        {a.saveBody, !http && body},
+        {a.saveHyperlinks, !http && m_ui.hyperlinks->holdsText()},
+        {a.saveEmailLinks, !http && m_ui.emailLinks->holdsText()},
+        {a.saveImages, !http && m_ui.images->holdsText()},
+        {a.saveMetas, !http && m_ui.metas->holdsText()},
+        {a.saveLinkedFiles, !http && m_ui.linkedFiles->holdsText()},
+        {a.exit, true},
     };
     for (const auto &rule : rules)
-        action(QLatin1String(rule.name))->setEnabled(rule.enabled);
+        rule.first->setEnabled(rule.second);
 }
 
-void TForm1::PopupMenu1Popup() {
-    m_synEdit6->flush();
-    action(QStringLiteral("CopytoClipboard2"))->setEnabled(m_synEdit6->hasSelectedText());
-    const bool document = m_synEdit6->holdsText();
-    action(QStringLiteral("SelectAll2"))->setEnabled(document);
-    action(QStringLiteral("SaveHTMLCode1"))->setEnabled(document);
-}
-
-QAction *TForm1::action(const QString &objectName) const {
-    return findChild<QAction *>(objectName);
+void TForm1::rawContextMenuAboutToShow() {
+    m_ui.rawDocument->flush();
+    m_ui.actions.copySelection->setEnabled(m_ui.rawDocument->hasSelectedText());
+    const bool document = m_ui.rawDocument->holdsText();
+    m_ui.actions.selectAllDocument->setEnabled(document);
+    m_ui.actions.saveHtmlCode->setEnabled(document);
 }
 
 QString TForm1::historyFilePath() const {
@@ -568,11 +607,11 @@ QString TForm1::historyFilePath() const {
 }
 
 int TForm1::mode() const {
-    return m_pageControl1->currentIndex();
+    return m_ui.modeTabs->currentIndex();
 }
 
 void TForm1::setMode(int mode) {
-    m_pageControl1->setCurrentIndex(mode);
+    m_ui.modeTabs->setCurrentIndex(mode);
 }
 
 void TForm1::loadHistory() {
@@ -595,10 +634,10 @@ void TForm1::showEvent(QShowEvent *event) {
 void TForm1::FormShow() {
     loadHistory();
     // Showing the browser tab first and then the HTTP tab runs both tabs' show handling.
-    m_pageControl1->setCurrentIndex(BrowserModeTab);
-    m_pageControl1->setCurrentIndex(HttpMode);
+    m_ui.modeTabs->setCurrentIndex(BrowserModeTab);
+    m_ui.modeTabs->setCurrentIndex(HttpMode);
     m_flags.Closing = false;
-    m_url->setFocus();
+    m_ui.address->setFocus();
     m_flags.SkipBodyCapture = false;
     FormResize();
 }
@@ -609,7 +648,7 @@ void TForm1::resizeEvent(QResizeEvent *event) {
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_groupBox2 && event->type() == QEvent::Resize)
+    if (watched == m_ui.rawDocumentBox && event->type() == QEvent::Resize)
         FormResize();
     return QMainWindow::eventFilter(watched, event);
 }
@@ -617,12 +656,12 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
 void TForm1::FormResize() {
     // The address box fills its region by layout; the raw document's Wrap box sits on the
     // group's caption line, 59 pixels left of the group's right edge.
-    if (m_checkBox1 && m_groupBox2)
-        m_checkBox1->move(m_groupBox2->width() - 59, 0);
+    if (m_ui.rawWrap && m_ui.rawDocumentBox)
+        m_ui.rawWrap->move(m_ui.rawDocumentBox->width() - 59, 0);
 }
 
-void TForm1::BitBtn2Click() {
-    const QByteArray text = m_url->address();
+void TForm1::goClicked() {
+    const QByteArray text = m_ui.address->address();
     auto blank = [](char c) {
         return static_cast<unsigned char>(c) <= 32;
     };
@@ -630,47 +669,47 @@ void TForm1::BitBtn2Click() {
         return;
     m_history->add(text, false);
     m_flags.SkipBodyCapture = false;
-    if (m_checkBox1->isChecked() || m_synEdit6->isWrapping())
-        m_checkBox1->setChecked(false);
-    if (m_checkBox2->isChecked() || m_memo1->isWrapping())
-        m_checkBox2->setChecked(false);
+    if (m_ui.rawWrap->isChecked() || m_ui.rawDocument->isWrapping())
+        m_ui.rawWrap->setChecked(false);
+    if (m_ui.bodyWrap->isChecked() || m_ui.parsedBody->isWrapping())
+        m_ui.bodyWrap->setChecked(false);
     m_flags.ProgressMaxSet = false;
     if (mode() == HttpMode) {
-        m_httpFetch->SpeedButton1Click();
-        m_label4->setText(shownAddress(text));
-        m_httpFetch->BitBtn4Click();
+        m_httpFetch->cancel();
+        m_ui.httpCaption->setText(shownAddress(text));
+        m_httpFetch->start();
     } else {
-        m_label5->setText(shownAddress(text));
+        m_ui.browserCaption->setText(shownAddress(text));
         if (!m_browserMode->editControlBusy())
-            m_browserMode->fffClick();
+            m_browserMode->navigate();
     }
 }
 
-void TForm1::SpeedButton1Click() {
-    m_httpFetch->SpeedButton1Click();
+void TForm1::httpCancelClicked() {
+    m_httpFetch->cancel();
 }
 
-void TForm1::SpeedButton2Click() {
-    m_browserMode->SpeedButton2Click();
+void TForm1::browserCancelClicked() {
+    m_browserMode->cancel();
 }
 
-void TForm1::Cancel1Click() {
-    SpeedButton1Click();
-    SpeedButton2Click();
+void TForm1::cancelClicked() {
+    httpCancelClicked();
+    browserCancelClicked();
 }
 
-void TForm1::SpeedButton3Click() {
+void TForm1::fileButtonClicked() {
     const QString chosen = m_dialogs.openFile(this, m_openDialog);
     if (chosen.isEmpty())
         return;
     // The path goes in unescaped; an absolute path already begins with the third slash.
     const QString prefix = chosen.startsWith(QLatin1Char('/')) ? QStringLiteral("file://")
                                                                : QStringLiteral("file:///");
-    m_url->setAddress((prefix + chosen).toUtf8());
-    BitBtn2Click();
+    m_ui.address->setAddress((prefix + chosen).toUtf8());
+    goClicked();
 }
 
-void TForm1::ClearURLHistory1Click() {
+void TForm1::clearHistoryClicked() {
     if (m_dialogs.confirm(this, QStringLiteral("Do you really want to clear URL history list?")))
         m_history->clear();
 }
@@ -690,29 +729,29 @@ void TForm1::wrapToggle(TextPane *pane, QCheckBox *box, bool repaintWindow) {
     Pointer::set(Pointer::Shape::Arrow);
 }
 
-void TForm1::CheckBox1Click() {
-    wrapToggle(m_synEdit6, m_checkBox1, false);
+void TForm1::rawWrapToggled() {
+    wrapToggle(m_ui.rawDocument, m_ui.rawWrap, false);
 }
 
-void TForm1::CheckBox2Click() {
-    wrapToggle(m_memo1, m_checkBox2, true);
+void TForm1::bodyWrapToggled() {
+    wrapToggle(m_ui.parsedBody, m_ui.bodyWrap, true);
 }
 
-void TForm1::TabSheet10Show() {
-    action(QStringLiteral("SelectAll1"))->setEnabled(true);
-    action(QStringLiteral("CopytoClipboard1"))->setEnabled(false);
+void TForm1::httpTabShown() {
+    m_ui.actions.viewBrowserParsed->setEnabled(true);
+    m_ui.actions.viewPageSource->setEnabled(false);
 }
 
-void TForm1::TabSheet2Show() {
-    action(QStringLiteral("SelectAll1"))->setEnabled(false);
-    action(QStringLiteral("CopytoClipboard1"))->setEnabled(true);
+void TForm1::browserTabShown() {
+    m_ui.actions.viewBrowserParsed->setEnabled(false);
+    m_ui.actions.viewPageSource->setEnabled(true);
 }
 
-void TForm1::JvHTLabel6Click() {
+void TForm1::helpContentsClicked() {
     m_shell.open(HelpFile::path(), ProgramFolder::path());
 }
 
-void TForm1::JvHTLabel5Click() {
+void TForm1::aboutClicked() {
     if (m_about)
         m_about->exec();
 }
@@ -741,7 +780,7 @@ bool TForm1::FormCloseQuery() {
         return false;
     }
     m_browserMode->stopBrowser();
-    m_httpFetch->SpeedButton1Click();
+    m_httpFetch->cancel();
     try {
         m_browserMode->releaseEditControl();
     } catch (...) {

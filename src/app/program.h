@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/desktopshellservice.h"
-#include "app/qtdialogservice.h"
+#include "ui/qtdialogservice.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "app/vantorelapplication.h"
 
-#include "app/errorhandler.h"
+#include "ui/errorhandler.h"
 
 VantorelApplication::VantorelApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 

@@ -1,6 +1,6 @@
 #include "browser/listselection.h"
 
-#include "app/textpane.h"
+#include "ui/textpane.h"
 
 namespace ListSelection {
 

@@ -1,7 +1,7 @@
 #include "editor/codeview.h"
 
-#include "app/errorhandler.h"
-#include "editor/documenttext.h"
+#include "text/documenttext.h"
+#include "ui/errorhandler.h"
 
 #include <QAction>
 #include <QApplication>

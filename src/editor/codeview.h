@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/edithistory.h"
+#include "text/edithistory.h"
 
 #include <QByteArray>
 #include <Qsci/qsciscintilla.h>

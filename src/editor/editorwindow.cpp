@@ -1,10 +1,10 @@
 #include "editor/editorwindow.h"
 
-#include "app/errorhandler.h"
 #include "editor/codeview.h"
-#include "editor/documenttext.h"
+#include "text/documenttext.h"
 #include "text/programfolder.h"
 #include "text/textlines.h"
+#include "ui/errorhandler.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -26,7 +26,6 @@
 namespace {
 
 const QString captionBase = QStringLiteral("Internal HTML Editor");
-const QString fileFilter = QStringLiteral("HTML Files|*.htm;*.html|All Files (*.*)|*.*");
 
 const QList<QByteArray> &newDocumentTemplate() {
     static const QList<QByteArray> lines = {
@@ -56,11 +55,8 @@ QIcon themeIcon(const char *name, QStyle::StandardPixmap fallback, QStyle *style
 TForm4::TForm4(DialogService &dialogs, QWidget *parent) : QMainWindow(parent), m_dialogs(dialogs) {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(captionBase);
-    m_openDialog.filter = fileFilter;
-    m_saveDialog.filter = fileFilter;
-    m_saveDialog.defaultSuffix = QStringLiteral("htm");
-    m_saveDialog.confirmOverwrite = true;
-    m_saveDialog.confirmCreate = true;
+    m_openDialog = FileDialogSettings::htmlOpen();
+    m_saveDialog = FileDialogSettings::htmlSave();
     buildClientArea();
     buildMenusAndToolbar();
     resize(641, 483);
@@ -81,30 +77,30 @@ void TForm4::buildMenusAndToolbar() {
                 ErrorHandler::guarded([this, handler] { (this->*handler)(); }));
         return action;
     };
-    QAction *newAction = command(QStringLiteral("New"), &TForm4::ToolButton1Click, {},
+    QAction *newAction = command(QStringLiteral("New"), &TForm4::newDocument, {},
                                  themeIcon("document-new", QStyle::SP_FileIcon, s));
     QAction *openAction =
-        command(QStringLiteral("Open"), &TForm4::Open1Click, QKeySequence(Qt::CTRL | Qt::Key_O),
+        command(QStringLiteral("Open"), &TForm4::openDocument, QKeySequence(Qt::CTRL | Qt::Key_O),
                 themeIcon("document-open", QStyle::SP_DialogOpenButton, s));
-    QAction *saveAsAction = command(QStringLiteral("Save As"), &TForm4::SaveAs1Click,
-                                    QKeySequence(Qt::CTRL | Qt::Key_S),
-                                    themeIcon("document-save-as", QStyle::SP_DialogSaveButton, s));
+    QAction *saveAsAction =
+        command(QStringLiteral("Save As"), &TForm4::saveAs, QKeySequence(Qt::CTRL | Qt::Key_S),
+                themeIcon("document-save-as", QStyle::SP_DialogSaveButton, s));
     // Ctrl+X is Cut's; Close Editor is reached by the menu, the Close button and the close box.
-    QAction *closeAction = command(QStringLiteral("Close Editor"), &TForm4::JvHTButton14Click);
+    QAction *closeAction = command(QStringLiteral("Close Editor"), &TForm4::closeEditor);
     QAction *cutAction =
-        command(QStringLiteral("Cut"), &TForm4::Cut1Click, QKeySequence(Qt::CTRL | Qt::Key_X),
+        command(QStringLiteral("Cut"), &TForm4::cut, QKeySequence(Qt::CTRL | Qt::Key_X),
                 themeIcon("edit-cut", QStyle::SP_CustomBase, s));
     QAction *copyAction =
-        command(QStringLiteral("Copy"), &TForm4::Copy1Click, QKeySequence(Qt::CTRL | Qt::Key_C),
+        command(QStringLiteral("Copy"), &TForm4::copy, QKeySequence(Qt::CTRL | Qt::Key_C),
                 themeIcon("edit-copy", QStyle::SP_CustomBase, s));
     QAction *pasteAction =
-        command(QStringLiteral("Paste"), &TForm4::Paste1Click, QKeySequence(Qt::CTRL | Qt::Key_V),
+        command(QStringLiteral("Paste"), &TForm4::paste, QKeySequence(Qt::CTRL | Qt::Key_V),
                 themeIcon("edit-paste", QStyle::SP_CustomBase, s));
     QAction *undoAction =
-        command(QStringLiteral("Undo"), &TForm4::Undo1Click, QKeySequence(Qt::CTRL | Qt::Key_Z));
+        command(QStringLiteral("Undo"), &TForm4::undo, QKeySequence(Qt::CTRL | Qt::Key_Z));
     QAction *redoAction =
-        command(QStringLiteral("Redo"), &TForm4::Redo1Click, QKeySequence(Qt::CTRL | Qt::Key_Y));
-    QAction *selectAllAction = command(QStringLiteral("Select All"), &TForm4::SelectAll1Click,
+        command(QStringLiteral("Redo"), &TForm4::redo, QKeySequence(Qt::CTRL | Qt::Key_Y));
+    QAction *selectAllAction = command(QStringLiteral("Select All"), &TForm4::selectAll,
                                        QKeySequence(Qt::CTRL | Qt::Key_A));
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
@@ -118,11 +114,10 @@ void TForm4::buildMenusAndToolbar() {
     edit->addSeparator();
     edit->addAction(selectAllAction);
     QMenu *find = menuBar()->addMenu(QStringLiteral("Find..."));
-    find->addAction(command(QStringLiteral("Go to <HEAD> tag"), &TForm4::FindHEADpart1Click));
-    find->addAction(command(QStringLiteral("Go before closing </head> tag"),
-                            &TForm4::Gobeforeclosingheadtag1Click));
+    find->addAction(command(QStringLiteral("Go to <HEAD> tag"), &TForm4::goToHead));
     find->addAction(
-        command(QStringLiteral("Go to inside <body> tag"), &TForm4::FindBODYpart1Click));
+        command(QStringLiteral("Go before closing </head> tag"), &TForm4::goBeforeClosingHead));
+    find->addAction(command(QStringLiteral("Go to inside <body> tag"), &TForm4::goToBody));
 
     QToolBar *tools = addToolBar(QStringLiteral("Tools"));
     tools->setObjectName(QStringLiteral("ToolBar1"));
@@ -183,12 +178,10 @@ void TForm4::buildClientArea() {
         row->addWidget(button);
         return button;
     };
-    m_headButton =
-        rowButton(QStringLiteral("Go to <head> tag"), 121, &TForm4::FindHEADpart1Click, this);
+    m_headButton = rowButton(QStringLiteral("Go to <head> tag"), 121, &TForm4::goToHead, this);
     m_closingHeadButton = rowButton(QStringLiteral("Go before closing </head> tag"), 173,
-                                    &TForm4::Gobeforeclosingheadtag1Click, this);
-    m_bodyButton =
-        rowButton(QStringLiteral("Go to <body> tag"), 121, &TForm4::FindBODYpart1Click, this);
+                                    &TForm4::goBeforeClosingHead, this);
+    m_bodyButton = rowButton(QStringLiteral("Go to <body> tag"), 121, &TForm4::goToBody, this);
     row->addStretch(1);
     column->addLayout(row);
 
@@ -200,16 +193,16 @@ void TForm4::buildClientArea() {
     m_closeButton->setFont(bold);
     m_closeButton->setFixedSize(107, 26);
     connect(m_closeButton, &QPushButton::clicked, this,
-            ErrorHandler::guarded([this] { JvHTButton14Click(); }));
+            ErrorHandler::guarded([this] { closeEditor(); }));
     bottom->addWidget(m_closeButton);
     column->addLayout(bottom);
 
     setCentralWidget(client);
     connect(m_pages, &QTabWidget::currentChanged, this, ErrorHandler::guarded([this](int index) {
                 if (index == 0)
-                    TabSheet1Show();
+                    codeTabShown();
                 else
-                    TabSheet2Show();
+                    previewTabShown();
             }));
 }
 
@@ -286,17 +279,17 @@ void TForm4::FormClose() {
 
 void TForm4::showCodeView() {
     if (m_pages->currentIndex() == 0)
-        TabSheet1Show();
+        codeTabShown();
     else
         m_pages->setCurrentIndex(0);
 }
 
-void TForm4::TabSheet1Show() {
+void TForm4::codeTabShown() {
     for (QPushButton *b : {m_headButton, m_closingHeadButton, m_bodyButton})
         b->setEnabled(true);
 }
 
-void TForm4::TabSheet2Show() {
+void TForm4::previewTabShown() {
     for (QPushButton *b : {m_headButton, m_closingHeadButton, m_bodyButton})
         b->setEnabled(false);
     const QString path = previewFilePath();
@@ -314,13 +307,13 @@ void TForm4::TabSheet2Show() {
     m_browser->setUrl(QUrl::fromLocalFile(path));
 }
 
-void TForm4::ToolButton1Click() {
+void TForm4::newDocument() {
     showCodeView();
     m_code->loadBytes(DocumentText::viewText(newDocumentTemplate()));
     setCaption(QStringLiteral("Untitled"));
 }
 
-void TForm4::Open1Click() {
+void TForm4::openDocument() {
     showCodeView();
     const QString path = m_dialogs.openFile(this, m_openDialog);
     if (path.isEmpty())
@@ -343,7 +336,7 @@ void TForm4::Open1Click() {
     setCaption(path);
 }
 
-void TForm4::SaveAs1Click() {
+void TForm4::saveAs() {
     showCodeView();
     const QString path = m_dialogs.saveFile(this, m_saveDialog);
     if (path.isEmpty())
@@ -361,43 +354,43 @@ void TForm4::SaveAs1Click() {
     setCaption(path);
 }
 
-void TForm4::JvHTButton14Click() {
+void TForm4::closeEditor() {
     close();
 }
 
-void TForm4::Cut1Click() {
+void TForm4::cut() {
     m_code->cut();
 }
 
-void TForm4::Copy1Click() {
+void TForm4::copy() {
     m_code->copy();
 }
 
-void TForm4::Paste1Click() {
+void TForm4::paste() {
     m_code->paste();
 }
 
-void TForm4::Undo1Click() {
+void TForm4::undo() {
     m_code->undo();
 }
 
-void TForm4::Redo1Click() {
+void TForm4::redo() {
     m_code->redo();
 }
 
-void TForm4::SelectAll1Click() {
+void TForm4::selectAll() {
     m_code->setSelectionBytes(0, m_code->bytesView().size());
 }
 
-void TForm4::FindHEADpart1Click() {
+void TForm4::goToHead() {
     goToTag(QByteArrayLiteral("<head>"), QStringLiteral("Can not find <HEAD> tag>"));
 }
 
-void TForm4::Gobeforeclosingheadtag1Click() {
+void TForm4::goBeforeClosingHead() {
     goToTag(QByteArrayLiteral("</head"), QStringLiteral("Can not find closing </HEAD> tag>"));
 }
 
-void TForm4::FindBODYpart1Click() {
+void TForm4::goToBody() {
     goToTag(QByteArrayLiteral("<body "), QStringLiteral("Can not find <BODY> tag>"));
 }
 

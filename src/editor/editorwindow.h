@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/dialogservice.h"
+#include "ui/dialogservice.h"
 
 #include <QByteArray>
 #include <QList>
@@ -31,19 +31,19 @@ public:
     void showModal();
 
     // Commands.
-    void ToolButton1Click(); // New
-    void Open1Click();
-    void SaveAs1Click();
-    void JvHTButton14Click(); // Close
-    void Cut1Click();
-    void Copy1Click();
-    void Paste1Click();
-    void Undo1Click();
-    void Redo1Click();
-    void SelectAll1Click();
-    void FindHEADpart1Click();
-    void Gobeforeclosingheadtag1Click();
-    void FindBODYpart1Click();
+    void newDocument(); // New
+    void openDocument();
+    void saveAs();
+    void closeEditor(); // Close
+    void cut();
+    void copy();
+    void paste();
+    void undo();
+    void redo();
+    void selectAll();
+    void goToHead();
+    void goBeforeClosingHead();
+    void goToBody();
 
     // The document.
     QList<QByteArray> documentLines() const;
@@ -53,15 +53,15 @@ public:
     QByteArray lineBreak() const { return m_lineBreak; }
     static QString previewFilePath();
 
-    // Controls by name.
-    CodeView *SynEdit1() const { return m_code; }
-    QTabWidget *PageControl1() const { return m_pages; }
+    // Controls.
+    CodeView *codeView() const { return m_code; }
+    QTabWidget *pages() const { return m_pages; }
     QPushButton *headButton() const { return m_headButton; }
     QPushButton *closingHeadButton() const { return m_closingHeadButton; }
     QPushButton *bodyButton() const { return m_bodyButton; }
     QPushButton *closeButton() const { return m_closeButton; }
     // Created on the first preview.
-    QWebEngineView *WebBrowser1() const { return m_browser; }
+    QWebEngineView *previewBrowser() const { return m_browser; }
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -74,8 +74,8 @@ private:
     void setCaption(const QString &name);
     void showCodeView();
     void goToTag(const QByteArray &searchText, const QString &notFound);
-    void TabSheet1Show();
-    void TabSheet2Show();
+    void codeTabShown();
+    void previewTabShown();
     void FormShow();
     void FormClose();
 

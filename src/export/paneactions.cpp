@@ -1,13 +1,12 @@
 #include "export/paneactions.h"
 
-#include "app/mainwindow.h"
-#include "app/shellservice.h"
-#include "app/textpane.h"
-#include "editor/editorwindow.h"
 #include "export/filewriter.h"
 #include "export/htmllogfile.h"
 #include "text/programfolder.h"
 #include "text/textlines.h"
+#include "ui/dialogservice.h"
+#include "ui/shellservice.h"
+#include "ui/textpane.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,20 +24,21 @@ void putOnClipboard(const QByteArray &bytes) {
 
 } // namespace
 
-PaneActions::PaneActions(TForm1 *form) : QObject(form), m_form(form) {}
+PaneActions::PaneActions(const PaneContext &context, QObject *parent)
+    : QObject(parent), m_context(context) {}
 
 void PaneActions::writeOrReport(const QString &path, const QByteArray &bytes) {
     QString error;
     if (FileWriter::write(path, bytes, &error))
         return;
-    m_form->dialogs().error(
-        m_form,
+    m_context.dialogs->error(
+        m_context.window,
         QStringLiteral("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(path), error));
     throw std::runtime_error("file not written");
 }
 
 void PaneActions::saveWithDialog(FileDialogSettings &dialog, const QByteArray &bytes) {
-    const QString path = m_form->dialogs().saveFile(m_form, dialog);
+    const QString path = m_context.dialogs->saveFile(m_context.window, dialog);
     if (path.isEmpty())
         return;
     writeOrReport(path, bytes);
@@ -47,16 +47,16 @@ void PaneActions::saveWithDialog(FileDialogSettings &dialog, const QByteArray &b
 void PaneActions::defaultEditor(TextPane *pane) {
     const QString path = ProgramFolder::filePath(QStringLiteral("tmp.htm"));
     writeOrReport(path, pane->paneText());
-    m_form->shell().edit(path, ProgramFolder::path());
+    m_context.shell->edit(path, ProgramFolder::path());
 }
 
 void PaneActions::internalEditor(TextPane *pane) {
-    if (TForm4 *editor = m_form->editorWindow())
-        editor->handOff(pane->paneText());
+    if (m_context.openInEditor)
+        m_context.openInEditor(pane->paneText());
 }
 
 void PaneActions::save(TextPane *pane) {
-    saveWithDialog(m_form->SaveDialog1(), pane->paneText());
+    saveWithDialog(*m_context.htmlSaveDialog, pane->paneText());
 }
 
 void PaneActions::copy(TextPane *pane) {
@@ -84,12 +84,11 @@ void PaneActions::copySelection(TextPane *pane) {
 }
 
 void PaneActions::saveLines(TextPane *source) {
-    saveWithDialog(m_form->SaveDialog2(), TextLines::lineForm(source->listLines()));
+    saveWithDialog(*m_context.textSaveDialog, TextLines::lineForm(source->listLines()));
 }
 
-void PaneActions::saveHtmlPlusLog() {
+void PaneActions::saveHtmlPlusLog(TextPane *document, TextPane *log) {
     // Assembled first, also when the dialog is then cancelled.
-    const QList<QByteArray> lines =
-        HtmlLogFile::assemble(m_form->SynEdit6()->bytes(), m_form->SynEdit4()->listLines());
-    saveWithDialog(m_form->SaveDialog2(), TextLines::lineForm(lines));
+    const QList<QByteArray> lines = HtmlLogFile::assemble(document->bytes(), log->listLines());
+    saveWithDialog(*m_context.textSaveDialog, TextLines::lineForm(lines));
 }

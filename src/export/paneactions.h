@@ -1,17 +1,34 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
+#include <functional>
 
-class TForm1;
+class DialogService;
+class QWidget;
+class ShellService;
 class TextPane;
 struct FileDialogSettings;
+
+// What the pane actions need from the window that owns the panes.
+struct PaneContext final {
+    DialogService *dialogs = nullptr;
+    ShellService *shell = nullptr;
+    // Parent of the dialogs.
+    QWidget *window = nullptr;
+    // Saves in a pane's own form (HTML) and in line form (text).
+    FileDialogSettings *htmlSaveDialog = nullptr;
+    FileDialogSettings *textSaveDialog = nullptr;
+    // Hands text to the internal editor; returns when that window has closed.
+    std::function<void(const QByteArray &)> openInEditor;
+};
 
 // The four actions of every result pane and the File menu's saves. Each takes a pane's whole
 // text somewhere else; none keeps state of its own.
 class PaneActions final : public QObject {
     Q_OBJECT
 public:
-    explicit PaneActions(TForm1 *form);
+    PaneActions(const PaneContext &context, QObject *parent);
 
     // Writes the pane to "tmp.htm" in the program folder and opens it in the user's editor.
     void defaultEditor(TextPane *pane);
@@ -24,7 +41,7 @@ public:
 
     // File menu saves through the text save dialog, in line form.
     void saveLines(TextPane *source);
-    void saveHtmlPlusLog();
+    void saveHtmlPlusLog(TextPane *document, TextPane *log);
 
     // Copies the raw document pane's selection (its context menu).
     void copySelection(TextPane *pane);
@@ -35,5 +52,5 @@ private:
     void writeOrReport(const QString &path, const QByteArray &bytes);
     void saveWithDialog(FileDialogSettings &dialog, const QByteArray &bytes);
 
-    TForm1 *m_form;
+    PaneContext m_context;
 };

@@ -1,12 +1,12 @@
 #include "app/aboutbox.h"
-#include "app/addressbox.h"
 #include "app/helpfile.h"
-#include "app/linklabel.h"
 #include "app/mainwindow.h"
-#include "app/textpane.h"
 #include "app/vantorelapplication.h"
 #include "common/formfixture.h"
 #include "text/programfolder.h"
+#include "ui/addressbox.h"
+#include "ui/linklabel.h"
+#include "ui/textpane.h"
 
 #include <QAction>
 #include <QDir>
@@ -101,21 +101,21 @@ private Q_SLOTS:
         QFETCH(bool, fileThere);
         if (fileThere)
             touch(folder() + QStringLiteral("help.chm"));
-        m_form->Url()->setAddress("keep.example");
+        m_form->ui().address->setAddress("keep.example");
         if (how == QLatin1String("label")) {
             QTest::mouseClick(m_form->findChild<LinkLabel *>(QStringLiteral("JvHTLabel6")),
                               Qt::LeftButton);
         } else if (how == QLatin1String("menu")) {
-            m_form->action(QStringLiteral("Contents1"))->trigger();
+            m_form->ui().actions.helpContents->trigger();
         } else {
-            QWidget *target = m_form->Url();
+            QWidget *target = m_form->ui().address;
             if (how.endsWith(QLatin1String("SynEdit6")))
-                target = m_form->SynEdit6();
+                target = m_form->ui().rawDocument;
             else if (how.endsWith(QLatin1String("SynEdit4")))
-                target = m_form->SynEdit4();
+                target = m_form->ui().httpLog;
             else if (how.endsWith(QLatin1String("browser"))) {
                 m_form->setMode(TForm1::BrowserModeTab);
-                target = m_form->SynEdit5();
+                target = m_form->ui().hyperlinks;
             }
             target->setFocus();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(m_shell->requests.at(0).target,
                  m_fixture->dir.path() + QStringLiteral("/help.chm"));
         QCOMPARE(m_shell->requests.at(0).folder, m_fixture->dir.path() + QLatin1Char('/'));
-        QCOMPARE(m_form->Url()->address(), QByteArray("keep.example"));
+        QCOMPARE(m_form->ui().address->address(), QByteArray("keep.example"));
         QCOMPARE(m_dialogs->errors.size() + m_dialogs->messages.size(), 0);
     }
 
@@ -148,9 +148,9 @@ private Q_SLOTS:
     void references() {
         QFETCH(QString, caption);
         QFETCH(QString, address);
-        m_form->Url()->setAddress("keep.example");
+        m_form->ui().address->setAddress("keep.example");
         m_form->setMode(TForm1::BrowserModeTab);
-        const QList<LinkLabel *> labels = m_form->Panel1()->findChildren<LinkLabel *>();
+        const QList<LinkLabel *> labels = m_form->ui().leftPanel->findChildren<LinkLabel *>();
         const auto it = std::find_if(labels.begin(), labels.end(),
                                      [&](LinkLabel *l) { return l->text() == caption; });
         QVERIFY(it != labels.end());
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QCOMPARE(m_shell->requests.at(0).target, address);
         QCOMPARE(m_shell->requests.at(0).folder, QString());
         QCOMPARE(m_form->mode(), int(TForm1::BrowserModeTab));
-        QCOMPARE(m_form->Url()->address(), QByteArray("keep.example"));
+        QCOMPARE(m_form->ui().address->address(), QByteArray("keep.example"));
     }
 
     // The About link and Help > About show the box modally; Enter right away opens the maker's
@@ -184,7 +184,7 @@ private Q_SLOTS:
         // Never leave the test stuck in the box's event loop.
         QTimer::singleShot(10000, &box, [&] { box.done(-1); });
         if (fromMenu)
-            m_form->action(QStringLiteral("About1"))->trigger();
+            m_form->ui().actions.about->trigger();
         else
             QTest::mouseClick(m_form->findChild<LinkLabel *>(QStringLiteral("JvHTLabel5")),
                               Qt::LeftButton);
@@ -198,7 +198,7 @@ private Q_SLOTS:
     void referenceOrder() {
         // The panel lists the references in this order, after the two program links.
         QStringList captions;
-        const QList<LinkLabel *> labels = m_form->Panel1()->findChildren<LinkLabel *>();
+        const QList<LinkLabel *> labels = m_form->ui().leftPanel->findChildren<LinkLabel *>();
         for (LinkLabel *l : labels)
             captions << l->text();
         QCOMPARE(

@@ -1,15 +1,15 @@
-#include "app/addressbox.h"
-#include "app/errorhandler.h"
-#include "app/gradientprogressbar.h"
+#include "app/browsermode.h"
 #include "app/mainwindow.h"
-#include "app/statusoverlay.h"
-#include "app/textpane.h"
-#include "browser/browsermode.h"
 #include "browser/htmleditcontrol.h"
 #include "browser/webbrowser.h"
 #include "common/testservices.h"
 #include "loopbackserver.h"
 #include "text/programfolder.h"
+#include "ui/addressbox.h"
+#include "ui/errorhandler.h"
+#include "ui/gradientprogressbar.h"
+#include "ui/statusoverlay.h"
+#include "ui/textpane.h"
 
 #include <QApplication>
 #include <QFile>
@@ -64,25 +64,25 @@ private:
     int m_terminations = 0;
 
     BrowserMode *mode() const { return m_form->browserMode(); }
-    WebBrowser *browser() const { return mode()->WebBrowser1(); }
+    WebBrowser *browser() const { return mode()->browser(); }
 
-    void type(const QByteArray &address) { m_form->Url()->setAddress(address); }
+    void type(const QByteArray &address) { m_form->ui().address->setAddress(address); }
 
     // Go! in browser mode, then waits until both the lists and the body are in.
     void load(const QByteArray &address) {
         QSignalSpy lists(mode(), &BrowserMode::extractionDone);
-        QSignalSpy body(mode()->DHTMLEdit1(), &HtmlEditControl::DocumentComplete);
+        QSignalSpy body(mode()->editControl(), &HtmlEditControl::DocumentComplete);
         type(address);
-        m_form->BitBtn2Click();
+        m_form->goClicked();
         QTRY_VERIFY_WITH_TIMEOUT(lists.count() >= 1 && body.count() >= 1, loadTimeout);
-        m_form->Memo1()->flush();
+        m_form->ui().parsedBody->flush();
     }
 
     void fillLists() {
-        for (TextPane *list : {m_form->SynEdit5(), m_form->SynEdit8(), m_form->SynEdit13(),
-                               m_form->SynEdit11(), m_form->SynEdit12()})
+        for (TextPane *list : {m_form->ui().hyperlinks, m_form->ui().emailLinks,
+                               m_form->ui().images, m_form->ui().metas, m_form->ui().linkedFiles})
             list->setListLines({"old line"});
-        m_form->Memo1()->setBytes("old body");
+        m_form->ui().parsedBody->setBytes("old body");
     }
 
     // Clicks on a list line the way a user does, on its second character.
@@ -124,28 +124,28 @@ private Q_SLOTS:
         LOAD(fileUrl("lists.html"));
         const QByteArray folder = fileUrl("");
         QCOMPARE(
-            m_form->SynEdit5()->listLines(),
+            m_form->ui().hyperlinks->listLines(),
             (Lines{"http://example.org/page.htm", "", "mailto:someone@example.org",
                    "http://example.org/form?to=MailTo:x@example.org", "mailto:BOSS@EXAMPLE.ORG"}));
         QCOMPARE(
-            m_form->SynEdit8()->listLines(),
+            m_form->ui().emailLinks->listLines(),
             (Lines{"mailto:someone@example.org", "mailto:someone@example.org",
                    "http://example.org/form?to=MailTo:x@example.org", "mailto:BOSS@EXAMPLE.ORG"}));
-        QCOMPARE(m_form->SynEdit13()->listLines(),
+        QCOMPARE(m_form->ui().images->listLines(),
                  (Lines{"http://example.org/a.png", "http://example.org/b.png",
                         "http://example.org/c.png"}));
         QCOMPARE(mode()->imageTable(), (Pairs{{"http://example.org/a.png", "first alt"},
                                               {"http://example.org/b.png", ""},
                                               {"http://example.org/c.png", "caf\xC3\xA9 & more"}}));
-        QCOMPARE(m_form->SynEdit11()->listLines(),
+        QCOMPARE(m_form->ui().metas->listLines(),
                  (Lines{"<META name=\"\" content=\"text/html; charset=utf-8\">",
                         "<META name=\"description\" content=\"A \"quoted\" page\">"}));
-        QCOMPARE(m_form->SynEdit12()->listLines(),
+        QCOMPARE(m_form->ui().linkedFiles->listLines(),
                  (Lines{folder + "style.css", folder + "icons/site.ico"}));
-        QVERIFY(m_form->Memo1()->bytes().startsWith("<body>"));
-        QVERIFY(!m_form->VrBlotter1()->isVisible());
+        QVERIFY(m_form->ui().parsedBody->bytes().startsWith("<body>"));
+        QVERIFY(!m_form->ui().overlay->isVisible());
         QVERIFY(m_form->flags().ProgressMaxSet);
-        QCOMPARE(m_form->VrBlotter1()->progressBar()->maximum(), 100);
+        QCOMPARE(m_form->ui().overlay->progressBar()->maximum(), 100);
         QVERIFY(m_dialogs->errors.isEmpty());
     }
 
@@ -168,8 +168,8 @@ private Q_SLOTS:
         QFETCH(QString, alt);
         auto *pane = m_form->findChild<TextPane *>(list);
         QVERIFY(pane);
-        m_form->Memo2()->setPlainText(QStringLiteral("typed by the user"));
-        m_form->PageControl3()->setCurrentWidget(pane->parentWidget());
+        m_form->ui().altText->setPlainText(QStringLiteral("typed by the user"));
+        m_form->ui().resultTabs->setCurrentWidget(pane->parentWidget());
         clickLine(pane, line);
         const QString expected = QString::fromUtf8(pane->listLines().at(line - 1));
         QTRY_COMPARE(selectedLine(pane), expected);
@@ -177,58 +177,58 @@ private Q_SLOTS:
         pane->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
         QCOMPARE(lineFrom, line - 1);
         QCOMPARE(indexFrom, 0);
-        const QString memo2 = m_form->Memo2()->toPlainText();
+        const QString memo2 = m_form->ui().altText->toPlainText();
         QCOMPARE(memo2,
                  list == QLatin1String("SynEdit13") ? alt : QStringLiteral("typed by the user"));
     }
 
     void existingSelectionStays() {
-        TextPane *images = m_form->SynEdit13();
+        TextPane *images = m_form->ui().images;
         images->flush();
         images->setSelection(0, 2, 1, 3); // as dragged by the user
-        m_form->Memo2()->setPlainText(QStringLiteral("kept"));
-        mode()->SynEdit13Click();
+        m_form->ui().altText->setPlainText(QStringLiteral("kept"));
+        mode()->imageListClicked();
         int lineFrom = 0, indexFrom = 0, lineTo = 0, indexTo = 0;
         images->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
         QCOMPARE((QList<int>{lineFrom, indexFrom, lineTo, indexTo}), (QList<int>{0, 2, 1, 3}));
-        QCOMPARE(m_form->Memo2()->toPlainText(), QStringLiteral("kept"));
+        QCOMPARE(m_form->ui().altText->toPlainText(), QStringLiteral("kept"));
     }
 
     void capturesParsedBody() {
         LOAD(fileUrl("body.html"));
-        QCOMPARE(m_form->Memo1()->bytes(),
+        QCOMPARE(m_form->ui().parsedBody->bytes(),
                  QByteArray("<body id=\"b\"><p>Caf\xC3\xA9 <b>bold</b></p><b>\n\n</b></body>"));
     }
 
     void pageWithoutElements() {
         fillLists();
         LOAD(fileUrl("plain.html"));
-        for (TextPane *list : {m_form->SynEdit5(), m_form->SynEdit8(), m_form->SynEdit13(),
-                               m_form->SynEdit11(), m_form->SynEdit12()})
+        for (TextPane *list : {m_form->ui().hyperlinks, m_form->ui().emailLinks,
+                               m_form->ui().images, m_form->ui().metas, m_form->ui().linkedFiles})
             QVERIFY2(list->listLines().isEmpty(), qPrintable(list->objectName()));
         QVERIFY(mode()->imageTable().isEmpty());
         // A click in the empty image list empties the alt text box.
-        m_form->Memo2()->setPlainText(QStringLiteral("earlier alt"));
-        mode()->SynEdit13Click();
-        QCOMPARE(m_form->Memo2()->toPlainText(), QString());
+        m_form->ui().altText->setPlainText(QStringLiteral("earlier alt"));
+        mode()->imageListClicked();
+        QCOMPARE(m_form->ui().altText->toPlainText(), QString());
     }
 
     // Only the top-level document is read, not the documents of its frames.
     void framesPage() {
         LOAD(fileUrl("frames.html"));
-        QCOMPARE(m_form->SynEdit5()->listLines(), Lines{});
-        QCOMPARE(m_form->SynEdit13()->listLines(), Lines{});
-        QCOMPARE(m_form->SynEdit11()->listLines(),
+        QCOMPARE(m_form->ui().hyperlinks->listLines(), Lines{});
+        QCOMPARE(m_form->ui().images->listLines(), Lines{});
+        QCOMPARE(m_form->ui().metas->listLines(),
                  Lines{"<META name=\"top\" content=\"frameset\">"});
     }
 
     void tamperedDomMethods() {
         LOAD(fileUrl("tamper.html"));
-        QCOMPARE(m_form->SynEdit5()->listLines(),
+        QCOMPARE(m_form->ui().hyperlinks->listLines(),
                  (Lines{"http://example.org/one", "http://example.org/two"}));
         QCOMPARE(mode()->imageTable(), (Pairs{{"http://example.org/kept.png", "kept alt"}}));
-        QCOMPARE(m_form->SynEdit11()->listLines(), Lines{"<META name=\"kept\" content=\"yes\">"});
-        QCOMPARE(m_form->SynEdit12()->listLines(), Lines{fileUrl("kept.css")});
+        QCOMPARE(m_form->ui().metas->listLines(), Lines{"<META name=\"kept\" content=\"yes\">"});
+        QCOMPARE(m_form->ui().linkedFiles->listLines(), Lines{fileUrl("kept.css")});
     }
 
     void newWindowsRefused() {
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(requests.count() >= 2, loadTimeout); // open() and the link
         QCOMPARE(QApplication::topLevelWidgets().size(), windows);
         QCOMPARE(browser()->LocationURL().toUtf8(), fileUrl("popup.html"));
-        QCOMPARE(m_form->SynEdit5()->listLines(), Lines{fileUrl("plain.html")});
+        QCOMPARE(m_form->ui().hyperlinks->listLines(), Lines{fileUrl("plain.html")});
         QVERIFY(m_dialogs->errors.isEmpty());
     }
 
@@ -256,20 +256,20 @@ private Q_SLOTS:
         if (refused) {
             QSignalSpy begins(browser(), &WebBrowser::DownloadBegin);
             type(address);
-            m_form->BitBtn2Click();
+            m_form->goClicked();
             QCOMPARE(m_dialogs->errors, QStringList{noSuchPage});
-            QCOMPARE(m_form->SynEdit5()->listLines(), Lines{});
-            QCOMPARE(m_form->SynEdit8()->listLines(), Lines{});
-            QCOMPARE(m_form->SynEdit13()->listLines(), Lines{"old line"});
-            QCOMPARE(m_form->SynEdit11()->listLines(), Lines{"old line"});
-            QCOMPARE(m_form->Memo1()->bytes(), QByteArray());
+            QCOMPARE(m_form->ui().hyperlinks->listLines(), Lines{});
+            QCOMPARE(m_form->ui().emailLinks->listLines(), Lines{});
+            QCOMPARE(m_form->ui().images->listLines(), Lines{"old line"});
+            QCOMPARE(m_form->ui().metas->listLines(), Lines{"old line"});
+            QCOMPARE(m_form->ui().parsedBody->bytes(), QByteArray());
             QVERIFY(!begins.wait(200));
         } else {
             LOAD(address);
             QVERIFY(m_dialogs->errors.isEmpty());
             QCOMPARE(browser()->LocationURL(), QStringLiteral("about:blank"));
-            QCOMPARE(m_form->Memo1()->bytes(), QByteArray("<body></body>"));
-            QCOMPARE(m_form->SynEdit13()->listLines(), Lines{});
+            QCOMPARE(m_form->ui().parsedBody->bytes(), QByteArray("<body></body>"));
+            QCOMPARE(m_form->ui().images->listLines(), Lines{});
         }
     }
 
@@ -297,9 +297,9 @@ private Q_SLOTS:
         connect(browser(), &WebBrowser::DownloadComplete, &context, record("complete"));
         connect(browser(), &WebBrowser::NavigateError, &context, record("error"));
         connect(browser(), &WebBrowser::DocumentComplete, &context, record("document"));
-        QSignalSpy body(mode()->DHTMLEdit1(), &HtmlEditControl::DocumentComplete);
+        QSignalSpy body(mode()->editControl(), &HtmlEditControl::DocumentComplete);
         type(address);
-        m_form->BitBtn2Click();
+        m_form->goClicked();
         QTRY_VERIFY_WITH_TIMEOUT(body.count() >= 1, loadTimeout);
         // The error, then the blank page that replaces it.
         QCOMPARE(events.mid(0, 3), (QStringList{QStringLiteral("begin"), QStringLiteral("complete"),
@@ -308,8 +308,8 @@ private Q_SLOTS:
         QCOMPARE(events.last(), QStringLiteral("document"));
         QCOMPARE(m_dialogs->errors, QStringList{cannotOpen});
         QCOMPARE(browser()->LocationURL(), QStringLiteral("about:blank"));
-        QCOMPARE(m_form->Memo1()->bytes(), QByteArray("<body></body>"));
-        QCOMPARE(m_form->SynEdit5()->listLines(), Lines{});
+        QCOMPARE(m_form->ui().parsedBody->bytes(), QByteArray("<body></body>"));
+        QCOMPARE(m_form->ui().hyperlinks->listLines(), Lines{});
     }
 
     // The browser cancel while the body is being loaded: the lists were filled, the body is not.
@@ -317,19 +317,19 @@ private Q_SLOTS:
         m_server->holdRequest("/lists.html", 2);
         QSignalSpy lists(mode(), &BrowserMode::extractionDone);
         type(m_server->url(QStringLiteral("lists.html")).toUtf8());
-        m_form->BitBtn2Click();
+        m_form->goClicked();
         QTRY_VERIFY_WITH_TIMEOUT(lists.count() >= 1 && m_server->requests("/lists.html") == 2,
                                  loadTimeout);
         QVERIFY(mode()->editControlBusy());
-        m_form->Memo1()->setBytes("body before");
-        QSignalSpy body(mode()->DHTMLEdit1(), &HtmlEditControl::DocumentComplete);
-        m_form->SpeedButton2Click();
+        m_form->ui().parsedBody->setBytes("body before");
+        QSignalSpy body(mode()->editControl(), &HtmlEditControl::DocumentComplete);
+        m_form->browserCancelClicked();
         QVERIFY(m_form->flags().SkipBodyCapture);
         QVERIFY(!mode()->editControlBusy());
         m_server->release();
         QVERIFY(!body.wait(500));
-        QCOMPARE(m_form->Memo1()->bytes(), QByteArray("body before"));
-        QCOMPARE(m_form->SynEdit13()->listLines().size(), 3);
+        QCOMPARE(m_form->ui().parsedBody->bytes(), QByteArray("body before"));
+        QCOMPARE(m_form->ui().images->listLines().size(), 3);
     }
 
     // Last: it closes the window.
@@ -338,16 +338,16 @@ private Q_SLOTS:
         QSignalSpy lists(mode(), &BrowserMode::extractionDone);
         const QByteArray address = m_server->url(QStringLiteral("lists.html")).toUtf8();
         type(address);
-        m_form->BitBtn2Click();
+        m_form->goClicked();
         QTRY_VERIFY_WITH_TIMEOUT(lists.count() >= 1 && mode()->editControlBusy(), loadTimeout);
-        const Lines hyperlinks = m_form->SynEdit5()->listLines();
+        const Lines hyperlinks = m_form->ui().hyperlinks->listLines();
         QVERIFY(!hyperlinks.isEmpty());
 
         // Go! starts nothing: no refusal box for the blank page, the lists stay.
         type("about:blank");
-        m_form->BitBtn2Click();
+        m_form->goClicked();
         QCOMPARE(m_dialogs->errors, QStringList{});
-        QCOMPARE(m_form->SynEdit5()->listLines(), hyperlinks);
+        QCOMPARE(m_form->ui().hyperlinks->listLines(), hyperlinks);
 
         QVERIFY(!m_form->close());
         QVERIFY(m_form->isVisible());
@@ -355,10 +355,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!mode()->editControlBusy(), loadTimeout);
         // The address box now reads the blank page: the capture empties the body pane and leaves
         // the overlay up.
-        QCOMPARE(m_form->Memo1()->bytes(), QByteArray());
-        QVERIFY(m_form->VrBlotter1()->isVisible());
+        QCOMPARE(m_form->ui().parsedBody->bytes(), QByteArray());
+        QVERIFY(m_form->ui().overlay->isVisible());
         QVERIFY(m_form->close());
-        QVERIFY(mode()->DHTMLEdit1() == nullptr);
+        QVERIFY(mode()->editControl() == nullptr);
         QFile history(m_form->historyFilePath());
         QVERIFY(history.open(QIODevice::ReadOnly));
         QVERIFY(history.readAll().contains(address));

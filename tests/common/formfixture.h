@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/addressbox.h"
-#include "app/errorhandler.h"
 #include "app/mainwindow.h"
 #include "common/testservices.h"
 #include "text/programfolder.h"
+#include "ui/addressbox.h"
+#include "ui/errorhandler.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -43,8 +43,8 @@ public:
 
     // Go! as the button runs it: a failed fetch or navigation ends at the error handler.
     void go(const QByteArray &address) {
-        form->Url()->setAddress(address);
-        ErrorHandler::run([this] { form->BitBtn2Click(); });
+        form->ui().address->setAddress(address);
+        ErrorHandler::run([this] { form->goClicked(); });
     }
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/dialogservice.h"
-#include "app/shellservice.h"
+#include "ui/dialogservice.h"
+#include "ui/shellservice.h"
 
 #include <QQueue>
 #include <QStringList>

@@ -51,7 +51,7 @@ void writeFile(const QString &path, const QByteArray &bytes) {
 
 // Makes one undoable change at the end of the document.
 void typeSomething(TForm4 &w) {
-    CodeView *v = w.SynEdit1();
+    CodeView *v = w.codeView();
     v->setSelectionBytes(v->bytes().size(), v->bytes().size());
     v->replaceSelectionBytes("x");
 }
@@ -106,11 +106,11 @@ private Q_SLOTS:
         QCOMPARE(w.closingHeadButton()->text(), QStringLiteral("Go before closing </head> tag"));
         QCOMPARE(w.bodyButton()->text(), QStringLiteral("Go to <body> tag"));
         QCOMPARE(w.closeButton()->text(), QStringLiteral("Close"));
-        QCOMPARE(w.PageControl1()->tabText(0), QStringLiteral("Code View"));
-        QCOMPARE(w.PageControl1()->tabText(1), QStringLiteral("Preview"));
+        QCOMPARE(w.pages()->tabText(0), QStringLiteral("Code View"));
+        QCOMPARE(w.pages()->tabText(1), QStringLiteral("Preview"));
         QCOMPARE(w.size(), QSize(641, 483));
         QCOMPARE(w.pos(), QPoint(140, 88));
-        QVERIFY(!w.WebBrowser1()); // the engine starts with the first preview
+        QVERIFY(!w.previewBrowser()); // the engine starts with the first preview
     }
 
     void handOff_data() {
@@ -129,12 +129,12 @@ private Q_SLOTS:
         TForm4 w(m_dialogs);
         w.loadHandOff("old\r\nlines\r\n");
         typeSomething(w);
-        w.SynEdit1()->setSelectionBytes(2, 6);
+        w.codeView()->setSelectionBytes(2, 6);
         const QString caption = w.windowTitle();
 
         bool modalWhileShown = false;
         QTimer::singleShot(0, &w, [&] {
-            modalWhileShown = w.isVisible() && w.isModal() && w.PageControl1()->currentIndex() == 0;
+            modalWhileShown = w.isVisible() && w.isModal() && w.pages()->currentIndex() == 0;
             w.closeButton()->click();
         });
         w.handOff(text);
@@ -142,11 +142,11 @@ private Q_SLOTS:
         QVERIFY(modalWhileShown);
         QVERIFY(!w.isVisible());
         QCOMPARE(w.documentLines(), lines);
-        QCOMPARE(w.SynEdit1()->caretLine(), 1);
-        QCOMPARE(w.SynEdit1()->caretColumn(), 1);
-        QVERIFY(!w.SynEdit1()->hasSelectedBytes());
-        QVERIFY(!w.SynEdit1()->history().canUndo());
-        QVERIFY(!w.SynEdit1()->history().canRedo());
+        QCOMPARE(w.codeView()->caretLine(), 1);
+        QCOMPARE(w.codeView()->caretColumn(), 1);
+        QVERIFY(!w.codeView()->hasSelectedBytes());
+        QVERIFY(!w.codeView()->history().canUndo());
+        QVERIFY(!w.codeView()->history().canRedo());
         QCOMPARE(w.windowTitle(), caption);
         QCOMPARE(w.lineBreak(), QByteArray("\r\n"));
     }
@@ -155,12 +155,12 @@ private Q_SLOTS:
         TForm4 w(m_dialogs);
         w.loadHandOff("something\nelse");
         typeSomething(w);
-        w.ToolButton1Click();
+        w.newDocument();
         QCOMPARE(w.documentLines(), templateLines);
         QCOMPARE(w.documentFileBytes().size(), 63 + 6 + 6 + 32 + 52 + 7 + 0 + 0 + 7 + 7 + 10 * 2);
         QCOMPARE(w.windowTitle(), QStringLiteral("Internal HTML Editor - [Untitled]"));
-        w.Undo1Click();
-        w.Redo1Click();
+        w.undo();
+        w.redo();
         QCOMPARE(w.documentLines(), templateLines);
     }
 
@@ -171,16 +171,16 @@ private Q_SLOTS:
         writeFile(path("crlf.htm"), "x\r\ny");
         m_dialogs.fileAnswers << path("lf.htm") << path("out1.htm") << path("out2.htm")
                               << path("crlf.htm") << path("out3.htm");
-        w.Open1Click();
+        w.openDocument();
         QCOMPARE(w.lineBreak(), QByteArray("\n"));
-        w.SaveAs1Click();
+        w.saveAs();
         QCOMPARE(readFile(path("out1.htm")), QByteArray("<p>one</p>\n<p>two</p>\n"));
         w.loadHandOff("a\r\nb\r\n");
-        w.SaveAs1Click();
+        w.saveAs();
         QCOMPARE(readFile(path("out2.htm")), QByteArray("a\nb\n"));
-        w.Open1Click();
+        w.openDocument();
         QCOMPARE(w.lineBreak(), QByteArray("\r\n"));
-        w.SaveAs1Click();
+        w.saveAs();
         QCOMPARE(readFile(path("out3.htm")), QByteArray("x\r\ny\r\n"));
         QVERIFY(m_dialogs.errors.isEmpty());
 
@@ -199,7 +199,7 @@ private Q_SLOTS:
         writeFile(path("full.htm"), "old content");
         m_dialogs.fileAnswers << path("full.htm");
         w.loadHandOff({});
-        w.SaveAs1Click();
+        w.saveAs();
         QCOMPARE(readFile(path("full.htm")), QByteArray());
     }
 
@@ -209,30 +209,30 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), base);
         w.loadHandOff("a");
         QCOMPARE(w.windowTitle(), base);
-        w.ToolButton1Click();
+        w.newDocument();
         QCOMPARE(w.windowTitle(), base + QStringLiteral(" - [Untitled]"));
 
         writeFile(path("page.html"), "<html>\r\n");
         m_dialogs.fileAnswers << path("page.html") << QString() << path("saved.htm") << QString()
                               << path("missing.htm");
-        w.Open1Click();
+        w.openDocument();
         QCOMPARE(w.windowTitle(),
                  base + QStringLiteral(" - [") + path("page.html") + QLatin1Char(']'));
-        w.PageControl1()->setCurrentIndex(1);
-        w.Open1Click(); // cancelled
-        QCOMPARE(w.PageControl1()->currentIndex(), 0);
+        w.pages()->setCurrentIndex(1);
+        w.openDocument(); // cancelled
+        QCOMPARE(w.pages()->currentIndex(), 0);
         QCOMPARE(w.windowTitle(),
                  base + QStringLiteral(" - [") + path("page.html") + QLatin1Char(']'));
-        w.SaveAs1Click();
+        w.saveAs();
         const QString saved = base + QStringLiteral(" - [") + path("saved.htm") + QLatin1Char(']');
         QCOMPARE(w.windowTitle(), saved);
-        w.PageControl1()->setCurrentIndex(1);
-        w.SaveAs1Click(); // cancelled
-        QCOMPARE(w.PageControl1()->currentIndex(), 0);
+        w.pages()->setCurrentIndex(1);
+        w.saveAs(); // cancelled
+        QCOMPARE(w.pages()->currentIndex(), 0);
 
         // A file that cannot be read: an error naming it; document and caption stay.
         w.loadHandOff("kept\n");
-        w.Open1Click();
+        w.openDocument();
         QCOMPARE(m_dialogs.errors.size(), 1);
         QVERIFY(m_dialogs.errors.constFirst().contains(path("missing.htm")));
         QCOMPARE(w.documentLines(), Lines{"kept"});
@@ -245,10 +245,10 @@ private Q_SLOTS:
 
     void saveAsFailureIsReported() {
         TForm4 w(m_dialogs);
-        w.ToolButton1Click();
+        w.newDocument();
         const QString target = path("no/such/folder/x.htm");
         m_dialogs.fileAnswers << target;
-        w.SaveAs1Click();
+        w.saveAs();
         QCOMPARE(m_dialogs.errors.size(), 1);
         QVERIFY(m_dialogs.errors.constFirst().contains(target));
         QCOMPARE(w.windowTitle(), QStringLiteral("Internal HTML Editor - [Untitled]"));
@@ -267,8 +267,8 @@ private Q_SLOTS:
         TForm4 w(m_dialogs);
         writeFile(path("odd.htm"), file);
         m_dialogs.fileAnswers << path("odd.htm") << path("odd-saved.htm");
-        w.Open1Click();
-        w.SaveAs1Click();
+        w.openDocument();
+        w.saveAs();
         QCOMPARE(readFile(path("odd-saved.htm")), file);
     }
 
@@ -310,15 +310,14 @@ private Q_SLOTS:
         w.loadHandOff(text);
         const QByteArray before = w.documentFileBytes();
         if (selectFrom >= 0)
-            w.SynEdit1()->setSelectionBytes(selectFrom, selectTo);
-        const QList<void (TForm4::*)()> commands = {&TForm4::FindHEADpart1Click,
-                                                    &TForm4::Gobeforeclosingheadtag1Click,
-                                                    &TForm4::FindBODYpart1Click};
+            w.codeView()->setSelectionBytes(selectFrom, selectTo);
+        const QList<void (TForm4::*)()> commands = {&TForm4::goToHead, &TForm4::goBeforeClosingHead,
+                                                    &TForm4::goToBody};
         (w.*commands.at(command))();
         QCOMPARE(m_dialogs.messages, message.isEmpty() ? QStringList() : QStringList{message});
-        QCOMPARE(w.SynEdit1()->caretLine(), line);
-        QCOMPARE(w.SynEdit1()->caretColumn(), 1);
-        QVERIFY(!w.SynEdit1()->hasSelectedBytes());
+        QCOMPARE(w.codeView()->caretLine(), line);
+        QCOMPARE(w.codeView()->caretColumn(), 1);
+        QVERIFY(!w.codeView()->hasSelectedBytes());
         QCOMPARE(w.documentFileBytes(), before);
     }
 
@@ -330,7 +329,7 @@ private Q_SLOTS:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.closingHeadButton()->click();
-        CodeView *v = w.SynEdit1();
+        CodeView *v = w.codeView();
         const long first = v->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
         const long shown = v->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
         QVERIFY(first < 1500 && 1500 < first + shown);
@@ -402,7 +401,7 @@ private Q_SLOTS:
         w.show();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        CodeView *v = w.SynEdit1();
+        CodeView *v = w.codeView();
         v->setFocus();
         v->setSelectionBytes(caret, caret);
         for (const QKeyCombination key : keys)
@@ -417,34 +416,34 @@ private Q_SLOTS:
         w.show();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.SynEdit1()->setFocus();
-        QTest::keyClick(w.SynEdit1(), Qt::Key_Tab);
-        QVERIFY(QApplication::focusWidget() != w.SynEdit1());
+        w.codeView()->setFocus();
+        QTest::keyClick(w.codeView(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != w.codeView());
         w.close();
     }
 
     void clipboardChangesAreWhole() {
         TForm4 w(m_dialogs);
         w.loadHandOff("head\r\ntail");
-        CodeView *v = w.SynEdit1();
+        CodeView *v = w.codeView();
         QApplication::clipboard()->setText(QStringLiteral("one\r\ntwo\rthree\n"));
         v->setSelectionBytes(4, 4);
-        w.Paste1Click();
+        w.paste();
         QCOMPARE(w.documentLines(), (Lines{"headone", "two", "three", "", "tail"}));
         QCOMPARE(v->caretPosition(), 4 + 14);
         v->setSelectionBytes(0, 11);
-        w.Copy1Click();
+        w.copy();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("headone\r\ntwo"));
-        w.Cut1Click();
+        w.cut();
         QCOMPARE(w.documentLines(), (Lines{"", "three", "", "tail"}));
-        w.Undo1Click();
+        w.undo();
         QCOMPARE(w.documentLines(), (Lines{"headone", "two", "three", "", "tail"}));
-        w.Undo1Click();
+        w.undo();
         QCOMPARE(w.documentLines(), (Lines{"head", "tail"}));
-        w.Redo1Click();
-        w.Redo1Click();
+        w.redo();
+        w.redo();
         QCOMPARE(w.documentLines(), (Lines{"", "three", "", "tail"}));
-        w.SelectAll1Click();
+        w.selectAll();
         QCOMPARE(v->anchorPosition(), 0);
         QCOMPARE(v->caretPosition(), v->bytes().size());
     }
@@ -455,11 +454,11 @@ private Q_SLOTS:
         for (int i = 0; i < 1030; ++i)
             typeSomething(w);
         for (int i = 0; i < 1100; ++i)
-            w.Undo1Click();
-        QCOMPARE(w.SynEdit1()->bytes(), QByteArray(6, 'x'));
+            w.undo();
+        QCOMPARE(w.codeView()->bytes(), QByteArray(6, 'x'));
         for (int i = 0; i < 1100; ++i)
-            w.Redo1Click();
-        QCOMPARE(w.SynEdit1()->bytes(), QByteArray(1030, 'x'));
+            w.redo();
+        QCOMPARE(w.codeView()->bytes(), QByteArray(1030, 'x'));
     }
 
     void preview() {
@@ -469,15 +468,15 @@ private Q_SLOTS:
         QVERIFY(image.save(path("pic.png")));
         writeFile(path("lf.htm"), "<p>\n");
         m_dialogs.fileAnswers << path("lf.htm");
-        w.Open1Click(); // the style becomes LF
+        w.openDocument(); // the style becomes LF
         w.loadHandOff("<html><body>\r\n<img src=\"pic.png\">\r\n</body></html>");
         QTimer::singleShot(0, &w, [&] {
-            w.PageControl1()->setCurrentIndex(1);
+            w.pages()->setCurrentIndex(1);
             QCOMPARE(readFile(TForm4::previewFilePath()),
                      QByteArray("<html><body>\n<img src=\"pic.png\">\n</body></html>\n"));
             for (QPushButton *b : {w.headButton(), w.closingHeadButton(), w.bodyButton()})
                 QVERIFY(!b->isEnabled());
-            QWebEngineView *view = w.WebBrowser1();
+            QWebEngineView *view = w.previewBrowser();
             QVERIFY(view);
             QCOMPARE(view->url(), QUrl::fromLocalFile(TForm4::previewFilePath()));
             QSignalSpy loaded(view, &QWebEngineView::loadFinished);
@@ -489,15 +488,15 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(width.toInt(), 7, 10000);
 
             // The Go to commands still run from the menu; the preview stays in front.
-            w.FindHEADpart1Click();
+            w.goToHead();
             QCOMPARE(m_dialogs.messages, QStringList{headMessage});
-            QCOMPARE(w.PageControl1()->currentIndex(), 1);
+            QCOMPARE(w.pages()->currentIndex(), 1);
 
-            w.PageControl1()->setCurrentIndex(0);
+            w.pages()->setCurrentIndex(0);
             for (QPushButton *b : {w.headButton(), w.closingHeadButton(), w.bodyButton()})
                 QVERIFY(b->isEnabled());
             typeSomething(w);
-            w.PageControl1()->setCurrentIndex(1);
+            w.pages()->setCurrentIndex(1);
             QVERIFY(readFile(TForm4::previewFilePath()).endsWith("</body></html>x\n"));
             w.close();
         });
@@ -507,7 +506,7 @@ private Q_SLOTS:
         // Shown again: the Code View tab is active and the buttons are enabled.
         QTimer::singleShot(0, &w, [&w] { w.close(); });
         w.handOff("x");
-        QCOMPARE(w.PageControl1()->currentIndex(), 0);
+        QCOMPARE(w.pages()->currentIndex(), 0);
         QVERIFY(w.headButton()->isEnabled());
     }
 };

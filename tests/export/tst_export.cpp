@@ -1,6 +1,4 @@
-#include "app/errorhandler.h"
 #include "app/mainwindow.h"
-#include "app/textpane.h"
 #include "app/vantorelapplication.h"
 #include "common/formfixture.h"
 #include "editor/editorwindow.h"
@@ -8,6 +6,8 @@
 #include "export/paneactions.h"
 #include "text/programfolder.h"
 #include "text/textlines.h"
+#include "ui/errorhandler.h"
+#include "ui/textpane.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -74,10 +74,12 @@ private Q_SLOTS:
         QCOMPARE(TextLines::lineForm(HtmlLogFile::assemble(document, log)), file);
 
         // The same bytes through the File menu entry.
-        m_f->form->SynEdit6()->setBytes(document);
-        m_f->form->SynEdit4()->setListLines(log);
+        m_f->form->ui().rawDocument->setBytes(document);
+        m_f->form->ui().httpLog->setListLines(log);
         m_f->dialogs.fileAnswers.enqueue(path("both.txt"));
-        click([this] { actions()->saveHtmlPlusLog(); });
+        click([this] {
+            actions()->saveHtmlPlusLog(m_f->form->ui().rawDocument, m_f->form->ui().httpLog);
+        });
         QCOMPARE(readFile(path("both.txt")), file);
         QCOMPARE(m_f->dialogs.fileDialogs.constLast().defaultSuffix, QStringLiteral("txt"));
     }
@@ -108,7 +110,7 @@ private Q_SLOTS:
         QFETCH(Lines, lines);
         QFETCH(QByteArray, file);
         QFETCH(QString, clipboard);
-        TextPane *pane = list ? m_f->form->SynEdit5() : m_f->form->SynEdit6();
+        TextPane *pane = list ? m_f->form->ui().hyperlinks : m_f->form->ui().rawDocument;
         if (list)
             pane->setListLines(lines);
         else
@@ -134,7 +136,7 @@ private Q_SLOTS:
 
     void emptyPane() {
         QApplication::clipboard()->setText(QStringLiteral("kept"));
-        TextPane *pane = m_f->form->SynEdit13();
+        TextPane *pane = m_f->form->ui().images;
         m_f->dialogs.fileAnswers.enqueue(path("empty.htm"));
         click([&] { actions()->save(pane); });
         QCOMPARE(readFile(path("empty.htm")), QByteArray());
@@ -161,7 +163,7 @@ private Q_SLOTS:
         QFETCH(Lines, editorLines);
         TForm4 editor(m_f->dialogs);
         m_f->form->setEditorWindow(&editor);
-        TextPane *pane = list ? m_f->form->SynEdit12() : m_f->form->Memo1();
+        TextPane *pane = list ? m_f->form->ui().linkedFiles : m_f->form->ui().parsedBody;
         if (list)
             pane->setListLines({"a", "b", "", "c"});
         else
@@ -175,34 +177,34 @@ private Q_SLOTS:
     }
 
     void failedWritesAreReported() {
-        m_f->form->SynEdit6()->setBytes("x");
+        m_f->form->ui().rawDocument->setBytes("x");
         m_f->dialogs.fileAnswers.enqueue(path("no/such/folder/x.htm"));
-        click([this] { actions()->save(m_f->form->SynEdit6()); });
+        click([this] { actions()->save(m_f->form->ui().rawDocument); });
         QCOMPARE(m_f->dialogs.errors.size(), 1);
         QVERIFY(m_f->dialogs.errors.constFirst().contains(QStringLiteral("x.htm")));
 
         // "tmp.htm" that cannot be written: reported, and the editor is not started.
         ProgramFolder::setOverride(path("gone"));
-        click([this] { actions()->defaultEditor(m_f->form->SynEdit6()); });
+        click([this] { actions()->defaultEditor(m_f->form->ui().rawDocument); });
         QCOMPARE(m_f->dialogs.errors.size(), 2);
         QVERIFY(m_f->dialogs.errors.constLast().contains(QStringLiteral("tmp.htm")));
         QVERIFY(m_f->shell.requests.isEmpty());
     }
 
     void listSavesFromTheFileMenu() {
-        m_f->form->SynEdit4()->setListLines({"HTTP/1.0 200 OK", ""});
+        m_f->form->ui().httpLog->setListLines({"HTTP/1.0 200 OK", ""});
         m_f->dialogs.fileAnswers.enqueue(path("log.txt"));
-        Q_EMIT m_f->form->fileMenu()->aboutToShow();
-        m_f->form->action(QStringLiteral("SaveHTTPLog1"))->trigger();
+        Q_EMIT m_f->form->ui().fileMenu->aboutToShow();
+        m_f->form->ui().actions.saveHttpLog->trigger();
         QCOMPARE(readFile(path("log.txt")), QByteArray("HTTP/1.0 200 OK\r\n\r\n"));
         QCOMPARE(m_f->dialogs.fileDialogs.constLast().filter,
                  QStringLiteral("Text Files|*.txt|All Files (*.*)|*.*"));
         // The dialog opens with the name last chosen in it.
-        m_f->form->SynEdit12()->setListLines({"style.css"});
+        m_f->form->ui().linkedFiles->setListLines({"style.css"});
         m_f->dialogs.fileAnswers.enqueue(path("links.txt"));
         m_f->form->setMode(TForm1::BrowserModeTab);
-        Q_EMIT m_f->form->fileMenu()->aboutToShow();
-        m_f->form->action(QStringLiteral("SaveLinkedFilesList1"))->trigger();
+        Q_EMIT m_f->form->ui().fileMenu->aboutToShow();
+        m_f->form->ui().actions.saveLinkedFiles->trigger();
         QCOMPARE(m_f->dialogs.fileDialogs.constLast().lastName, path("log.txt"));
         QCOMPARE(readFile(path("links.txt")), QByteArray("style.css\r\n"));
     }
@@ -246,13 +248,13 @@ private Q_SLOTS:
         QFETCH(Lines, list);
         QFETCH(QStringList, enabled);
         m_f->form->setMode(mode);
-        m_f->form->SynEdit6()->setBytes(document);
-        m_f->form->SynEdit4()->setListLines(log);
-        m_f->form->Memo1()->setBytes(body);
-        m_f->form->SynEdit5()->setListLines(list);
-        Q_EMIT m_f->form->fileMenu()->aboutToShow();
+        m_f->form->ui().rawDocument->setBytes(document);
+        m_f->form->ui().httpLog->setListLines(log);
+        m_f->form->ui().parsedBody->setBytes(body);
+        m_f->form->ui().hyperlinks->setListLines(list);
+        Q_EMIT m_f->form->ui().fileMenu->aboutToShow();
         QStringList actual;
-        const auto entries = m_f->form->fileMenu()->actions();
+        const auto entries = m_f->form->ui().fileMenu->actions();
         for (QAction *a : entries) {
             if (!a->isSeparator() && a->isEnabled())
                 actual.append(a->objectName());
@@ -261,8 +263,8 @@ private Q_SLOTS:
     }
 
     void viewMenuFollowsTheTab() {
-        QAction *pageSource = m_f->form->action(QStringLiteral("CopytoClipboard1"));
-        QAction *browserParsed = m_f->form->action(QStringLiteral("SelectAll1"));
+        QAction *pageSource = m_f->form->ui().actions.viewPageSource;
+        QAction *browserParsed = m_f->form->ui().actions.viewBrowserParsed;
         browserParsed->trigger();
         QCOMPARE(m_f->form->mode(), 1);
         QVERIFY(!browserParsed->isEnabled());
@@ -274,17 +276,17 @@ private Q_SLOTS:
     }
 
     void contextMenu() {
-        QAction *selectAll = m_f->form->action(QStringLiteral("SelectAll2"));
-        QAction *copy = m_f->form->action(QStringLiteral("CopytoClipboard2"));
-        QAction *save = m_f->form->action(QStringLiteral("SaveHTMLCode1"));
-        m_f->form->PopupMenu1Popup();
+        QAction *selectAll = m_f->form->ui().actions.selectAllDocument;
+        QAction *copy = m_f->form->ui().actions.copySelection;
+        QAction *save = m_f->form->ui().actions.saveHtmlCode;
+        m_f->form->rawContextMenuAboutToShow();
         QVERIFY(!selectAll->isEnabled() && !copy->isEnabled() && !save->isEnabled());
 
-        m_f->form->SynEdit6()->setBytes("<p>\xe4</p>\n");
-        m_f->form->PopupMenu1Popup();
+        m_f->form->ui().rawDocument->setBytes("<p>\xe4</p>\n");
+        m_f->form->rawContextMenuAboutToShow();
         QVERIFY(selectAll->isEnabled() && !copy->isEnabled() && save->isEnabled());
         selectAll->trigger();
-        m_f->form->PopupMenu1Popup();
+        m_f->form->rawContextMenuAboutToShow();
         QVERIFY(copy->isEnabled());
         copy->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QString::fromUtf8("<p>\xe4</p>\n"));
@@ -294,18 +296,18 @@ private Q_SLOTS:
     }
 
     void wrapToggle() {
-        TextPane *pane = m_f->form->SynEdit6();
+        TextPane *pane = m_f->form->ui().rawDocument;
         const QByteArray text(5000, 'x');
         pane->setBytes(text);
-        m_f->form->CheckBox1()->setChecked(true);
+        m_f->form->ui().rawWrap->setChecked(true);
         QVERIFY(pane->isWrapping());
         QCOMPARE(pane->SendScintilla(QsciScintillaBase::SCI_GETHSCROLLBAR), 0L);
-        m_f->form->CheckBox1()->setChecked(false);
+        m_f->form->ui().rawWrap->setChecked(false);
         QVERIFY(!pane->isWrapping());
         QCOMPARE(pane->SendScintilla(QsciScintillaBase::SCI_GETHSCROLLBAR), 1L);
         QCOMPARE(pane->bytes(), text);
-        m_f->form->CheckBox2()->setChecked(true);
-        QVERIFY(m_f->form->Memo1()->isWrapping());
+        m_f->form->ui().bodyWrap->setChecked(true);
+        QVERIFY(m_f->form->ui().parsedBody->isWrapping());
         QVERIFY(m_f->dialogs.errors.isEmpty());
     }
 };

@@ -1,15 +1,15 @@
-#include "app/addressbox.h"
-#include "app/errorhandler.h"
 #include "app/httpfetch.h"
 #include "app/mainwindow.h"
-#include "app/statusoverlay.h"
-#include "app/textpane.h"
 #include "app/vantorelapplication.h"
 #include "common/formfixture.h"
 #include "http/httpcli.h"
 #include "scriptedserver.h"
 #include "text/programfolder.h"
 #include "text/urlhistory.h"
+#include "ui/addressbox.h"
+#include "ui/errorhandler.h"
+#include "ui/statusoverlay.h"
+#include "ui/textpane.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -53,7 +53,7 @@ class HttpFetchGuiTest final : public QObject {
 private:
     std::unique_ptr<FormFixture> m_f;
 
-    THttpCli *client() const { return m_f->form->httpFetch()->HttpCli1(); }
+    THttpCli *client() const { return m_f->form->httpFetch()->client(); }
 
     // Runs `step` as a user's action once the first document piece has arrived.
     void onFirstPiece(std::function<void()> step) {
@@ -79,11 +79,11 @@ private Q_SLOTS:
         const QByteArray address = addressOf(server);
         m_f->go(address);
 
-        QCOMPARE(m_f->form->SynEdit4()->listLines(), pageLog(address));
-        QCOMPARE(m_f->form->SynEdit6()->bytes(), pageDocument);
+        QCOMPARE(m_f->form->ui().httpLog->listLines(), pageLog(address));
+        QCOMPARE(m_f->form->ui().rawDocument->bytes(), pageDocument);
         // The view holds every byte, NUL and the broken UTF-8 sequence included.
-        QCOMPARE(m_f->form->SynEdit6()->length(), int(pageDocument.size()));
-        QVERIFY(m_f->form->VrBlotter1()->isHidden());
+        QCOMPARE(m_f->form->ui().rawDocument->length(), int(pageDocument.size()));
+        QVERIFY(m_f->form->ui().overlay->isHidden());
         QVERIFY(m_f->form->history()->entries().contains(address));
     }
 
@@ -93,8 +93,8 @@ private Q_SLOTS:
         const QByteArray address = addressOf(server, "me:pw@");
         QString overlayAddress;
         onFirstPiece([&] {
-            overlayAddress = m_f->form->VrBlotter1()->Label2()->text();
-            m_f->form->SpeedButton1()->click();
+            overlayAddress = m_f->form->ui().overlay->addressLabel()->text();
+            m_f->form->ui().httpCancel->click();
         });
         m_f->go(address);
 
@@ -103,9 +103,9 @@ private Q_SLOTS:
         QList<QByteArray> log = pageLog(address);
         log.last() = "*** Request Error #3";
         log[4] = "    Document Location: " + addressOf(server, "me:****@");
-        QCOMPARE(m_f->form->SynEdit4()->listLines(), log);
-        QCOMPARE(m_f->form->SynEdit6()->bytes(), pageDocument.left(pageDocument.size() - 5));
-        QVERIFY(m_f->form->VrBlotter1()->isHidden());
+        QCOMPARE(m_f->form->ui().httpLog->listLines(), log);
+        QCOMPARE(m_f->form->ui().rawDocument->bytes(), pageDocument.left(pageDocument.size() - 5));
+        QVERIFY(m_f->form->ui().overlay->isHidden());
         QVERIFY(!client()->busy());
     }
 
@@ -116,8 +116,8 @@ private Q_SLOTS:
         const QByteArray secondAddress = addressOf(second);
         QSignalSpy done(client(), &THttpCli::OnRequestDone);
         onFirstPiece([&] {
-            m_f->form->Url()->setAddress(secondAddress);
-            m_f->form->goButton()->click();
+            m_f->form->ui().address->setAddress(secondAddress);
+            m_f->form->ui().goButton->click();
         });
         m_f->go(addressOf(first));
 
@@ -125,9 +125,9 @@ private Q_SLOTS:
         QCOMPARE(done.at(0).at(1).value<quint16>(), quint16(3));
         QCOMPARE(done.at(1).at(1).value<quint16>(), quint16(0));
         // The nested fetch emptied the panes before it ran.
-        QCOMPARE(m_f->form->SynEdit4()->listLines(), pageLog(secondAddress));
-        QCOMPARE(m_f->form->SynEdit6()->bytes(), pageDocument);
-        QVERIFY(m_f->form->VrBlotter1()->isHidden());
+        QCOMPARE(m_f->form->ui().httpLog->listLines(), pageLog(secondAddress));
+        QCOMPARE(m_f->form->ui().rawDocument->bytes(), pageDocument);
+        QVERIFY(m_f->form->ui().overlay->isHidden());
         QCOMPARE(first.requests().size(), 1);
         QCOMPARE(second.requests().size(), 1);
     }

@@ -1,13 +1,13 @@
-#include "app/addressbox.h"
-#include "app/errorhandler.h"
 #include "app/mainwindow.h"
-#include "app/pointer.h"
-#include "app/statusoverlay.h"
-#include "app/textpane.h"
 #include "app/vantorelapplication.h"
 #include "common/formfixture.h"
 #include "text/programfolder.h"
 #include "text/urlhistory.h"
+#include "ui/addressbox.h"
+#include "ui/errorhandler.h"
+#include "ui/pointer.h"
+#include "ui/statusoverlay.h"
+#include "ui/textpane.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -66,15 +66,15 @@ private Q_SLOTS:
     void startState() {
         QCOMPARE(m_f->form->windowTitle(), QStringLiteral("Vantorel Pro - v.1.0"));
         QCOMPARE(m_f->form->mode(), int(TForm1::HttpMode));
-        QVERIFY(!m_f->form->VrBlotter1()->isVisible());
+        QVERIFY(!m_f->form->ui().overlay->isVisible());
         QWidget *focus = m_f->form->focusWidget();
-        QVERIFY(focus == m_f->form->Url() || m_f->form->Url()->isAncestorOf(focus));
-        QCOMPARE(m_f->form->Url()->currentText(), QString());
+        QVERIFY(focus == m_f->form->ui().address || m_f->form->ui().address->isAncestorOf(focus));
+        QCOMPARE(m_f->form->ui().address->currentText(), QString());
         QCOMPARE(m_f->form->history()->entries(), (Lines{"A.example", "b.example"}));
-        QVERIFY(m_f->form->action(QStringLiteral("SelectAll1"))->isEnabled()); // Browser Parsed
-        QVERIFY(!m_f->form->action(QStringLiteral("CopytoClipboard1"))->isEnabled()); // Page Source
-        for (TextPane *p : {m_f->form->SynEdit6(), m_f->form->SynEdit4(), m_f->form->Memo1(),
-                            m_f->form->SynEdit5()})
+        QVERIFY(m_f->form->ui().actions.viewBrowserParsed->isEnabled()); // Browser Parsed
+        QVERIFY(!m_f->form->ui().actions.viewPageSource->isEnabled());   // Page Source
+        for (TextPane *p : {m_f->form->ui().rawDocument, m_f->form->ui().httpLog,
+                            m_f->form->ui().parsedBody, m_f->form->ui().hyperlinks})
             QVERIFY(!p->holdsText());
         const MainFlags &f = m_f->form->flags();
         QVERIFY(!f.ProgressMaxSet && !f.SkipBodyCapture && !f.Closing);
@@ -117,23 +117,23 @@ private Q_SLOTS:
         for (const QByteArray &a : addresses)
             m_f->go(a);
         QCOMPARE(m_f->form->history()->entries(), history);
-        QCOMPARE(m_f->form->Label4()->text(), caption);
+        QCOMPARE(m_f->form->ui().httpCaption->text(), caption);
         // The address text itself is never touched by the history.
-        QCOMPARE(m_f->form->Url()->address(), addresses.constLast());
+        QCOMPARE(m_f->form->ui().address->address(), addresses.constLast());
     }
 
     void goResetsWrapAndFlags() {
-        m_f->form->CheckBox1()->setChecked(true);
-        m_f->form->CheckBox2()->setChecked(true);
-        QVERIFY(m_f->form->SynEdit6()->isWrapping());
-        QVERIFY(m_f->form->Memo1()->isWrapping());
+        m_f->form->ui().rawWrap->setChecked(true);
+        m_f->form->ui().bodyWrap->setChecked(true);
+        QVERIFY(m_f->form->ui().rawDocument->isWrapping());
+        QVERIFY(m_f->form->ui().parsedBody->isWrapping());
         m_f->form->flags().ProgressMaxSet = true;
         m_f->form->flags().SkipBodyCapture = true;
         m_f->go("file:///z");
-        QVERIFY(!m_f->form->CheckBox1()->isChecked());
-        QVERIFY(!m_f->form->CheckBox2()->isChecked());
-        QVERIFY(!m_f->form->SynEdit6()->isWrapping());
-        QVERIFY(!m_f->form->Memo1()->isWrapping());
+        QVERIFY(!m_f->form->ui().rawWrap->isChecked());
+        QVERIFY(!m_f->form->ui().bodyWrap->isChecked());
+        QVERIFY(!m_f->form->ui().rawDocument->isWrapping());
+        QVERIFY(!m_f->form->ui().parsedBody->isWrapping());
         QVERIFY(!m_f->form->flags().ProgressMaxSet);
         QVERIFY(!m_f->form->flags().SkipBodyCapture);
         QCOMPARE(Pointer::current(), Pointer::Shape::Arrow);
@@ -141,28 +141,28 @@ private Q_SLOTS:
 
     void fileButton() {
         m_f->dialogs.fileAnswers.enqueue(QString());
-        m_f->form->SpeedButton3Click();
-        QCOMPARE(m_f->form->Url()->address(), QByteArray());
+        m_f->form->fileButtonClicked();
+        QCOMPARE(m_f->form->ui().address->address(), QByteArray());
         QCOMPARE(m_f->form->history()->rowCount(), 2);
 
         m_f->dialogs.fileAnswers.enqueue(QStringLiteral("/tmp/some page.html"));
-        ErrorHandler::run([this] { m_f->form->SpeedButton3Click(); });
-        QCOMPARE(m_f->form->Url()->address(), QByteArray("file:///tmp/some page.html"));
+        ErrorHandler::run([this] { m_f->form->fileButtonClicked(); });
+        QCOMPARE(m_f->form->ui().address->address(), QByteArray("file:///tmp/some page.html"));
         QVERIFY(m_f->form->history()->entries().contains("file:///tmp/some page.html"));
-        QCOMPARE(m_f->form->OpenDialog1().lastName, QStringLiteral("/tmp/some page.html"));
+        QCOMPARE(m_f->form->openDialog().lastName, QStringLiteral("/tmp/some page.html"));
     }
 
     void clearHistory() {
-        m_f->form->Url()->setAddress("typed");
+        m_f->form->ui().address->setAddress("typed");
         m_f->dialogs.confirmAnswers.enqueue(false);
-        m_f->form->ClearURLHistory1Click();
+        m_f->form->clearHistoryClicked();
         QCOMPARE(m_f->form->history()->rowCount(), 2);
         m_f->dialogs.confirmAnswers.enqueue(true);
-        m_f->form->ClearURLHistory1Click();
+        m_f->form->clearHistoryClicked();
         QCOMPARE(m_f->dialogs.confirmations,
                  QStringList(2, QStringLiteral("Do you really want to clear URL history list?")));
         QCOMPARE(m_f->form->history()->rowCount(), 0);
-        QCOMPARE(m_f->form->Url()->address(), QByteArray("typed"));
+        QCOMPARE(m_f->form->ui().address->address(), QByteArray("typed"));
         // Nothing reaches the file before the close.
         QCOMPARE(readFile(m_f->dir.filePath(QStringLiteral("url_list.cfg"))),
                  QByteArray("b.example\nA.example\n"));
@@ -171,7 +171,7 @@ private Q_SLOTS:
     void closeWritesHistory() {
         m_f->go("file:///c");
         m_f->dialogs.confirmAnswers.enqueue(true);
-        m_f->form->ClearURLHistory1Click();
+        m_f->form->clearHistoryClicked();
         m_f->go("file:///after");
         m_f->go("http://user:secret@/p");
         Pointer::set(Pointer::Shape::Waiting);

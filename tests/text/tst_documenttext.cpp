@@ -1,4 +1,4 @@
-#include "editor/documenttext.h"
+#include "text/documenttext.h"
 #include "text/textlines.h"
 
 #include <QTest>

@@ -11,6 +11,32 @@ struct FileDialogSettings final {
     bool confirmOverwrite = false;
     bool confirmCreate = false;
     QString lastName;
+
+    // Opening HTML pages.
+    static FileDialogSettings htmlOpen() {
+        FileDialogSettings s;
+        s.filter = QStringLiteral("HTML Files|*.htm;*.html|All Files (*.*)|*.*");
+        return s;
+    }
+    // Saving HTML pages: ".htm" added to a bare name, asked before overwriting or creating.
+    static FileDialogSettings htmlSave() {
+        return saving(htmlOpen().filter, QStringLiteral("htm"));
+    }
+    // Saving logs and lists.
+    static FileDialogSettings textSave() {
+        return saving(QStringLiteral("Text Files|*.txt|All Files (*.*)|*.*"),
+                      QStringLiteral("txt"));
+    }
+
+private:
+    static FileDialogSettings saving(const QString &filter, const QString &suffix) {
+        FileDialogSettings s;
+        s.filter = filter;
+        s.defaultSuffix = suffix;
+        s.confirmOverwrite = true;
+        s.confirmCreate = true;
+        return s;
+    }
 };
 
 // Modal message boxes and file dialogs. Production shows real dialogs; tests answer them.

@@ -1,18 +1,18 @@
-#include "browser/browsermode.h"
+#include "app/browsermode.h"
 
-#include "app/addressbox.h"
-#include "app/dialogservice.h"
-#include "app/errorhandler.h"
-#include "app/gradientprogressbar.h"
 #include "app/mainwindow.h"
-#include "app/statusoverlay.h"
-#include "app/textpane.h"
-#include "app/waitinggradient.h"
 #include "browser/htmleditcontrol.h"
 #include "browser/listselection.h"
 #include "browser/webbrowser.h"
 #include "text/asciicase.h"
 #include "text/urlhistory.h"
+#include "ui/addressbox.h"
+#include "ui/dialogservice.h"
+#include "ui/errorhandler.h"
+#include "ui/gradientprogressbar.h"
+#include "ui/statusoverlay.h"
+#include "ui/textpane.h"
+#include "ui/waitinggradient.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -40,57 +40,54 @@ QString cannotOpenText() {
 
 } // namespace
 
-BrowserMode::BrowserMode(TForm1 *form)
-    : QObject(form), m_form(form), m_browser(new WebBrowser(form->previewArea(), this)),
+BrowserMode::BrowserMode(const BrowserPanes &panes, QObject *parent)
+    : QObject(parent), m_panes(panes), m_browser(new WebBrowser(panes.previewArea, this)),
       m_edit(new HtmlEditControl(this)) {
-    connect(m_browser, &WebBrowser::DownloadBegin, this,
-            guarded([this] { WebBrowser1DownloadBegin(); }));
+    connect(m_browser, &WebBrowser::DownloadBegin, this, guarded([this] { downloadBegin(); }));
     connect(m_browser, &WebBrowser::DownloadComplete, this,
-            guarded([this] { WebBrowser1DownloadComplete(); }));
+            guarded([this] { downloadComplete(); }));
     connect(m_browser, &WebBrowser::ProgressChange, this,
-            guarded([this](int progress, int max) { WebBrowser1ProgressChange(progress, max); }));
+            guarded([this](int progress, int max) { progressChange(progress, max); }));
     connect(m_browser, &WebBrowser::NewWindow2, this,
-            guarded([this](bool *cancel) { WebBrowser1NewWindow2(cancel); }));
-    connect(
-        m_browser, &WebBrowser::NavigateError, this,
-        guarded([this](const QString &, int, bool *cancel) { WebBrowser1NavigateError(cancel); }));
+            guarded([this](bool *cancel) { newWindow(cancel); }));
+    connect(m_browser, &WebBrowser::NavigateError, this,
+            guarded([this](const QString &, int, bool *cancel) { navigateError(cancel); }));
     connect(m_browser, &WebBrowser::DocumentComplete, this,
-            guarded([this] { WebBrowser1DocumentComplete(); }));
-    connect(m_edit, &HtmlEditControl::DocumentComplete, this,
-            guarded([this] { DHTMLEdit1DocumentComplete(); }));
+            guarded([this] { documentComplete(); }));
+    connect(m_edit, &HtmlEditControl::DocumentComplete, this, guarded([this] { bodyComplete(); }));
 
-    watchClicks(form->SynEdit5(), &BrowserMode::SynEdit5Click);
-    watchClicks(form->SynEdit8(), &BrowserMode::SynEdit8Click);
-    watchClicks(form->SynEdit11(), &BrowserMode::SynEdit11Click);
-    watchClicks(form->SynEdit12(), &BrowserMode::SynEdit12Click);
-    watchClicks(form->SynEdit13(), &BrowserMode::SynEdit13Click);
+    watchClicks(panes.hyperlinks, &BrowserMode::hyperlinkListClicked);
+    watchClicks(panes.emailLinks, &BrowserMode::emailListClicked);
+    watchClicks(panes.metas, &BrowserMode::metaListClicked);
+    watchClicks(panes.linkedFiles, &BrowserMode::linkedFileListClicked);
+    watchClicks(panes.images, &BrowserMode::imageListClicked);
 }
 
 QByteArray BrowserMode::typedAddress() const {
-    return m_form->Url()->address();
+    return m_panes.address->address();
 }
 
-void BrowserMode::fffClick() {
+void BrowserMode::navigate() {
     ++m_navigation;
-    m_form->SynEdit5()->clearPane();
-    m_form->SynEdit8()->clearPane();
+    m_panes.hyperlinks->clearPane();
+    m_panes.emailLinks->clearPane();
     const QByteArray address = typedAddress();
     if (AsciiCase::equalIgnoringCase(address, blankPage)) {
-        m_form->dialogs().error(m_form, noSuchPageText());
-        m_form->Memo1()->clearPane();
+        m_panes.dialogs->error(m_panes.window, noSuchPageText());
+        m_panes.parsedBody->clearPane();
         return;
     }
-    StatusOverlay *overlay = m_form->VrBlotter1();
+    StatusOverlay *overlay = m_panes.overlay;
     overlay->showWork(QStringLiteral("Loading Page..."), QString::fromUtf8(address));
     overlay->repaint();
-    m_form->repaint();
-    m_form->flags().ProgressMaxSet = false;
+    m_panes.window->repaint();
+    m_panes.flags->ProgressMaxSet = false;
     m_browser->Navigate(QString::fromUtf8(address));
-    m_form->history()->add(address, true);
+    m_panes.history->add(address, true);
 }
 
-void BrowserMode::SpeedButton2Click() {
-    m_form->flags().SkipBodyCapture = true;
+void BrowserMode::cancel() {
+    m_panes.flags->SkipBodyCapture = true;
     m_browser->Stop();
     if (m_edit)
         m_edit->NewDocument();
@@ -110,72 +107,71 @@ void BrowserMode::releaseEditControl() {
     m_edit = nullptr;
 }
 
-void BrowserMode::WebBrowser1DownloadBegin() {
+void BrowserMode::downloadBegin() {
     if (m_released)
         return;
-    m_form->VrBlotter1()->progressBar()->show();
-    m_form->VrBlotter1()->busyBar()->hide();
+    m_panes.overlay->progressBar()->show();
+    m_panes.overlay->busyBar()->hide();
 }
 
-void BrowserMode::WebBrowser1DownloadComplete() {
+void BrowserMode::downloadComplete() {
     if (m_released)
         return;
-    m_form->VrBlotter1()->progressBar()->hide();
-    m_form->VrBlotter1()->busyBar()->show();
+    m_panes.overlay->progressBar()->hide();
+    m_panes.overlay->busyBar()->show();
 }
 
-void BrowserMode::WebBrowser1ProgressChange(int progress, int progressMax) {
+void BrowserMode::progressChange(int progress, int progressMax) {
     if (m_released)
         return;
-    GradientProgressBar *bar = m_form->VrBlotter1()->progressBar();
-    if (!m_form->flags().ProgressMaxSet) {
-        m_form->flags().ProgressMaxSet = true;
+    GradientProgressBar *bar = m_panes.overlay->progressBar();
+    if (!m_panes.flags->ProgressMaxSet) {
+        m_panes.flags->ProgressMaxSet = true;
         bar->setMaximum(progressMax);
     }
     bar->setPosition(progress);
 }
 
-void BrowserMode::WebBrowser1NewWindow2(bool *cancel) {
+void BrowserMode::newWindow(bool *cancel) {
     if (m_released)
         return;
     *cancel = true;
 }
 
-void BrowserMode::WebBrowser1NavigateError(bool *cancel) {
+void BrowserMode::navigateError(bool *cancel) {
     if (m_released)
         return;
-    m_form->VrBlotter1()->hide();
-    m_form->Memo1()->clearPane();
-    m_form->dialogs().error(m_form, cannotOpenText());
+    m_panes.overlay->hide();
+    m_panes.parsedBody->clearPane();
+    m_panes.dialogs->error(m_panes.window, cannotOpenText());
     m_browser->Navigate(QString::fromLatin1(blankPage));
     *cancel = true;
 }
 
-void BrowserMode::WebBrowser1DocumentComplete() {
+void BrowserMode::documentComplete() {
     if (m_released)
         return;
-    m_form->VrBlotter1()->showWork(QStringLiteral("Analyse Page..."),
-                                   QString::fromUtf8(typedAddress()));
+    m_panes.overlay->showWork(QStringLiteral("Analyse Page..."), QString::fromUtf8(typedAddress()));
     m_edit->setBrowseMode(true);
-    if (!m_form->flags().SkipBodyCapture)
+    if (!m_panes.flags->SkipBodyCapture)
         m_edit->LoadURL(m_browser->LocationURL());
-    m_form->flags().SkipBodyCapture = false;
-    JvTransparentButton3Click();
+    m_panes.flags->SkipBodyCapture = false;
+    extractElements();
 }
 
-void BrowserMode::DHTMLEdit1DocumentComplete() {
+void BrowserMode::bodyComplete() {
     if (m_released)
         return;
     if (AsciiCase::equalIgnoringCase(typedAddress(), blankPage)) {
-        m_form->Memo1()->clearPane();
+        m_panes.parsedBody->clearPane();
         return;
     }
     m_edit->setBrowseMode(true);
-    m_form->Memo1()->setBytes(m_edit->bodyOuterHtml().toUtf8());
-    m_form->VrBlotter1()->hide();
+    m_panes.parsedBody->setBytes(m_edit->bodyOuterHtml().toUtf8());
+    m_panes.overlay->hide();
 }
 
-void BrowserMode::JvTransparentButton3Click() {
+void BrowserMode::extractElements() {
     const quint64 navigation = m_navigation;
     m_browser->readSnapshot(this, [this, navigation](const std::optional<PageSnapshot> &snapshot) {
         ErrorHandler::run([&] {
@@ -187,47 +183,47 @@ void BrowserMode::JvTransparentButton3Click() {
 }
 
 void BrowserMode::applySnapshot(const std::optional<PageSnapshot> &snapshot) {
-    m_form->SynEdit5()->clearPane();
-    m_form->SynEdit8()->clearPane();
-    m_form->SynEdit13()->clearPane();
+    m_panes.hyperlinks->clearPane();
+    m_panes.emailLinks->clearPane();
+    m_panes.images->clearPane();
     if (!snapshot)
         throw std::runtime_error("the document could not be read");
     const PageLists lists = PageLists::build(*snapshot);
-    m_form->SynEdit5()->setListLines(lists.hyperlinks);
-    m_form->SynEdit8()->setListLines(lists.emailLinks);
-    m_form->SynEdit13()->setListLines(lists.images);
+    m_panes.hyperlinks->setListLines(lists.hyperlinks);
+    m_panes.emailLinks->setListLines(lists.emailLinks);
+    m_panes.images->setListLines(lists.images);
     m_imageTable = lists.imageTable;
-    m_form->SynEdit11()->setListLines(lists.metas);
-    m_form->SynEdit12()->setListLines(lists.links);
+    m_panes.metas->setListLines(lists.metas);
+    m_panes.linkedFiles->setListLines(lists.links);
     Q_EMIT extractionDone();
 }
 
-void BrowserMode::SynEdit5Click() {
-    ListSelection::markCaretLine(m_form->SynEdit5());
+void BrowserMode::hyperlinkListClicked() {
+    ListSelection::markCaretLine(m_panes.hyperlinks);
 }
-void BrowserMode::SynEdit8Click() {
-    ListSelection::markCaretLine(m_form->SynEdit8());
+void BrowserMode::emailListClicked() {
+    ListSelection::markCaretLine(m_panes.emailLinks);
 }
-void BrowserMode::SynEdit11Click() {
-    ListSelection::markCaretLine(m_form->SynEdit11());
+void BrowserMode::metaListClicked() {
+    ListSelection::markCaretLine(m_panes.metas);
 }
-void BrowserMode::SynEdit12Click() {
-    ListSelection::markCaretLine(m_form->SynEdit12());
+void BrowserMode::linkedFileListClicked() {
+    ListSelection::markCaretLine(m_panes.linkedFiles);
 }
 
-void BrowserMode::SynEdit13Click() {
-    TextPane *list = m_form->SynEdit13();
+void BrowserMode::imageListClicked() {
+    TextPane *list = m_panes.images;
     const int line = ListSelection::caretLine(list);
     if (!ListSelection::markCaretLine(list))
         return;
     if (m_imageTable.isEmpty()) {
-        m_form->Memo2()->clear();
+        m_panes.altText->clear();
         return;
     }
     const int row = line - 1;
     if (row < 0 || row >= m_imageTable.size())
         throw std::out_of_range("no image table row for the line");
-    m_form->Memo2()->setPlainText(QString::fromUtf8(m_imageTable.at(row).second));
+    m_panes.altText->setPlainText(QString::fromUtf8(m_imageTable.at(row).second));
 }
 
 void BrowserMode::watchClicks(TextPane *list, void (BrowserMode::*handler)()) {

@@ -1,4 +1,4 @@
-#include "app/errorhandler.h"
+#include "ui/errorhandler.h"
 
 #include <cstdlib>
 

@@ -13,8 +13,8 @@ class StatusOverlay final : public QFrame {
 public:
     explicit StatusOverlay(QWidget *parent = nullptr);
 
-    QLabel *Label3() const { return m_status; }  // status text
-    QLabel *Label2() const { return m_address; } // address text
+    QLabel *statusLabel() const { return m_status; }
+    QLabel *addressLabel() const { return m_address; }
     WaitingGradient *busyBar() const { return m_busy; }
     GradientProgressBar *progressBar() const { return m_progress; }
 

@@ -1,7 +1,7 @@
-#include "app/statusoverlay.h"
+#include "ui/statusoverlay.h"
 
-#include "app/gradientprogressbar.h"
-#include "app/waitinggradient.h"
+#include "ui/gradientprogressbar.h"
+#include "ui/waitinggradient.h"
 
 #include <QGridLayout>
 #include <QLabel>

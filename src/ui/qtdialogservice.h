@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/dialogservice.h"
+#include "ui/dialogservice.h"
 
 // Dialogs on screen: QMessageBox and QFileDialog.
 class QtDialogService final : public DialogService {

@@ -1,4 +1,4 @@
-#include "app/gradientprogressbar.h"
+#include "ui/gradientprogressbar.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "editor/edithistory.h"
+#include "text/edithistory.h"
 
 #include <utility>
 

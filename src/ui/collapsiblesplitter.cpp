@@ -1,4 +1,4 @@
-#include "app/collapsiblesplitter.h"
+#include "ui/collapsiblesplitter.h"
 
 #include <QChildEvent>
 #include <QMouseEvent>

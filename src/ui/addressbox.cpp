@@ -1,4 +1,4 @@
-#include "app/addressbox.h"
+#include "ui/addressbox.h"
 
 #include "text/urlhistory.h"
 

@@ -8,21 +8,47 @@
 #include <QPair>
 #include <optional>
 
+class AddressBox;
+class DialogService;
 class HtmlEditControl;
-class TForm1;
+class QPlainTextEdit;
+class QWidget;
+class StatusOverlay;
 class TextPane;
+class UrlHistory;
 class WebBrowser;
+struct MainFlags;
 
-// Browser mode of the main window: navigation, body capture, element extraction, list selection.
+// What browser mode works on: the main window hands these over and keeps them alive.
+struct BrowserPanes final {
+    AddressBox *address = nullptr;
+    StatusOverlay *overlay = nullptr;
+    // The embedded browser is created inside it on first use.
+    QWidget *previewArea = nullptr;
+    TextPane *parsedBody = nullptr;
+    TextPane *hyperlinks = nullptr;
+    TextPane *emailLinks = nullptr;
+    TextPane *images = nullptr;
+    TextPane *metas = nullptr;
+    TextPane *linkedFiles = nullptr;
+    QPlainTextEdit *altText = nullptr;
+    UrlHistory *history = nullptr;
+    MainFlags *flags = nullptr;
+    DialogService *dialogs = nullptr;
+    // Parent of the message boxes; repainted before a load starts.
+    QWidget *window = nullptr;
+};
+
+// Browser mode: navigation, body capture, element extraction, list selection.
 class BrowserMode final : public QObject {
     Q_OBJECT
 public:
-    explicit BrowserMode(TForm1 *form);
+    BrowserMode(const BrowserPanes &panes, QObject *parent);
 
     // Navigation start.
-    void fffClick();
+    void navigate();
     // Browser cancel: skip the next body capture, stop the browser, new empty editing document.
-    void SpeedButton2Click();
+    void cancel();
 
     // The HTML editing control's Busy.
     bool editControlBusy() const;
@@ -32,36 +58,37 @@ public:
     // still arrive do nothing.
     void releaseEditControl();
 
-    WebBrowser *WebBrowser1() const { return m_browser; }
-    // Null once released.
-    HtmlEditControl *DHTMLEdit1() const { return m_edit; }
+    WebBrowser *browser() const { return m_browser; }
+    // The hidden HTML editing control; null once released.
+    HtmlEditControl *editControl() const { return m_edit; }
 
     // The hidden image table: row k describes line k of the image list.
     const QList<QPair<QByteArray, QByteArray>> &imageTable() const { return m_imageTable; }
 
     // The browser's events.
-    void WebBrowser1DownloadBegin();
-    void WebBrowser1DownloadComplete();
-    void WebBrowser1ProgressChange(int progress, int progressMax);
-    void WebBrowser1NewWindow2(bool *cancel);
-    void WebBrowser1NavigateError(bool *cancel);
-    void WebBrowser1DocumentComplete();
-    void DHTMLEdit1DocumentComplete();
+    void downloadBegin();
+    void downloadComplete();
+    void progressChange(int progress, int progressMax);
+    void newWindow(bool *cancel);
+    void navigateError(bool *cancel);
+    void documentComplete();
+    // The editing control's document complete: the body has been read.
+    void bodyComplete();
 
     // Element extraction from the browser's top-level document. The document is read
     // asynchronously; the lists change when the reading arrives, unless a navigation started
     // meanwhile.
-    void JvTransparentButton3Click();
+    void extractElements();
     // Fills the lists and the image table from one document's snapshot; nothing read empties the
     // hyperlink, e-mail link and image lists and fails.
     void applySnapshot(const std::optional<PageSnapshot> &snapshot);
 
     // Clicks on the lists, after the list's own mouse handling.
-    void SynEdit5Click();
-    void SynEdit8Click();
-    void SynEdit11Click();
-    void SynEdit12Click();
-    void SynEdit13Click();
+    void hyperlinkListClicked();
+    void emailListClicked();
+    void metaListClicked();
+    void linkedFileListClicked();
+    void imageListClicked();
 
 Q_SIGNALS:
     // The lists and the image table have been refilled from a document.
@@ -74,7 +101,7 @@ private:
     void watchClicks(TextPane *list, void (BrowserMode::*handler)());
     QByteArray typedAddress() const;
 
-    TForm1 *m_form;
+    BrowserPanes m_panes;
     WebBrowser *m_browser;
     HtmlEditControl *m_edit;
     bool m_released = false;

@@ -1,4 +1,4 @@
-#include "app/pointer.h"
+#include "ui/pointer.h"
 
 #include <QApplication>
 #include <QBitmap>

@@ -1,4 +1,4 @@
-#include "app/qtdialogservice.h"
+#include "ui/qtdialogservice.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "app/waitinggradient.h"
+#include "ui/waitinggradient.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QList>
+
+class AddressBox;
+class CollapsibleSplitter;
+class PaneToolbar;
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+class StatusOverlay;
+class TextPane;
+
+// The main window's menu entries. Each also carries the design's name as its objectName.
+struct MainWindowActions final {
+    QAction *openDocumentInDefaultEditor = nullptr;
+    QAction *openDocumentInInternalEditor = nullptr;
+    QAction *openBodyInDefaultEditor = nullptr;
+    QAction *openBodyInInternalEditor = nullptr;
+    QAction *saveDocument = nullptr;
+    QAction *saveHttpLog = nullptr;
+    QAction *saveHtmlPlusLog = nullptr;
+    QAction *saveBody = nullptr;
+    QAction *saveHyperlinks = nullptr;
+    QAction *saveEmailLinks = nullptr;
+    QAction *saveImages = nullptr;
+    QAction *saveMetas = nullptr;
+    QAction *saveLinkedFiles = nullptr;
+    QAction *exit = nullptr;
+    QAction *viewPageSource = nullptr;
+    QAction *viewBrowserParsed = nullptr;
+    QAction *go = nullptr;
+    QAction *cancel = nullptr;
+    QAction *clearHistory = nullptr;
+    QAction *helpContents = nullptr;
+    QAction *about = nullptr;
+    // The raw document's context menu.
+    QAction *selectAllDocument = nullptr;
+    QAction *copySelection = nullptr;
+    QAction *saveHtmlCode = nullptr;
+};
+
+// The main window's controls by role, as the window builds them.
+struct MainWindowUi final {
+    QWidget *leftPanel = nullptr;
+    CollapsibleSplitter *leftSplitter = nullptr;
+    AddressBox *address = nullptr;
+    QToolButton *goButton = nullptr;
+    QTabWidget *modeTabs = nullptr;
+    StatusOverlay *overlay = nullptr;
+
+    // HTTP mode.
+    QToolButton *httpCancel = nullptr;
+    QLabel *httpCaption = nullptr;
+    CollapsibleSplitter *httpSplitter = nullptr;
+    QGroupBox *rawDocumentBox = nullptr;
+    TextPane *rawDocument = nullptr;
+    QCheckBox *rawWrap = nullptr;
+    TextPane *httpLog = nullptr;
+
+    // Browser mode.
+    QToolButton *browserCancel = nullptr;
+    QLabel *browserCaption = nullptr;
+    QToolButton *fileButton = nullptr;
+    CollapsibleSplitter *previewSplitter = nullptr;
+    QGroupBox *previewBox = nullptr;
+    // Holds the embedded browser, created on first use.
+    QWidget *previewArea = nullptr;
+    QTabWidget *resultTabs = nullptr;
+    TextPane *parsedBody = nullptr;
+    QCheckBox *bodyWrap = nullptr;
+    TextPane *hyperlinks = nullptr;
+    TextPane *emailLinks = nullptr;
+    TextPane *images = nullptr;
+    QPlainTextEdit *altText = nullptr;
+    TextPane *metas = nullptr;
+    TextPane *linkedFiles = nullptr;
+
+    // The pane toolbars, in the order raw document, parsed body, hyperlinks, e-mail links,
+    // images, META, linked files.
+    QList<PaneToolbar *> toolbars;
+
+    QMenu *fileMenu = nullptr;
+    QMenu *viewMenu = nullptr;
+    QMenu *commandMenu = nullptr;
+    QMenu *helpMenu = nullptr;
+    QMenu *rawContextMenu = nullptr;
+    MainWindowActions actions;
+};
