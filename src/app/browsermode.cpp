@@ -4,6 +4,7 @@
 #include "browser/htmleditcontrol.h"
 #include "browser/listselection.h"
 #include "browser/webbrowser.h"
+#include "text/addressreader.h"
 #include "text/asciicase.h"
 #include "text/urlhistory.h"
 #include "ui/addressbox.h"
@@ -26,6 +27,11 @@ using ErrorHandler::guarded;
 namespace {
 
 const QByteArray blankPage = QByteArrayLiteral("about:blank");
+
+// A password typed into an address is never shown.
+QString shownAddress(const QByteArray &address) {
+    return QString::fromUtf8(AddressReader::maskedPassword(address));
+}
 
 QString noSuchPageText() {
     return QStringLiteral("There is no such page in the net. <About:blank> is just one empty page "
@@ -78,7 +84,7 @@ void BrowserMode::navigate() {
         return;
     }
     StatusOverlay *overlay = m_panes.overlay;
-    overlay->showWork(QStringLiteral("Loading Page..."), QString::fromUtf8(address));
+    overlay->showWork(QStringLiteral("Loading Page..."), shownAddress(address));
     overlay->repaint();
     m_panes.window->repaint();
     m_panes.flags->ProgressMaxSet = false;
@@ -151,7 +157,7 @@ void BrowserMode::navigateError(bool *cancel) {
 void BrowserMode::documentComplete() {
     if (m_released)
         return;
-    m_panes.overlay->showWork(QStringLiteral("Analyse Page..."), QString::fromUtf8(typedAddress()));
+    m_panes.overlay->showWork(QStringLiteral("Analyse Page..."), shownAddress(typedAddress()));
     m_edit->setBrowseMode(true);
     if (!m_panes.flags->SkipBodyCapture)
         m_edit->LoadURL(m_browser->LocationURL());

@@ -14,6 +14,7 @@
 #include "text/urlhistory.h"
 #include "ui/addressbox.h"
 #include "ui/collapsiblesplitter.h"
+#include "ui/elidedlabel.h"
 #include "ui/errorhandler.h"
 #include "ui/gradientpanel.h"
 #include "ui/linklabel.h"
@@ -29,6 +30,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -118,6 +120,7 @@ TForm1::TForm1(DialogService &dialogs, ShellService &shell, QWidget *parent)
     buildMenus();
     buildParts();
     bindPaneActions();
+    nameControls();
 
     connect(m_ui.modeTabs, &QTabWidget::currentChanged, this, guarded([this](int index) {
                 if (index == HttpMode)
@@ -244,6 +247,7 @@ QWidget *TForm1::buildHttpTab() {
     m_ui.httpSplitter->addWidget(m_ui.rawDocumentBox);
 
     auto *pageControl2 = new QTabWidget(m_ui.httpSplitter);
+    m_ui.logTabs = pageControl2;
     pageControl2->setObjectName(QStringLiteral("PageControl2"));
     pageControl2->tabBar()->hide();
     auto *logGroup =
@@ -268,8 +272,7 @@ QWidget *TForm1::buildCancelStrip(int height, QToolButton **cancel, QLabel **cap
     *cancel = flatButton(style()->standardIcon(QStyle::SP_BrowserStop), QString(),
                          QStringLiteral("Cancel"), panel);
     row->addWidget(*cancel);
-    *caption = new QLabel(captionText, panel);
-    (*caption)->setTextFormat(Qt::PlainText);
+    *caption = new ElidedLabel(captionText, panel);
     (*caption)->setAlignment(Qt::AlignCenter);
     row->addWidget(*caption, 1);
     return panel;
@@ -329,6 +332,9 @@ QWidget *TForm1::buildBrowserTab() {
 
     m_ui.resultTabs = new QTabWidget(m_ui.previewSplitter);
     m_ui.resultTabs->setObjectName(QStringLiteral("PageControl3"));
+    // Six captions share the width of the starting window: a little less padding than the
+    // style's lets every one show whole without scroll arrows.
+    m_ui.resultTabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 7px; }"));
     {
         auto *page = new QWidget(m_ui.resultTabs);
         auto *pageBox = new QVBoxLayout(page);
@@ -397,7 +403,7 @@ void TForm1::buildMenus() {
     const QIcon saveIcon = s->standardIcon(QStyle::SP_DialogSaveButton);
     MainWindowActions &a = m_ui.actions;
 
-    m_ui.fileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    m_ui.fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     m_ui.fileMenu->setObjectName(QStringLiteral("N1"));
     QMenu *file = m_ui.fileMenu;
     a.openDocumentInDefaultEditor =
@@ -435,7 +441,7 @@ void TForm1::buildMenus() {
     a.exit = add(file, QStringLiteral("Exit1"), QStringLiteral("E&xit"), true);
     connect(a.exit, &QAction::triggered, this, [this] { close(); });
 
-    m_ui.viewMenu = menuBar()->addMenu(QStringLiteral("View"));
+    m_ui.viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     a.viewPageSource = add(m_ui.viewMenu, QStringLiteral("CopytoClipboard1"),
                            QStringLiteral("Page Source"), false);
     a.viewBrowserParsed =
@@ -444,7 +450,7 @@ void TForm1::buildMenus() {
     connect(a.viewBrowserParsed, &QAction::triggered, this,
             guarded([this] { setMode(BrowserModeTab); }));
 
-    m_ui.commandMenu = menuBar()->addMenu(QStringLiteral("Command"));
+    m_ui.commandMenu = menuBar()->addMenu(QStringLiteral("&Command"));
     a.go = add(m_ui.commandMenu, QStringLiteral("Command1"), QStringLiteral("Go!"), true);
     a.cancel = add(m_ui.commandMenu, QStringLiteral("Cancel1"), QStringLiteral("Cancel"), true);
     m_ui.commandMenu->addSeparator();
@@ -454,7 +460,7 @@ void TForm1::buildMenus() {
     connect(a.cancel, &QAction::triggered, this, guarded([this] { cancelClicked(); }));
     connect(a.clearHistory, &QAction::triggered, this, guarded([this] { clearHistoryClicked(); }));
 
-    m_ui.helpMenu = menuBar()->addMenu(QStringLiteral("Help"));
+    m_ui.helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     a.helpContents = add(m_ui.helpMenu, QStringLiteral("Contents1"), QStringLiteral("Contents"),
                          true, s->standardIcon(QStyle::SP_DialogHelpButton));
     a.helpContents->setShortcut(QKeySequence(Qt::Key_F1));
@@ -475,6 +481,32 @@ void TForm1::buildMenus() {
     m_ui.rawContextMenu->addSeparator();
     a.saveHtmlCode = add(m_ui.rawContextMenu, QStringLiteral("SaveHTMLCode1"),
                          QStringLiteral("Save HTML Code"), true, saveIcon);
+}
+
+void TForm1::nameControls() {
+    // What a screen reader announces for controls whose caption does not say it.
+    const std::pair<QWidget *, const char *> names[] = {
+        {m_ui.address, "Address"},
+        {m_ui.address->lineEdit(), "Address"},
+        {m_ui.goButton, "Go!"},
+        {m_ui.httpCancel, "Cancel HTTP request"},
+        {m_ui.browserCancel, "Cancel browser load"},
+        {m_ui.fileButton, "Load file from disk"},
+        {m_ui.modeTabs, "Mode"},
+        {m_ui.resultTabs, "Browser results"},
+        {m_ui.logTabs, "HTTP log pages"},
+        {m_ui.rawDocument, "Document received via HTTP"},
+        {m_ui.httpLog, "HTTP header info received log"},
+        {m_ui.parsedBody, "Page content in browser after parsing"},
+        {m_ui.hyperlinks, "Hyperlinks"},
+        {m_ui.emailLinks, "e-mail links"},
+        {m_ui.images, "Images"},
+        {m_ui.altText, "Alt text"},
+        {m_ui.metas, "Meta data"},
+        {m_ui.linkedFiles, "Linked files"},
+    };
+    for (const auto &[widget, name] : names)
+        widget->setAccessibleName(QLatin1String(name));
 }
 
 void TForm1::buildParts() {
@@ -596,7 +628,7 @@ void TForm1::fileMenuAboutToShow() {
 
 void TForm1::rawContextMenuAboutToShow() {
     m_ui.rawDocument->flush();
-    m_ui.actions.copySelection->setEnabled(m_ui.rawDocument->hasSelectedText());
+    m_ui.actions.copySelection->setEnabled(m_ui.rawDocument->selectionLength() > 0);
     const bool document = m_ui.rawDocument->holdsText();
     m_ui.actions.selectAllDocument->setEnabled(document);
     m_ui.actions.saveHtmlCode->setEnabled(document);

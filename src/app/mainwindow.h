@@ -94,6 +94,7 @@ private:
                               const QString &captionText, QWidget *parent);
     void buildMenus();
     void buildParts();
+    void nameControls();
     void bindPaneActions();
     TextPane *addListPage(const QString &pageCaption, const QString &toolbarCaption,
                           const QString &objectName, QWidget **pageOut = nullptr);

@@ -62,6 +62,7 @@ struct MainWindowUi final {
     QGroupBox *rawDocumentBox = nullptr;
     TextPane *rawDocument = nullptr;
     QCheckBox *rawWrap = nullptr;
+    QTabWidget *logTabs = nullptr;
     TextPane *httpLog = nullptr;
 
     // Browser mode.

@@ -19,8 +19,9 @@ void Program::prepare() {
 }
 
 void Program::describeApplication() {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantorel Pro"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("vantorel-pro"));
+    // No display name: on X11 Qt would append it to every window title, which must stay exactly
+    // as the windows set them.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.vantorel.VantorelPro"));
     QGuiApplication::setWindowIcon(AppIcon::icon());
 }
 

@@ -73,12 +73,10 @@ void PaneActions::copy(TextPane *pane) {
 }
 
 void PaneActions::copySelection(TextPane *pane) {
-    if (!pane->hasSelectedText())
+    if (pane->selectionLength() <= 0)
         return;
-    int fromLine = 0, fromIndex = 0, toLine = 0, toIndex = 0;
-    pane->getSelection(&fromLine, &fromIndex, &toLine, &toIndex);
-    const long start = pane->positionFromLineIndex(fromLine, fromIndex);
-    const long end = pane->positionFromLineIndex(toLine, toIndex);
+    const long start = pane->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+    const long end = pane->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
     // The memo's view holds its bytes exactly, so view positions are model offsets.
     putOnClipboard(pane->bytes().mid(start, end - start));
 }

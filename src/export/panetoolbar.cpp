@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 QToolButton *makeButton(PaneToolbar::Style style, const QIcon &icon, const QString &caption,
@@ -14,15 +16,17 @@ QToolButton *makeButton(PaneToolbar::Style style, const QIcon &icon, const QStri
     b->setIcon(icon);
     b->setText(caption);
     b->setToolTip(hint);
+    b->setAccessibleName(caption.trimmed());
     b->setAutoRaise(true);
     if (style == PaneToolbar::Style::CaptionsUnderImages) {
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setFixedSize(90, 36);
-        // Small enough for the longest caption to fit the button's width.
         QFont small = b->font();
         small.setPixelSize(10);
         b->setFont(small);
         b->setIconSize(QSize(16, 16));
+        // At least 90 pixels, and wide enough for the caption in whatever font the desktop has.
+        const int captionWidth = QFontMetrics(small).horizontalAdvance(caption) + 16;
+        b->setFixedSize(std::max(90, captionWidth), 36);
     } else {
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setFixedWidth(30);

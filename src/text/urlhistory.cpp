@@ -15,8 +15,11 @@ int UrlHistory::rowCount(const QModelIndex &parent) const {
 QVariant UrlHistory::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= m_entries.size())
         return {};
+    const QByteArray &entry = m_entries.at(index.row());
+    if (role == Qt::DisplayRole && entry.size() > displayBound)
+        return QString::fromUtf8(entry.left(displayBound)) + QChar(0x2026);
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return QString::fromUtf8(m_entries.at(index.row()));
+        return QString::fromUtf8(entry);
     return {};
 }
 
@@ -38,7 +41,9 @@ qsizetype UrlHistory::sortedPosition(const QByteArray &key) const {
     return std::upper_bound(m_keys.cbegin(), m_keys.cend(), key) - m_keys.cbegin();
 }
 
-bool UrlHistory::add(const QByteArray &address, bool ignoreCase) {
+bool UrlHistory::add(const QByteArray &typed, bool ignoreCase) {
+    // The list shows what the file will keep: never a password.
+    const QByteArray address = typed.contains('@') ? AddressReader::withoutPassword(typed) : typed;
     for (const QByteArray &entry : std::as_const(m_entries)) {
         if (ignoreCase ? AsciiCase::equalIgnoringCase(entry, address) : entry == address)
             return false;

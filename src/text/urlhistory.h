@@ -10,13 +10,18 @@
 class UrlHistory final : public QAbstractListModel {
     Q_OBJECT
 public:
+    // Longer entries are shown shortened in the list (kept whole); a drop-down of megabyte-long
+    // lines would take seconds to lay out.
+    static constexpr qsizetype displayBound = 4096;
+
     explicit UrlHistory(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    // Adds the address at its sorted place unless an equal entry exists. The exact variant
-    // compares bytes; the other maps ASCII a-z onto A-Z first. Returns whether it added.
+    // Adds the address, without its password, at its sorted place unless an equal entry exists.
+    // The exact variant compares bytes; the other maps ASCII a-z onto A-Z first. Returns whether
+    // it added.
     bool add(const QByteArray &address, bool ignoreCase);
 
     // Empties the list, then inserts each entry at its sorted place.

@@ -70,19 +70,28 @@ QSplitterHandle *CollapsibleSplitter::createHandle() {
 
 void CollapsibleSplitter::childEvent(QChildEvent *event) {
     QSplitter::childEvent(event);
-    if (event->added() && event->child()->isWidgetType() &&
-        indexOf(static_cast<QWidget *>(event->child())) == m_index) {
-        auto *w = static_cast<QWidget *>(event->child());
-        if (orientation() == Qt::Horizontal)
-            w->setMinimumWidth(m_minimum);
-        else
-            w->setMinimumHeight(m_minimum);
-    }
+    // A widget given to addWidget() joins the pane list only after its ChildAdded event, so the
+    // minimum is applied again once it is polished, and on every later change of the panes.
+    if (event->child()->isWidgetType() &&
+        (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished))
+        applyMinimum();
+}
+
+void CollapsibleSplitter::applyMinimum() {
+    QWidget *w = widget(m_index);
+    if (!w)
+        return;
+    // An explicit minimum also overrides the pane's own minimum size hint (its layout's).
+    if (orientation() == Qt::Horizontal)
+        w->setMinimumWidth(m_minimum);
+    else
+        w->setMinimumHeight(m_minimum);
 }
 
 void CollapsibleSplitter::toggleCollapsed() {
     if (count() < 2)
         return;
+    applyMinimum();
     QList<int> s = sizes();
     const int total = s.at(0) + s.at(1);
     const int other = 1 - m_index;

@@ -24,6 +24,8 @@ protected:
     void childEvent(QChildEvent *event) override;
 
 private:
+    void applyMinimum();
+
     int m_index;
     int m_minimum;
     bool m_collapsed = false;

@@ -6,7 +6,7 @@ class QWidget;
 
 // One file dialog of a window: its settings, and the name last chosen in it (it opens with that).
 struct FileDialogSettings final {
-    QString filter; // "HTML Files|*.htm;*.html|All Files (*.*)|*.*" form
+    QString filter; // "HTML Files|*.htm;*.html|All Files|*" form
     QString defaultSuffix;
     bool confirmOverwrite = false;
     bool confirmCreate = false;
@@ -15,7 +15,7 @@ struct FileDialogSettings final {
     // Opening HTML pages.
     static FileDialogSettings htmlOpen() {
         FileDialogSettings s;
-        s.filter = QStringLiteral("HTML Files|*.htm;*.html|All Files (*.*)|*.*");
+        s.filter = QStringLiteral("HTML Files|*.htm;*.html|All Files|*");
         return s;
     }
     // Saving HTML pages: ".htm" added to a bare name, asked before overwriting or creating.
@@ -24,8 +24,7 @@ struct FileDialogSettings final {
     }
     // Saving logs and lists.
     static FileDialogSettings textSave() {
-        return saving(QStringLiteral("Text Files|*.txt|All Files (*.*)|*.*"),
-                      QStringLiteral("txt"));
+        return saving(QStringLiteral("Text Files|*.txt|All Files|*"), QStringLiteral("txt"));
     }
 
 private:

@@ -7,8 +7,21 @@
 
 namespace {
 
-// "Name|patterns|Name|patterns" -> Qt's "Name (patterns);;..." list.
-QStringList qtFilters(const QString &filter) {
+QString title() {
+    return QApplication::applicationDisplayName();
+}
+
+// Texts quote file names and tags such as "<BODY>": never read them as markup.
+QMessageBox::StandardButton showBox(QMessageBox::Icon icon, QWidget *parent, const QString &text,
+                                    QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, title(), text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
+QStringList QtDialogService::nameFilters(const QString &filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
@@ -19,22 +32,16 @@ QStringList qtFilters(const QString &filter) {
     return out;
 }
 
-QString title() {
-    return QApplication::applicationDisplayName();
-}
-
-} // namespace
-
 void QtDialogService::error(QWidget *parent, const QString &text) {
-    QMessageBox::critical(parent, title(), text, QMessageBox::Ok);
+    showBox(QMessageBox::Critical, parent, text, QMessageBox::Ok);
 }
 
 void QtDialogService::message(QWidget *parent, const QString &text) {
-    QMessageBox::information(parent, title(), text, QMessageBox::Ok);
+    showBox(QMessageBox::Information, parent, text, QMessageBox::Ok);
 }
 
 bool QtDialogService::confirm(QWidget *parent, const QString &text) {
-    return QMessageBox::question(parent, title(), text, QMessageBox::Yes | QMessageBox::No) ==
+    return showBox(QMessageBox::Question, parent, text, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
 }
 
@@ -43,7 +50,7 @@ QString QtDialogService::openFile(QWidget *parent, FileDialogSettings &settings)
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!settings.filter.isEmpty())
-        dialog.setNameFilters(qtFilters(settings.filter));
+        dialog.setNameFilters(nameFilters(settings.filter));
     if (!settings.lastName.isEmpty())
         dialog.selectFile(settings.lastName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -57,7 +64,7 @@ QString QtDialogService::saveFile(QWidget *parent, FileDialogSettings &settings)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!settings.filter.isEmpty())
-        dialog.setNameFilters(qtFilters(settings.filter));
+        dialog.setNameFilters(nameFilters(settings.filter));
     dialog.setDefaultSuffix(settings.defaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !settings.confirmOverwrite);
     if (!settings.lastName.isEmpty())

@@ -2,9 +2,14 @@
 
 #include "ui/dialogservice.h"
 
-// Dialogs on screen: QMessageBox and QFileDialog.
+#include <QStringList>
+
+// Dialogs on screen: QMessageBox (texts shown as plain text) and QFileDialog.
 class QtDialogService final : public DialogService {
 public:
+    // "Name|patterns|Name|patterns" -> Qt's "Name (patterns)" list.
+    static QStringList nameFilters(const QString &filter);
+
     void error(QWidget *parent, const QString &text) override;
     void message(QWidget *parent, const QString &text) override;
     bool confirm(QWidget *parent, const QString &text) override;

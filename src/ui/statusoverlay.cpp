@@ -1,9 +1,10 @@
 #include "ui/statusoverlay.h"
 
+#include "ui/elidedlabel.h"
 #include "ui/gradientprogressbar.h"
 #include "ui/waitinggradient.h"
 
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -29,7 +30,7 @@ protected:
 
 StatusOverlay::StatusOverlay(QWidget *parent)
     : QFrame(parent), m_status(new QLabel(QStringLiteral("Analyse Page..."))),
-      m_address(new QLabel(QStringLiteral("[...]"))), m_busy(new WaitingGradient),
+      m_address(new ElidedLabel(QStringLiteral("[...]"))), m_busy(new WaitingGradient),
       m_progress(new GradientProgressBar) {
     setObjectName(QStringLiteral("VrBlotter1"));
     setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -38,15 +39,17 @@ StatusOverlay::StatusOverlay(QWidget *parent)
 
     auto *line = new GradientLine(this);
     line->setFixedHeight(18);
-    auto *grid = new QGridLayout(line);
-    grid->setContentsMargins(4, 0, 4, 0);
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(8);
     m_status->setObjectName(QStringLiteral("Label3"));
     m_address->setObjectName(QStringLiteral("Label2"));
     m_address->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_address->setTextFormat(Qt::PlainText);
     m_status->setTextFormat(Qt::PlainText);
-    grid->addWidget(m_address, 0, 0);
-    grid->addWidget(m_status, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    // The status text keeps its width; the address gets the rest and is elided to fit it.
+    row->addWidget(m_status);
+    row->addWidget(m_address, 1);
 
     m_busy->setObjectName(QStringLiteral("JvWaitingGradient1"));
     m_progress->setObjectName(QStringLiteral("progress1"));

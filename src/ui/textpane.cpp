@@ -72,6 +72,13 @@ void TextPane::appendLine(const QByteArray &line) {
     scheduleFlush();
 }
 
+qsizetype TextPane::selectionLength() const {
+    auto *self = const_cast<TextPane *>(this);
+    const long start = self->SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = self->SendScintilla(SCI_GETSELECTIONEND);
+    return end - start;
+}
+
 void TextPane::clearPane() {
     m_bytes.clear();
     m_lines.clear();

@@ -41,6 +41,10 @@ public:
     // What Copy puts on the clipboard: a memo's text as held; a list's lines joined by CR LF.
     QByteArray copyText() const;
 
+    // The selection's length in bytes, read from the view now (QsciScintilla's own flag can be
+    // stale after the text is replaced).
+    qsizetype selectionLength() const;
+
     // Brings the view up to date with the model at once.
     void flush();
 

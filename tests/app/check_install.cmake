@@ -14,21 +14,37 @@ endif()
 set(root "${STAGE}${prefix}")
 
 foreach(file bin/vantorel bin/vantorel-cli share/vantorel-pro/help.chm
-    share/applications/vantorel-pro.desktop share/metainfo/vantorel-pro.metainfo.xml
+    share/applications/example.vantorel.VantorelPro.desktop
+    share/metainfo/example.vantorel.VantorelPro.metainfo.xml
     share/icons/hicolor/scalable/apps/vantorel-pro.svg)
   if(NOT EXISTS "${root}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
 
-file(STRINGS "${root}/share/applications/vantorel-pro.desktop" entry)
+file(STRINGS "${root}/share/applications/example.vantorel.VantorelPro.desktop" entry)
 foreach(line "[Desktop Entry]" "Type=Application" "Name=Vantorel Pro" "Exec=\"${prefix}/bin/vantorel\""
-    "TryExec=${prefix}/bin/vantorel" "Icon=vantorel-pro" "Terminal=false")
+    "TryExec=${prefix}/bin/vantorel" "Icon=vantorel-pro" "Terminal=false" "StartupWMClass=vantorel")
   list(FIND entry "${line}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "desktop entry lacks \"${line}\": ${entry}")
   endif()
 endforeach()
+
+# The desktop's own validators accept both files.
+find_program(desktop_validate desktop-file-validate REQUIRED)
+execute_process(COMMAND ${desktop_validate} "${root}/share/applications/example.vantorel.VantorelPro.desktop"
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT result EQUAL 0 OR NOT out STREQUAL "")
+  message(FATAL_ERROR "desktop-file-validate: ${out}")
+endif()
+find_program(appstream_validate appstreamcli REQUIRED)
+execute_process(COMMAND ${appstream_validate} validate --no-net
+    "${root}/share/metainfo/example.vantorel.VantorelPro.metainfo.xml"
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "appstreamcli validate: ${out}")
+endif()
 
 foreach(size 16 24 32 48 64 128 256)
   set(icon "${root}/share/icons/hicolor/${size}x${size}/apps/vantorel-pro.png")

@@ -186,7 +186,7 @@ private Q_SLOTS:
 
         // Both dialogs keep their own settings and the last name chosen in them.
         const FileDialogSettings &save = m_dialogs.fileDialogs.at(4);
-        QCOMPARE(save.filter, QStringLiteral("HTML Files|*.htm;*.html|All Files (*.*)|*.*"));
+        QCOMPARE(save.filter, QStringLiteral("HTML Files|*.htm;*.html|All Files|*"));
         QCOMPARE(save.defaultSuffix, QStringLiteral("htm"));
         QVERIFY(save.confirmOverwrite && save.confirmCreate);
         QCOMPARE(save.lastName, path("out2.htm"));

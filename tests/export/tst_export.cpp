@@ -198,7 +198,7 @@ private Q_SLOTS:
         m_f->form->ui().actions.saveHttpLog->trigger();
         QCOMPARE(readFile(path("log.txt")), QByteArray("HTTP/1.0 200 OK\r\n\r\n"));
         QCOMPARE(m_f->dialogs.fileDialogs.constLast().filter,
-                 QStringLiteral("Text Files|*.txt|All Files (*.*)|*.*"));
+                 QStringLiteral("Text Files|*.txt|All Files|*"));
         // The dialog opens with the name last chosen in it.
         m_f->form->ui().linkedFiles->setListLines({"style.css"});
         m_f->dialogs.fileAnswers.enqueue(path("links.txt"));

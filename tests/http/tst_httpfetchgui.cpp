@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/vantorelapplication.h"
 #include "common/formfixture.h"
+#include "export/panetoolbar.h"
 #include "http/httpcli.h"
 #include "scriptedserver.h"
 #include "text/programfolder.h"
@@ -11,6 +12,9 @@
 #include "ui/statusoverlay.h"
 #include "ui/textpane.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -107,6 +111,29 @@ private Q_SLOTS:
         QCOMPARE(m_f->form->ui().rawDocument->bytes(), pageDocument.left(pageDocument.size() - 5));
         QVERIFY(m_f->form->ui().overlay->isHidden());
         QVERIFY(!client()->busy());
+    }
+
+    // The context menu reads the selection from the pane as it opens: after a toolbar Copy
+    // (which selects all) and a new fetch, nothing is selected and Copy must not empty the
+    // clipboard.
+    void contextMenuCopyFollowsTheSelectionNow() {
+        ScriptedServer server({page, page}, Pieces::Whole);
+        m_f->go(addressOf(server));
+        TextPane *pane = m_f->form->ui().rawDocument;
+        m_f->form->ui().toolbars.constFirst()->copyButton()->click();
+        m_f->form->rawContextMenuAboutToShow();
+        QVERIFY(m_f->form->ui().actions.copySelection->isEnabled());
+
+        m_f->go(addressOf(server));
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        m_f->form->rawContextMenuAboutToShow();
+        QVERIFY(!m_f->form->ui().actions.copySelection->isEnabled());
+        m_f->form->ui().actions.copySelection->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
+
+        pane->SendScintilla(QsciScintillaBase::SCI_SETSEL, 1L, 3L);
+        m_f->form->rawContextMenuAboutToShow();
+        QVERIFY(m_f->form->ui().actions.copySelection->isEnabled());
     }
 
     void goDuringFetchAbortsItFirst() {

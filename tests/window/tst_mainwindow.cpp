@@ -1,21 +1,35 @@
 #include "app/mainwindow.h"
+#include "app/program.h"
 #include "app/vantorelapplication.h"
 #include "common/formfixture.h"
+#include "export/panetoolbar.h"
 #include "text/programfolder.h"
 #include "text/urlhistory.h"
 #include "ui/addressbox.h"
+#include "ui/collapsiblesplitter.h"
+#include "ui/elidedlabel.h"
 #include "ui/errorhandler.h"
 #include "ui/pointer.h"
+#include "ui/qtdialogservice.h"
 #include "ui/statusoverlay.h"
 #include "ui/textpane.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -106,7 +120,7 @@ private Q_SLOTS:
             << Lines{"a.example", "A.example"} << Lines{"A.example", "a.example", "b.example"}
             << QStringLiteral("A.example");
         QTest::newRow("password not shown")
-            << Lines{"u:pw@/x"} << Lines{"A.example", "b.example", "u:pw@/x"}
+            << Lines{"u:pw@/x"} << Lines{"A.example", "b.example", "u@/x"}
             << QStringLiteral("u:****@/x");
     }
 
@@ -192,6 +206,161 @@ private Q_SLOTS:
         QCOMPARE(m_f->dialogs.errors.size(), 1);
         QVERIFY(m_f->dialogs.errors.constFirst().contains(QStringLiteral("url_list.cfg")));
         QCOMPARE(m_terminations, 1);
+    }
+
+    // Captions never ask for their text's width, so no address widens the window.
+    void longAddressesKeepTheWindowsWidth() {
+        const int width = m_f->form->width();
+        const QByteArray longAddress = "file:///" + QByteArray(5000, 'x') + "/end";
+        const QByteArray withPassword = "http://u:secret@/" + QByteArray(300, 'y');
+        for (int tab : {int(TForm1::HttpMode), int(TForm1::BrowserModeTab)}) {
+            m_f->form->setMode(tab);
+            m_f->go(longAddress);
+            m_f->go(withPassword);
+            m_f->form->ui().overlay->showWork(QStringLiteral("Loading Page..."),
+                                              QString::fromLatin1(longAddress));
+            QCoreApplication::processEvents();
+            QCOMPARE(m_f->form->width(), width);
+            QVERIFY(m_f->form->minimumSizeHint().width() < 1000);
+        }
+        for (QLabel *caption : {m_f->form->ui().httpCaption, m_f->form->ui().browserCaption,
+                                m_f->form->ui().overlay->addressLabel()}) {
+            auto *elided = qobject_cast<ElidedLabel *>(caption);
+            QVERIFY(elided);
+            QVERIFY(elided->shownText().contains(QChar(0x2026)));
+        }
+        // The caption keeps the whole (masked) text for its tooltip.
+        QCOMPARE(m_f->form->ui().httpCaption->text(),
+                 QStringLiteral("http://u:****@/") + QString(300, QLatin1Char('y')));
+    }
+
+    void pastedLineBreaksNeverReachTheAddress_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QByteArray>("address");
+        QTest::newRow("trailing newline")
+            << QStringLiteral("http://h/page.htm\n") << QByteArray("http://h/page.htm");
+        QTest::newRow("injected header") << QStringLiteral("http://h/?x\r\nX-Injected: 1\r\n")
+                                         << QByteArray("http://h/?xX-Injected: 1");
+        QTest::newRow("lone CR") << QStringLiteral("a\rb") << QByteArray("ab");
+    }
+
+    void pastedLineBreaksNeverReachTheAddress() {
+        QFETCH(QString, pasted);
+        QFETCH(QByteArray, address);
+        QLineEdit *edit = m_f->form->ui().address->lineEdit();
+        edit->clear();
+        QApplication::clipboard()->setText(pasted);
+        edit->paste();
+        QCOMPARE(m_f->form->ui().address->address(), address);
+        QCOMPARE(edit->cursorPosition(), edit->text().size());
+    }
+
+    // Long history entries are listed shortened and chosen whole.
+    void longHistoryEntriesAreShortenedInTheList() {
+        const QByteArray entry = "http://h/" + QByteArray(1 << 20, 'z');
+        m_f->form->history()->add(entry, false);
+        const int row = int(m_f->form->history()->entries().indexOf(entry));
+        const QModelIndex index = m_f->form->history()->index(row);
+        QCOMPARE(index.data(Qt::DisplayRole).toString().size(), UrlHistory::displayBound + 1);
+        QCOMPARE(index.data(Qt::EditRole).toString().size(), entry.size());
+        Q_EMIT m_f->form->ui().address->activated(row);
+        QCOMPARE(m_f->form->ui().address->address().size(), entry.size());
+    }
+
+    void leftPanelCollapsesToOnePixel() {
+        CollapsibleSplitter *splitter = m_f->form->ui().leftSplitter;
+        QCOMPARE(m_f->form->ui().leftPanel->minimumWidth(), 1);
+        splitter->toggleCollapsed();
+        QCOMPARE(splitter->sizes().constFirst(), 1);
+        splitter->toggleCollapsed();
+        QVERIFY(splitter->sizes().constFirst() > 100);
+        // Dragged to the far left as well.
+        splitter->setSizes({0, 2000});
+        QCOMPARE(splitter->sizes().constFirst(), 1);
+    }
+
+    // Qt appends an application display name to every title on X11; the titles must stay exact.
+    void windowTitlesGetNothingAppended() {
+        Program::describeApplication();
+        const QString name = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QStringLiteral("probe"));
+        // Unset, the display name follows the application name.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
+        QCoreApplication::setApplicationName(name);
+        QCOMPARE(QGuiApplication::desktopFileName(),
+                 QStringLiteral("example.vantorel.VantorelPro"));
+    }
+
+    void everyControlHasAnAccessibleName() {
+        QStringList unnamed;
+        const QList<QWidget *> widgets = m_f->form->findChildren<QWidget *>();
+        for (QWidget *w : widgets) {
+            const bool control = w->focusPolicy() != Qt::NoFocus ||
+                                 qobject_cast<QAbstractButton *>(w) || qobject_cast<TextPane *>(w);
+            if (!control || !w->isVisibleTo(m_f->form.get()))
+                continue;
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
+            if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed.append(w->objectName() + QLatin1Char(':') +
+                               QLatin1String(w->metaObject()->className()));
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char(' '))));
+        QStringList titles;
+        for (QAction *menu : m_f->form->menuBar()->actions())
+            titles.append(menu->text());
+        QCOMPARE(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&View"),
+                                      QStringLiteral("&Command"), QStringLiteral("&Help")}));
+    }
+
+    // "<BODY>" or a file name holding "<" reach the user as written.
+    void messageBoxesShowPlainText() {
+        QtDialogService dialogs;
+        QString shown;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown = box->text();
+            format = box->textFormat();
+            box->accept();
+        });
+        dialogs.error(m_f->form.get(), QStringLiteral("Can not find <BODY> tag"));
+        QCOMPARE(shown, QStringLiteral("Can not find <BODY> tag"));
+        QCOMPARE(format, Qt::PlainText);
+    }
+
+    void fileDialogFiltersShowFilesWithoutADot() {
+        QCOMPARE(QtDialogService::nameFilters(FileDialogSettings::htmlSave().filter),
+                 (QStringList{QStringLiteral("HTML Files (*.htm *.html)"),
+                              QStringLiteral("All Files (*)")}));
+        QCOMPARE(
+            QtDialogService::nameFilters(FileDialogSettings::textSave().filter),
+            (QStringList{QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*)")}));
+    }
+
+    // With the fonts ./run installs, every caption fits at the starting size.
+    void captionsShowWholeAtTheStartingSize() {
+        for (const PaneToolbar *bar : m_f->form->ui().toolbars) {
+            for (const QToolButton *b : bar->findChildren<QToolButton *>()) {
+                if (b->toolButtonStyle() != Qt::ToolButtonTextUnderIcon)
+                    continue;
+                QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) <= b->width() - 6,
+                         qPrintable(b->text()));
+            }
+        }
+        m_f->form->setMode(TForm1::BrowserModeTab);
+        QCoreApplication::processEvents();
+        QTabBar *tabs = m_f->form->ui().resultTabs->tabBar();
+        const QRect last = tabs->tabRect(tabs->count() - 1);
+        QVERIFY2(last.right() <= tabs->width(),
+                 qPrintable(QStringLiteral("%1 > %2, tabs %3")
+                                .arg(last.right())
+                                .arg(tabs->width())
+                                .arg(m_f->form->ui().resultTabs->width())));
+        for (int i = 0; i < tabs->count(); ++i)
+            QVERIFY(tabs->tabRect(i).width() >=
+                    tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)));
     }
 
     void errorsAreDroppedWhileRunningAndEndTheProgramWhenClosing() {
