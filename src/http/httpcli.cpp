@@ -1,9 +1,9 @@
 #include "http/httpcli.h"
 
-#include "text/addressreader.h"
 #include "http/ehttpexception.h"
 #include "http/socketerrors.h"
 #include "http/tlserrors.h"
+#include "text/addressreader.h"
 #include "text/asciicase.h"
 
 #include <QEventLoop>
@@ -63,6 +63,11 @@ QByteArray THttpCli::TlsSummary() const {
 }
 
 void THttpCli::addCaCertificates(const QList<QSslCertificate> &certificates) {
+    if (certificates.isEmpty())
+        return;
+    // Read once: a socket's own list replaces the system's, which loads on demand otherwise.
+    if (m_caCertificates.isEmpty())
+        m_caCertificates = QSslConfiguration::systemCaCertificates();
     m_caCertificates += certificates;
 }
 
@@ -235,8 +240,7 @@ void THttpCli::connectTo(const QHostAddress &address) {
     if (tls) {
         if (!m_caCertificates.isEmpty()) {
             QSslConfiguration configuration = tls->sslConfiguration();
-            configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() +
-                                            m_caCertificates);
+            configuration.setCaCertificates(m_caCertificates);
             tls->setSslConfiguration(configuration);
         }
         // The name the certificate must carry, also sent as SNI: the socket connects to the

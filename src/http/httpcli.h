@@ -114,7 +114,7 @@ private:
     bool m_closeAfterRead = false;
     HttpRules::Target m_authTarget;
     QByteArray m_authorization;
-    QList<QSslCertificate> m_caCertificates;
+    QList<QSslCertificate> m_caCertificates; // the system's and the added ones; empty: default
     bool m_ignoreCertificateFaults = false;
     QList<QSslError> m_certificateFaults;
     bool m_handshaking = false;
