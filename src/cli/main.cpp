@@ -127,7 +127,7 @@ int runHttp(int argc, char **argv) {
     CliTarget target(url, document);
     HttpLogWriter writer(&client, &target);
     client.setURL(url);
-    client.addCaCertificates(authorities);
+    client.setCaCertificates(authorities);
     client.setIgnoreCertificateFaults(insecure);
     int status = 0;
     try {

@@ -6,8 +6,8 @@
 
 // What the client records about one request of a fetch (the typed address or one relocation):
 // enough to draw a waterfall and to write an HTTP Archive. Times are microseconds from the hop's
-// start, -1 for a phase that did not happen (yet); they are taken at phase changes and once per
-// read, never per byte.
+// start, -1 for a phase that did not happen (yet); they are taken at phase changes only, never
+// per read. The last byte is when reading ended: the server's close in HTTP/1.0, or the hop's end.
 struct HopTiming final {
     enum class End { Running, Relocated, Done, Failed, Aborted };
 

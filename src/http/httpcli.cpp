@@ -17,6 +17,7 @@
 namespace {
 constexpr int rqTypeGet = 0;
 constexpr int failedStatus = 404;
+constexpr qint64 tlsReadBuffer = 64 * 1024;
 
 QByteArray faultText(const QList<QSslError> &faults, const QByteArray &host) {
     QByteArray text;
@@ -60,15 +61,6 @@ THttpCli::THttpCli(QObject *parent) : QObject(parent) {
 
 QByteArray THttpCli::TlsSummary() const {
     return m_hops.isEmpty() ? QByteArray() : m_hops.constLast().tlsSummary();
-}
-
-void THttpCli::addCaCertificates(const QList<QSslCertificate> &certificates) {
-    if (certificates.isEmpty())
-        return;
-    // Read once: a socket's own list replaces the system's, which loads on demand otherwise.
-    if (m_caCertificates.isEmpty())
-        m_caCertificates = QSslConfiguration::systemCaCertificates();
-    m_caCertificates += certificates;
 }
 
 THttpCli::~THttpCli() {
@@ -149,6 +141,9 @@ void THttpCli::endHop(HopTiming::End end, int error) {
     h.end = end;
     h.error = error;
     h.ended = hopTime();
+    // Reading ends at the server's close, a relocation, a status of 400 or more, or here.
+    if (h.firstByte >= 0 && h.lastByte < 0)
+        h.lastByte = h.ended;
     Q_EMIT OnHopEnded(static_cast<int>(m_hops.size() - 1));
 }
 
@@ -246,6 +241,9 @@ void THttpCli::connectTo(const QHostAddress &address) {
         // The name the certificate must carry, also sent as SNI: the socket connects to the
         // address already looked up.
         tls->setPeerVerifyName(QString::fromUtf8(m_target.host));
+        // Below malloc's mapping threshold: larger buffers are mapped and unmapped on every
+        // read, which costs a page fault per page of the document.
+        tls->setReadBufferSize(tlsReadBuffer);
         connect(tls, &QSslSocket::encrypted, this, [this, serial] {
             if (serial == m_serial)
                 encrypted();
@@ -357,10 +355,9 @@ void THttpCli::readAvailable() {
         const qint64 n = m_socket->read(m_buffer, sizeof m_buffer);
         if (n <= 0)
             return;
-        HopTiming &h = hop();
-        h.lastByte = hopTime();
-        if (h.firstByte < 0) {
-            h.firstByte = h.lastByte;
+        // No clock per read: reading the clock can be a system call.
+        if (m_hops.constLast().firstByte < 0) {
+            hop().firstByte = hopTime();
             Q_EMIT OnHopChanged(static_cast<int>(m_hops.size() - 1));
             if (serial != m_serial)
                 return;
@@ -497,6 +494,8 @@ void THttpCli::followRelocation() {
 
 void THttpCli::remoteClosed() {
     const quint64 serial = m_serial;
+    if (m_hops.constLast().firstByte >= 0)
+        hop().lastByte = hopTime();
     // Bytes still buffered belong to the document.
     readAvailable();
     if (serial != m_serial)

@@ -42,8 +42,11 @@ public:
     // One record per request of the current (or last) fetch, relocations included.
     const QList<HopTiming> &Hops() const { return m_hops; }
 
-    // Certificate authorities trusted besides the system's, for https.
-    void addCaCertificates(const QList<QSslCertificate> &certificates);
+    // The certificate authorities https trusts instead of the system's (as curl's --cacert);
+    // empty: the system's, which load on demand.
+    void setCaCertificates(const QList<QSslCertificate> &certificates) {
+        m_caCertificates = certificates;
+    }
     // Goes on past a certificate that does not verify (the fault is still given as a message).
     void setIgnoreCertificateFaults(bool ignore) { m_ignoreCertificateFaults = ignore; }
 
@@ -114,7 +117,7 @@ private:
     bool m_closeAfterRead = false;
     HttpRules::Target m_authTarget;
     QByteArray m_authorization;
-    QList<QSslCertificate> m_caCertificates; // the system's and the added ones; empty: default
+    QList<QSslCertificate> m_caCertificates;
     bool m_ignoreCertificateFaults = false;
     QList<QSslError> m_certificateFaults;
     bool m_handshaking = false;

@@ -153,7 +153,7 @@ void TestHttpNginx::relocationAndCookie() {
 void TestHttpNginx::https() {
     // http -> https; the document bytes as the file holds them.
     THttpCli client;
-    client.addCaCertificates(
+    client.setCaCertificates(
         QSslCertificate::fromPath(QStringLiteral(VANTOREL_TEST_DATA "/tls/ca.pem")));
     RecordingTarget target;
     HttpLogWriter writer(&client, &target);

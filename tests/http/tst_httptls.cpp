@@ -84,7 +84,7 @@ struct Fetch final {
     HttpLogWriter writer{&client, &target};
     int failure = 0;
 
-    Fetch() { client.addCaCertificates(testCa()); }
+    Fetch() { client.setCaCertificates(testCa()); }
 
     void get(const QByteArray &url) {
         target.address = url;
