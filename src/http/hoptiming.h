@@ -12,7 +12,7 @@ struct HopTiming final {
     enum class End { Running, Relocated, Done, Failed, Aborted };
 
     QByteArray address; // as the log shows it: password masked
-    QByteArray url;     // scheme://host[:port]path of the request, for archives
+    QByteArray url;     // scheme://host[:port]path of the request (no credentials), for archives
     QByteArray host;
     QByteArray remoteAddress; // the IPv4 address connected to
     quint16 remotePort = 0;

@@ -159,7 +159,7 @@ void THttpCli::startLookup(const HttpRules::Target &target) {
     m_handshaking = false;
     m_hops.append(HopTiming());
     hop().address = AddressReader::maskedPassword(m_location);
-    hop().url = AddressReader::maskedPassword(HttpRules::urlOf(target));
+    hop().url = HttpRules::urlOf(target);
     hop().host = target.host;
     hop().tls = target.tls;
     hop().started = QDateTime::currentDateTimeUtc();
@@ -292,7 +292,8 @@ void THttpCli::connectTo(const QHostAddress &address) {
                     remoteClosed();
                     return;
                 }
-                if (m_handshaking) {
+                if (m_handshaking || error == QAbstractSocket::SslInternalError ||
+                    error == QAbstractSocket::SslInvalidUserDataError) {
                     tlsFailed();
                     return;
                 }
@@ -333,7 +334,7 @@ void THttpCli::sendRequest() {
 }
 
 void THttpCli::tlsFailed() {
-    // Nothing of the request was sent: it is written only once the handshake is done.
+    // During the handshake nothing of the request was sent: it is written only once it is done.
     const quint64 serial = m_serial;
     if (!m_certificateFaults.isEmpty() && !m_ignoreCertificateFaults) {
         Q_EMIT OnMessage(QByteArrayLiteral("Certificate not accepted: ") +
@@ -343,10 +344,12 @@ void THttpCli::tlsFailed() {
                  QByteArrayLiteral("Certificate not accepted"));
         return;
     }
-    Q_EMIT OnMessage(QByteArrayLiteral("TLS handshake failed: ") +
-                     m_socket->errorString().toUtf8() + " (host: " + m_target.host + ')');
+    const QByteArray what = m_handshaking ? QByteArrayLiteral("TLS handshake failed")
+                                          : QByteArrayLiteral("TLS connection failed");
+    Q_EMIT OnMessage(what + ": " + m_socket->errorString().toUtf8() + " (host: " + m_target.host +
+                     ')');
     if (serial == m_serial)
-        fail(TlsErrors::ChannelError, QByteArrayLiteral("TLS handshake failed"));
+        fail(TlsErrors::ChannelError, what);
 }
 
 void THttpCli::readAvailable() {
