@@ -1,9 +1,9 @@
 #include "http/httpcli.h"
 
+#include "text/addressreader.h"
 #include "http/ehttpexception.h"
 #include "http/socketerrors.h"
 #include "http/tlserrors.h"
-#include "text/addressreader.h"
 #include "text/asciicase.h"
 
 #include <QEventLoop>
