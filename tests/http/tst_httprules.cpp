@@ -1,7 +1,7 @@
+#include "text/addressreader.h"
 #include "http/httprules.h"
 #include "http/responsereader.h"
 #include "http/tlserrors.h"
-#include "text/addressreader.h"
 
 #include <QTest>
 
