@@ -1,6 +1,7 @@
 #!/bin/bash
 # Fetch benchmark against a loopback nginx: `vantorel-cli http` against `curl --http1.0` for a
-# 64 MB document (median of 5 each), then the GUI path for 16 MB and 64 MB.
+# 64 MB document over http and over https (certificate from the test CA; median of 5 each), then
+# the GUI path for 16 MB and 64 MB.
 # Usage: bench/http/run.sh BUILD_DIR   (configured with -DVANTOREL_BUILD_BENCH=ON and built)
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
@@ -13,7 +14,10 @@ trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "
 mkdir -p "$tmp/www"
 head -c $((16 * 1024 * 1024)) /dev/urandom > "$tmp/www/16m.bin"
 head -c $((64 * 1024 * 1024)) /dev/urandom > "$tmp/www/64m.bin"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+port=$(free_port)
+tls_port=$(free_port)
+tls_data=$(cd "$(dirname "$0")/../../tests/data/tls" && pwd)
 cat > "$tmp/nginx.conf" <<CONF
 pid $tmp/nginx.pid;
 error_log $tmp/error.log;
@@ -24,6 +28,11 @@ http {
   uwsgi_temp_path $tmp/uwsgi; scgi_temp_path $tmp/scgi;
   sendfile on;
   server { listen 127.0.0.1:$port; root $tmp/www; }
+  server {
+    listen 127.0.0.1:$tls_port ssl; root $tmp/www;
+    ssl_certificate $tls_data/server.pem; ssl_certificate_key $tls_data/server.key;
+    ssl_protocols TLSv1.2 TLSv1.3;
+  }
 }
 CONF
 "$nginx" -p "$tmp" -c "$tmp/nginx.conf" -g 'daemon off; master_process off;' &
@@ -37,6 +46,13 @@ url="http://127.0.0.1:$port/64m.bin"
 curl_t=$(for _ in 1 2 3 4 5; do timeit curl --http1.0 -s -o /dev/null "$url"; done | median)
 cli_t=$(for _ in 1 2 3 4 5; do timeit "$cli" http "$url" --document /dev/null; done | median)
 printf 'cli 64 MB: vantorel-cli %.3f s, curl %.3f s, ratio %.2f (goal <= 1.2)\n' \
+  "$cli_t" "$curl_t" "$(echo "$cli_t / $curl_t" | bc -l)"
+
+url="https://localhost:$tls_port/64m.bin"
+ca="$tls_data/ca.pem"
+curl_t=$(for _ in 1 2 3 4 5; do timeit curl --http1.0 -s -o /dev/null --cacert "$ca" "$url"; done | median)
+cli_t=$(for _ in 1 2 3 4 5; do timeit "$cli" http "$url" --cacert "$ca" --document /dev/null; done | median)
+printf 'cli 64 MB https: vantorel-cli %.3f s, curl %.3f s, ratio %.2f (goal <= 1.2)\n' \
   "$cli_t" "$curl_t" "$(echo "$cli_t / $curl_t" | bc -l)"
 
 if [ -x "$gui" ]; then

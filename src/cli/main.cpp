@@ -1,9 +1,12 @@
 #include "http/ehttpexception.h"
+#include "http/harwriter.h"
 #include "http/httpcli.h"
 #include "http/httplogtarget.h"
 #include "http/httplogwriter.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QSslCertificate>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,7 +22,8 @@ constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
 
 int usage() {
-    std::fputs("usage: vantorel-cli http URL [--document FILE]\n"
+    std::fputs("usage: vantorel-cli http URL [--document FILE] [--har FILE] [--cacert FILE]"
+               " [--insecure]\n"
                "       vantorel-cli page URL --out DIR\n",
                stderr);
     return exitUsage;
@@ -58,15 +62,29 @@ private:
 };
 
 int runHttp(int argc, char **argv) {
-    // vantorel-cli http URL [--document FILE]; the address is taken byte for byte.
+    // vantorel-cli http URL [--document FILE] [--har FILE] [--cacert FILE] [--insecure]; the
+    // address is taken byte for byte.
     QByteArray url;
     const char *documentPath = nullptr;
+    const char *harPath = nullptr;
+    QList<const char *> caPaths;
+    bool insecure = false;
     bool haveUrl = false;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--document") == 0) {
             if (documentPath || i + 1 >= argc)
                 return usage();
             documentPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--har") == 0) {
+            if (harPath || i + 1 >= argc)
+                return usage();
+            harPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--cacert") == 0) {
+            if (i + 1 >= argc)
+                return usage();
+            caPaths.append(argv[++i]);
+        } else if (std::strcmp(argv[i], "--insecure") == 0) {
+            insecure = true;
         } else if (!haveUrl) {
             url = QByteArray(argv[i]);
             haveUrl = true;
@@ -78,6 +96,18 @@ int runHttp(int argc, char **argv) {
         return usage();
 
     QCoreApplication app(argc, argv);
+    QList<QSslCertificate> authorities;
+    for (const char *path : caPaths) {
+        QFile file(QString::fromLocal8Bit(path));
+        const QList<QSslCertificate> read = file.open(QIODevice::ReadOnly)
+                                                ? QSslCertificate::fromDevice(&file, QSsl::Pem)
+                                                : QList<QSslCertificate>();
+        if (read.isEmpty()) {
+            std::fprintf(stderr, "vantorel-cli: no PEM certificate in %s\n", path);
+            return exitFailed;
+        }
+        authorities += read;
+    }
     std::FILE *document = nullptr;
     if (documentPath) {
         document = std::fopen(documentPath, "wb");
@@ -97,6 +127,8 @@ int runHttp(int argc, char **argv) {
     CliTarget target(url, document);
     HttpLogWriter writer(&client, &target);
     client.setURL(url);
+    client.setCaCertificates(authorities);
+    client.setIgnoreCertificateFaults(insecure);
     int status = 0;
     try {
         client.Get();
@@ -105,6 +137,15 @@ int runHttp(int argc, char **argv) {
     }
     if (std::fflush(stdout) != 0 || target.failed())
         status = exitFailed;
+    if (harPath) {
+        QFile har(QString::fromLocal8Bit(harPath));
+        const QByteArray json =
+            HarWriter::write(client.Hops(), QByteArrayLiteral("Vantorel Pro"), VANTOREL_VERSION);
+        if (!har.open(QIODevice::WriteOnly) || har.write(json) != json.size() || !har.flush()) {
+            std::fprintf(stderr, "vantorel-cli: cannot write %s\n", harPath);
+            status = exitFailed;
+        }
+    }
     if (document && std::fclose(document) != 0) {
         std::fprintf(stderr, "vantorel-cli: cannot write %s\n", documentPath);
         status = exitFailed;

@@ -3,19 +3,65 @@
 #include "text/addressreader.h"
 #include "http/ehttpexception.h"
 #include "http/socketerrors.h"
+#include "http/tlserrors.h"
 #include "text/asciicase.h"
 
 #include <QEventLoop>
 #include <QHostInfo>
+#include <QSslCipher>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
 namespace {
 constexpr int rqTypeGet = 0;
 constexpr int failedStatus = 404;
+constexpr qint64 tlsReadBuffer = 64 * 1024;
+
+QByteArray faultText(const QList<QSslError> &faults, const QByteArray &host) {
+    QByteArray text;
+    for (const QSslError &e : faults) {
+        if (!text.isEmpty())
+            text += "; ";
+        text += e.errorString().toUtf8();
+    }
+    return text + " (host: " + host + ')';
+}
+
+QByteArray certificateName(const QSslCertificate &c, bool issuer) {
+    const QStringList cn = issuer ? c.issuerInfo(QSslCertificate::CommonName)
+                                  : c.subjectInfo(QSslCertificate::CommonName);
+    if (!cn.isEmpty())
+        return "CN=" + cn.constFirst().toUtf8();
+    return (issuer ? c.issuerDisplayName() : c.subjectDisplayName()).toUtf8();
+}
+
+// The request block's lines as an archive shows them: the credentials masked.
+QList<QByteArray> requestLines(const QByteArray &block) {
+    QList<QByteArray> lines = block.split('\n');
+    lines.removeLast(); // after the final LF
+    lines.removeLast(); // the empty line ending the block
+    for (QByteArray &line : lines) {
+        line.chop(1); // CR
+        if (line.startsWith("Authorization: Basic "))
+            line = QByteArrayLiteral("Authorization: Basic ****");
+    }
+    return lines;
+}
 } // namespace
 
-THttpCli::THttpCli(QObject *parent) : QObject(parent) {}
+THttpCli::THttpCli(QObject *parent) : QObject(parent) {
+    // First of the message's receivers, so the hop has it before any handler runs.
+    connect(this, &THttpCli::OnMessage, this, [this](const QByteArray &text) {
+        if (!m_hops.isEmpty())
+            m_hops.last().messages.append(text);
+    });
+}
+
+QByteArray THttpCli::TlsSummary() const {
+    return m_hops.isEmpty() ? QByteArray() : m_hops.constLast().tlsSummary();
+}
 
 THttpCli::~THttpCli() {
     if (m_lookupId >= 0)
@@ -39,6 +85,7 @@ void THttpCli::Get() {
     m_documentName = HttpRules::documentName(m_url);
     m_location = m_url;
     m_relocations = 0;
+    m_hops.clear();
 
     const Address address = AddressReader::read(m_url);
     if (address.host.isEmpty()) {
@@ -46,12 +93,13 @@ void THttpCli::Get() {
         m_reasonPhrase = QByteArrayLiteral("No host name in the address");
         throw EHttpException(m_reasonPhrase, m_statusCode);
     }
-    // Credentials go only to the host the user named, and only within this fetch.
-    m_authHost = address.host;
     m_authorization = address.user.isEmpty() ? QByteArray() : address.user + ':' + address.password;
 
     HttpRules::Target target{address.host, 80, address.path};
+    target.tls = HttpRules::isTlsScheme(address.scheme);
     m_nextValid = HttpRules::portOf(address, &target.port);
+    // Credentials go only to the scheme, host and port the user named, and only within this fetch.
+    m_authTarget = target;
     startLookup(target);
 
     QEventLoop loop;
@@ -82,7 +130,21 @@ void THttpCli::Abort() {
     }
     if (hadDocument)
         Q_EMIT OnDocEnd();
+    endHop(HopTiming::End::Aborted, SocketErrors::Aborted);
     Q_EMIT OnRequestDone(rqTypeGet, SocketErrors::Aborted);
+}
+
+void THttpCli::endHop(HopTiming::End end, int error) {
+    if (m_hops.isEmpty() || m_hops.constLast().end != HopTiming::End::Running)
+        return;
+    HopTiming &h = hop();
+    h.end = end;
+    h.error = error;
+    h.ended = hopTime();
+    // Reading ends at the server's close, a relocation, a status of 400 or more, or here.
+    if (h.firstByte >= 0 && h.lastByte < 0)
+        h.lastByte = h.ended;
+    Q_EMIT OnHopEnded(static_cast<int>(m_hops.size() - 1));
 }
 
 void THttpCli::startLookup(const HttpRules::Target &target) {
@@ -93,12 +155,27 @@ void THttpCli::startLookup(const HttpRules::Target &target) {
     m_documentSeen = false;
     m_closeAfterRead = false;
     m_dnsResult.clear();
+    m_certificateFaults.clear();
+    m_handshaking = false;
+    m_hops.append(HopTiming());
+    hop().address = AddressReader::maskedPassword(m_location);
+    hop().url = HttpRules::urlOf(target);
+    hop().host = target.host;
+    hop().tls = target.tls;
+    hop().started = QDateTime::currentDateTimeUtc();
+    m_hopClock.start();
     const quint64 serial = m_serial;
+    const int index = static_cast<int>(m_hops.size() - 1);
+    // After the lookup is under way: a handler may end the request.
+    auto begun = [this, index] {
+        Q_EMIT OnHopChanged(index);
+    };
     if (!m_nextValid) {
         QTimer::singleShot(0, this, [this, serial] {
             if (serial == m_serial)
                 fail(SocketErrors::AddressNotAvailable, QByteArrayLiteral("Invalid port"));
         });
+        begun();
         return;
     }
     QHostAddress literal;
@@ -108,6 +185,7 @@ void THttpCli::startLookup(const HttpRules::Target &target) {
             if (serial == m_serial)
                 lookedUp(literal);
         });
+        begun();
         return;
     }
     m_lookupId = QHostInfo::lookupHost(
@@ -128,25 +206,74 @@ void THttpCli::startLookup(const HttpRules::Target &target) {
             }
             fail(SocketErrors::NoAddress, QByteArrayLiteral("Host has no IPv4 address"));
         });
+    begun();
 }
 
 void THttpCli::lookedUp(const QHostAddress &address) {
     m_dnsResult = address.toString().toLatin1();
+    hop().lookupDone = hopTime();
+    hop().remoteAddress = m_dnsResult;
+    hop().remotePort = m_target.port;
+    const quint64 serial = m_serial;
+    Q_EMIT OnHopChanged(static_cast<int>(m_hops.size() - 1));
+    if (serial != m_serial)
+        return;
+    if (m_target.tls && !QSslSocket::supportsSsl()) {
+        Q_EMIT OnMessage(QByteArrayLiteral("TLS is not available on this system"));
+        if (serial == m_serial)
+            fail(TlsErrors::ChannelError, QByteArrayLiteral("TLS not available"));
+        return;
+    }
     connectTo(address);
 }
 
 void THttpCli::connectTo(const QHostAddress &address) {
     m_state = State::Connecting;
     const quint64 serial = m_serial;
-    m_socket = new QTcpSocket(this);
-    connect(m_socket, &QTcpSocket::connected, this, [this, serial] {
+    QSslSocket *tls = m_target.tls ? new QSslSocket(this) : nullptr;
+    m_socket = tls ? tls : new QTcpSocket(this);
+    if (tls) {
+        if (!m_caCertificates.isEmpty()) {
+            QSslConfiguration configuration = tls->sslConfiguration();
+            configuration.setCaCertificates(m_caCertificates);
+            tls->setSslConfiguration(configuration);
+        }
+        // The name the certificate must carry, also sent as SNI: the socket connects to the
+        // address already looked up.
+        tls->setPeerVerifyName(QString::fromUtf8(m_target.host));
+        // Below malloc's mapping threshold: larger buffers are mapped and unmapped on every
+        // read, which costs a page fault per page of the document.
+        tls->setReadBufferSize(tlsReadBuffer);
+        connect(tls, &QSslSocket::encrypted, this, [this, serial] {
+            if (serial == m_serial)
+                encrypted();
+        });
+        connect(tls, &QSslSocket::sslErrors, this,
+                [this, serial, tls](const QList<QSslError> &faults) {
+                    if (serial != m_serial)
+                        return;
+                    m_certificateFaults = faults;
+                    for (const QSslError &e : faults)
+                        hop().certificateFaults.append(e.errorString().toUtf8());
+                    if (!m_ignoreCertificateFaults)
+                        return; // the handshake fails next: tlsFailed
+                    tls->ignoreSslErrors();
+                    Q_EMIT OnMessage(QByteArrayLiteral("Certificate fault ignored (insecure): ") +
+                                     faultText(faults, m_target.host));
+                });
+    }
+    connect(m_socket, &QTcpSocket::connected, this, [this, serial, tls] {
         if (serial != m_serial)
             return;
-        m_state = State::Receiving;
-        const bool sendCredentials =
-            !m_authorization.isNull() && AsciiCase::equalIgnoringCase(m_target.host, m_authHost);
-        m_socket->write(
-            HttpRules::requestBlock(m_target, sendCredentials ? m_authorization : QByteArray()));
+        hop().connected = hopTime();
+        if (!tls) {
+            sendRequest();
+            return;
+        }
+        m_handshaking = true;
+        Q_EMIT OnHopChanged(static_cast<int>(m_hops.size() - 1));
+        if (serial == m_serial)
+            tls->startClientEncryption();
     });
     connect(m_socket, &QTcpSocket::readyRead, this, [this, serial] {
         if (serial == m_serial)
@@ -165,10 +292,64 @@ void THttpCli::connectTo(const QHostAddress &address) {
                     remoteClosed();
                     return;
                 }
+                if (m_handshaking || error == QAbstractSocket::SslInternalError ||
+                    error == QAbstractSocket::SslInvalidUserDataError) {
+                    tlsFailed();
+                    return;
+                }
                 fail(SocketErrors::fromSocket(error, m_socket->errorString()),
                      m_socket->errorString().toLatin1());
             });
     m_socket->connectToHost(address, m_target.port);
+}
+
+void THttpCli::encrypted() {
+    m_handshaking = false;
+    auto *tls = static_cast<QSslSocket *>(m_socket);
+    HopTiming &h = hop();
+    h.tlsDone = hopTime();
+    const QSslCipher cipher = tls->sessionCipher();
+    h.tlsVersion = cipher.protocolString().toUtf8();
+    h.tlsCipher = cipher.name().toUtf8();
+    const QSslCertificate certificate = tls->peerCertificate();
+    h.certificateSubject = certificateName(certificate, false);
+    h.certificateIssuer = certificateName(certificate, true);
+    h.certificateValidUntil = certificate.expiryDate().toUTC().toString(u"yyyy-MM-dd").toUtf8();
+    sendRequest();
+}
+
+void THttpCli::sendRequest() {
+    m_state = State::Receiving;
+    const bool sendCredentials = !m_authorization.isNull() && m_target.tls == m_authTarget.tls &&
+                                 m_target.port == m_authTarget.port &&
+                                 AsciiCase::equalIgnoringCase(m_target.host, m_authTarget.host);
+    const QByteArray block =
+        HttpRules::requestBlock(m_target, sendCredentials ? m_authorization : QByteArray());
+    m_socket->write(block);
+    m_socket->flush();
+    hop().requestLines = requestLines(block);
+    hop().requestBytes = block.size();
+    hop().requestSent = hopTime();
+    Q_EMIT OnHopChanged(static_cast<int>(m_hops.size() - 1));
+}
+
+void THttpCli::tlsFailed() {
+    // During the handshake nothing of the request was sent: it is written only once it is done.
+    const quint64 serial = m_serial;
+    if (!m_certificateFaults.isEmpty() && !m_ignoreCertificateFaults) {
+        Q_EMIT OnMessage(QByteArrayLiteral("Certificate not accepted: ") +
+                         faultText(m_certificateFaults, m_target.host));
+        if (serial == m_serial)
+            fail(TlsErrors::fromCertificateFaults(m_certificateFaults),
+                 QByteArrayLiteral("Certificate not accepted"));
+        return;
+    }
+    const QByteArray what = m_handshaking ? QByteArrayLiteral("TLS handshake failed")
+                                          : QByteArrayLiteral("TLS connection failed");
+    Q_EMIT OnMessage(what + ": " + m_socket->errorString().toUtf8() + " (host: " + m_target.host +
+                     ')');
+    if (serial == m_serial)
+        fail(TlsErrors::ChannelError, what);
 }
 
 void THttpCli::readAvailable() {
@@ -177,6 +358,13 @@ void THttpCli::readAvailable() {
         const qint64 n = m_socket->read(m_buffer, sizeof m_buffer);
         if (n <= 0)
             return;
+        // No clock per read: reading the clock can be a system call.
+        if (m_hops.constLast().firstByte < 0) {
+            hop().firstByte = hopTime();
+            Q_EMIT OnHopChanged(static_cast<int>(m_hops.size() - 1));
+            if (serial != m_serial)
+                return;
+        }
         if (!handleRead(m_buffer, n, serial))
             return;
     }
@@ -186,8 +374,11 @@ bool THttpCli::handleRead(const char *data, qsizetype size, quint64 serial) {
     qsizetype offset = 0;
     for (;;) {
         qsizetype used = 0;
+        const bool inHeader = !m_reader.inDocument();
         const ResponseReader::Event event = m_reader.next(data + offset, size - offset, &used);
         offset += used;
+        if (inHeader)
+            hop().headerBytes += used;
         switch (event) {
         case ResponseReader::Event::None:
             if (m_closeAfterRead) {
@@ -208,6 +399,11 @@ bool THttpCli::handleRead(const char *data, qsizetype size, quint64 serial) {
             const bool relocating = !headerless && m_relocationPending && !m_closeAfterRead;
             if (headerless && m_contentType.isEmpty())
                 m_contentType = QByteArrayLiteral("text/html");
+            // Without a header, what was read so far is the document's beginning.
+            if (headerless) {
+                hop().headerBytes = 0;
+                hop().contentType = m_contentType;
+            }
             if (!headerless && !relocating)
                 m_documentName = HttpRules::renamedForContent(m_documentName, m_contentType);
             Q_EMIT OnHeaderEnd();
@@ -221,6 +417,7 @@ bool THttpCli::handleRead(const char *data, qsizetype size, quint64 serial) {
         }
         case ResponseReader::Event::Document:
             m_documentSeen = true;
+            hop().documentBytes += m_reader.documentSize();
             Q_EMIT OnDocData(m_reader.documentData(), static_cast<int>(m_reader.documentSize()));
             if (serial != m_serial)
                 return false;
@@ -239,27 +436,33 @@ bool THttpCli::handleRead(const char *data, qsizetype size, quint64 serial) {
 void THttpCli::handleLine(const QByteArray &line) {
     const quint64 serial = m_serial;
     m_receivedHeader.append(line);
+    hop().responseLines.append(line);
     const HttpRules::HeaderLine h = HttpRules::readHeaderLine(line);
     switch (h.kind) {
     case HttpRules::HeaderLine::Kind::Status:
         m_statusCode = h.statusCode;
         m_reasonPhrase = h.value;
+        hop().statusCode = h.statusCode;
+        hop().reasonPhrase = h.value;
         if (m_statusCode >= 400)
             m_closeAfterRead = true;
         break;
     case HttpRules::HeaderLine::Kind::ContentType:
         m_contentType = AsciiCase::lower(h.value);
+        hop().contentType = m_contentType;
         break;
     case HttpRules::HeaderLine::Kind::Cookie: {
         bool accept = true;
         Q_EMIT OnCookie(h.value, accept);
         if (serial != m_serial)
             return;
+        hop().cookies.append({h.value, accept});
         break;
     }
     case HttpRules::HeaderLine::Kind::Location: {
         HttpRules::Relocation r;
         m_relocationPending = true;
+        hop().location = h.value;
         m_nextValid = HttpRules::relocate(m_target, h.value, &r);
         if (m_nextValid) {
             m_next = r.target;
@@ -283,6 +486,9 @@ void THttpCli::followRelocation() {
             fail(SocketErrors::TooManyRelocations, QByteArrayLiteral("Too many relocations"));
         return;
     }
+    endHop(HopTiming::End::Relocated, 0);
+    if (serial != m_serial)
+        return;
     Q_EMIT OnLocationChange();
     if (serial != m_serial)
         return;
@@ -291,6 +497,8 @@ void THttpCli::followRelocation() {
 
 void THttpCli::remoteClosed() {
     const quint64 serial = m_serial;
+    if (m_hops.constLast().firstByte >= 0)
+        hop().lastByte = hopTime();
     // Bytes still buffered belong to the document.
     readAvailable();
     if (serial != m_serial)
@@ -322,6 +530,7 @@ void THttpCli::finish(int error) {
         m_loop->quit();
         m_loop = nullptr;
     }
+    endHop(error != 0 ? HopTiming::End::Failed : HopTiming::End::Done, error);
     Q_EMIT OnRequestDone(rqTypeGet, static_cast<quint16>(error));
 }
 

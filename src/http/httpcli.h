@@ -1,12 +1,16 @@
 #pragma once
 
+#include "http/hoptiming.h"
 #include "http/httprules.h"
 #include "http/responsereader.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QSslCertificate>
+#include <QSslError>
 
 class QEventLoop;
 class QTcpSocket;
@@ -33,6 +37,18 @@ public:
     const QByteArray &ReasonPhrase() const { return m_reasonPhrase; }
     int StatusCode() const { return m_statusCode; }
     bool busy() const { return m_state != State::Ready; }
+    // The current hop's TLS summary ("TLSv1.3 <cipher>, certificate ..."); empty over plain http.
+    QByteArray TlsSummary() const;
+    // One record per request of the current (or last) fetch, relocations included.
+    const QList<HopTiming> &Hops() const { return m_hops; }
+
+    // The certificate authorities https trusts instead of the system's (as curl's --cacert);
+    // empty: the system's, which load on demand.
+    void setCaCertificates(const QList<QSslCertificate> &certificates) {
+        m_caCertificates = certificates;
+    }
+    // Goes on past a certificate that does not verify (the fault is still given as a message).
+    void setIgnoreCertificateFaults(bool ignore) { m_ignoreCertificateFaults = ignore; }
 
     // Requests URL and returns when the request has ended; throws EHttpException when the status
     // code is then 400 or more. Without a host name it throws at once, with no event.
@@ -51,6 +67,9 @@ Q_SIGNALS:
     void OnRequestDone(int rqType, quint16 error);
     // A request ended by one of the client's own bounds says why, just before OnRequestDone.
     void OnMessage(const QByteArray &text);
+    // Hops()[index] was begun or passed a phase (not per byte); OnHopEnded when it is complete.
+    void OnHopChanged(int index);
+    void OnHopEnded(int index);
 
 private:
     enum class State { Ready, LookingUp, Connecting, Receiving };
@@ -58,6 +77,12 @@ private:
     void startLookup(const HttpRules::Target &target);
     void lookedUp(const QHostAddress &address);
     void connectTo(const QHostAddress &address);
+    void encrypted();
+    void sendRequest();
+    void tlsFailed();
+    HopTiming &hop() { return m_hops.last(); }
+    qint64 hopTime() const { return m_hopClock.nsecsElapsed() / 1000; }
+    void endHop(HopTiming::End end, int error);
     void readAvailable();
     bool handleRead(const char *data, qsizetype size, quint64 serial);
     void handleLine(const QByteArray &line);
@@ -90,7 +115,13 @@ private:
     int m_relocations = 0;
     bool m_documentSeen = false;
     bool m_closeAfterRead = false;
-    QByteArray m_authHost;
+    HttpRules::Target m_authTarget;
     QByteArray m_authorization;
+    QList<QSslCertificate> m_caCertificates;
+    bool m_ignoreCertificateFaults = false;
+    QList<QSslError> m_certificateFaults;
+    bool m_handshaking = false;
+    QList<HopTiming> m_hops;
+    QElapsedTimer m_hopClock;
     char m_buffer[ResponseReader::maxPiece];
 };

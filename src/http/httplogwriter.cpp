@@ -20,11 +20,16 @@ HttpLogWriter::HttpLogWriter(THttpCli *client, HttpLogTarget *target, QObject *p
             [this](const QByteArray &text) { HttpCli1Message(text); });
 }
 
+QList<QByteArray> HttpLogWriter::cookieLines(const QByteArray &data, bool accepted) {
+    return {QByteArrayLiteral("*** Vantorel Message: Coocie Received"),
+            QByteArrayLiteral("*** Coocie Data: ") + data,
+            accepted ? QByteArrayLiteral("*** Accepted: Yes")
+                     : QByteArrayLiteral("*** Accepted: No")};
+}
+
 void HttpLogWriter::HttpCli1Cookie(const QByteArray &data, bool &accept) {
-    m_target->appendLogLine(QByteArrayLiteral("*** Vantorel Message: Coocie Received"));
-    m_target->appendLogLine(QByteArrayLiteral("*** Coocie Data: ") + data);
-    m_target->appendLogLine(accept ? QByteArrayLiteral("*** Accepted: Yes")
-                                   : QByteArrayLiteral("*** Accepted: No"));
+    for (const QByteArray &line : cookieLines(data, accept))
+        m_target->appendLogLine(line);
 }
 
 void HttpLogWriter::HttpCli1HeaderData() {
@@ -39,6 +44,9 @@ void HttpLogWriter::HttpCli1HeaderEnd() {
     m_target->appendLogLine(QByteArrayLiteral("    Document Location: ") +
                             AddressReader::maskedPassword(m_client->Location()));
     m_target->appendLogLine(QByteArrayLiteral("    DNS Result: ") + m_client->DnsResult());
+    const QByteArray tls = m_client->TlsSummary();
+    if (!tls.isEmpty())
+        m_target->appendLogLine(QByteArrayLiteral("    TLS: ") + tls);
     m_target->appendLogLine(QByteArrayLiteral("    Content Type: ") + m_client->ContentType());
     m_target->appendLogLine(QByteArrayLiteral("    Reason Phrase: ") + m_client->ReasonPhrase());
     m_target->scrollLogToEnd();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 
 class HttpLogTarget;
@@ -20,6 +22,9 @@ public:
     void HttpCli1DocEnd();
     void HttpCli1RequestDone(int rqType, quint16 error);
     void HttpCli1Message(const QByteArray &text);
+
+    // The log lines of one cookie received.
+    static QList<QByteArray> cookieLines(const QByteArray &data, bool accepted);
 
 private:
     THttpCli *m_client;

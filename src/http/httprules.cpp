@@ -6,9 +6,25 @@
 
 namespace HttpRules {
 
+namespace {
+
+QByteArray schemeOf(const Target &target) {
+    return target.tls ? QByteArrayLiteral("https") : QByteArrayLiteral("http");
+}
+
+quint16 defaultPort(bool tls) {
+    return tls ? 443 : 80;
+}
+
+} // namespace
+
+bool isTlsScheme(const QByteArray &scheme) {
+    return AsciiCase::equalIgnoringCase(scheme, QByteArrayLiteral("https"));
+}
+
 bool portOf(const Address &address, quint16 *port) {
     if (!address.hasPort || address.port.isEmpty()) {
-        *port = 80;
+        *port = defaultPort(isTlsScheme(address.scheme));
         return true;
     }
     if (address.port.size() > 5)
@@ -23,6 +39,16 @@ bool portOf(const Address &address, quint16 *port) {
         return false;
     *port = static_cast<quint16>(value);
     return true;
+}
+
+QByteArray urlOf(const Target &target) {
+    // A path that is itself an address (see relocate) is the request's whole target.
+    if (!target.path.startsWith('/'))
+        return target.path;
+    QByteArray url = schemeOf(target) + "://" + target.host;
+    if (target.port != defaultPort(target.tls))
+        url += ':' + QByteArray::number(target.port);
+    return url + target.path;
 }
 
 QByteArray requestBlock(const Target &target, const QByteArray &authorization) {
@@ -105,11 +131,16 @@ bool relocate(const Target &current, const QByteArray &value, Relocation *out) {
     Target next = current;
     if (value.startsWith('/')) {
         next.path = value;
-        out->location = "http://" + current.host + value;
+        out->location = schemeOf(current) + "://" + current.host + value;
     } else if (value.contains("://")) {
         const Address a = AddressReader::read(value);
-        if (a.hasPort && !a.port.isEmpty() && !portOf(a, &next.port))
-            return false;
+        next.tls = isTlsScheme(a.scheme);
+        if (a.hasPort && !a.port.isEmpty()) {
+            if (!portOf(a, &next.port))
+                return false;
+        } else if (next.tls != current.tls) {
+            next.port = defaultPort(next.tls);
+        }
         next.host = a.host;
         // The reader turns a missing path into "/"; the address shown keeps the value's form.
         const qsizetype pathStart = value.indexOf('/', value.indexOf("://") + 3);
@@ -118,7 +149,7 @@ bool relocate(const Target &current, const QByteArray &value, Relocation *out) {
     } else {
         // Any other value, a bare name or a relative path, is taken under the root of the current
         // host, and the whole address becomes the request's path.
-        out->location = "http://" + current.host + "/" + value;
+        out->location = schemeOf(current) + "://" + current.host + "/" + value;
         next.path = out->location;
     }
     out->target = next;

@@ -16,10 +16,18 @@ struct Target final {
     QByteArray host;
     quint16 port = 80;
     QByteArray path;
+    bool tls = false; // https: over TLS
 };
 
-// The port of an address: 80 when none is named. False when the text is not a port number.
+// Whether a scheme asks for TLS: "https" in any letter case.
+bool isTlsScheme(const QByteArray &scheme);
+
+// The port of an address: 80 when none is named (443 for https). False when the text is not a
+// port number.
 bool portOf(const Address &address, quint16 *port);
+
+// The target as one absolute address, the default port left out: what archives call the URL.
+QByteArray urlOf(const Target &target);
 
 // The whole request block, every line ended by CR LF. `authorization` is user + ":" + password,
 // or null for no Authorization line.
@@ -40,7 +48,9 @@ QByteArray documentName(const QByteArray &url);
 QByteArray renamedForContent(const QByteArray &name, const QByteArray &contentType);
 
 // A "location" value read against the target being requested: the next target and the address
-// the log shows for it. False when the value names a port that is not a number.
+// the log shows for it. False when the value names a port that is not a number. A value without a
+// port keeps the current one, unless it changes between http and https: then the new scheme's
+// default port.
 struct Relocation final {
     Target target;
     QByteArray location;

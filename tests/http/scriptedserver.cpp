@@ -1,13 +1,23 @@
 #include "scriptedserver.h"
 
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
-ScriptedServer::ScriptedServer(const QList<QByteArray> &replies, Pieces pieces, QObject *parent)
-    : QObject(parent), m_server(new QTcpServer(this)), m_replies(replies), m_pieces(pieces) {
+ScriptedServer::ScriptedServer(const QList<QByteArray> &replies, Pieces pieces, QObject *parent,
+                               const QSslConfiguration &tls)
+    : QObject(parent), m_replies(replies), m_pieces(pieces) {
+    if (tls.isNull()) {
+        m_server = new QTcpServer(this);
+    } else {
+        auto *server = new QSslServer(this);
+        server->setSslConfiguration(tls);
+        m_server = server;
+    }
     m_server->listen(QHostAddress::LocalHost, 0);
-    connect(m_server, &QTcpServer::newConnection, this, [this] {
+    // A TLS connection is pending only once its handshake is done.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             socket->setParent(this);
             const qsizetype index = m_requests.size();
@@ -19,6 +29,12 @@ ScriptedServer::ScriptedServer(const QList<QByteArray> &replies, Pieces pieces, 
                 if (complete || !request.contains("\r\n\r\n"))
                     return;
                 const QByteArray reply = index < m_replies.size() ? m_replies.at(index) : "";
+                if (m_firstByteDelay > 0) {
+                    QTimer::singleShot(m_firstByteDelay, socket, [this, socket, reply] {
+                        sendNext(socket, cut(reply, m_pieces));
+                    });
+                    return;
+                }
                 sendNext(socket, cut(reply, m_pieces));
             });
         }

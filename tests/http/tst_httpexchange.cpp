@@ -180,14 +180,14 @@ void TestHttpExchange::exchange_data() {
         << QByteArray() << 0 << true;
     QTest::newRow("relocation without port keeps the port")
         << QByteArray("127.0.0.1:%P/")
-        << QList<QByteArray>{moved + "https://localhost/x?y\r\n\r\n", ok}
+        << QList<QByteArray>{moved + "http://localhost/x?y\r\n\r\n", ok}
         << QList<QByteArray>{request("/", "127.0.0.1"), request("/x?y", "localhost")}
-        << "HTTP/1.1 302 Moved\nLocation: https://localhost/x?y\n" +
-               summary("document.htm", "https://localhost/x?y", "", "Moved") +
+        << "HTTP/1.1 302 Moved\nLocation: http://localhost/x?y\n" +
+               summary("document.htm", "http://localhost/x?y", "", "Moved") +
                "*** Vantorel Message: URL Redirection\n*** from: 127.0.0.1:%P/\n"
-               "*** to: https://localhost/x?y\nHTTP/1.1 302 Moved\n"
-               "Location: https://localhost/x?y\n" +
-               okLog + summary("document.htm", "https://localhost/x?y", "text/plain", "OK") + done
+               "*** to: http://localhost/x?y\nHTTP/1.1 302 Moved\n"
+               "Location: http://localhost/x?y\n" +
+               okLog + summary("document.htm", "http://localhost/x?y", "text/plain", "OK") + done
         << QByteArray() << 0 << true;
     QTest::newRow("two relocations: bare name, then path")
         << QByteArray("127.0.0.1:%P/a/b.htm")

@@ -1,3 +1,4 @@
+#include "harcheck.h"
 #include "http/ehttpexception.h"
 #include "http/httpcli.h"
 #include "http/httplogwriter.h"
@@ -20,15 +21,19 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void relocationAndCookie();
+    void https();
     void commandLine_data();
     void commandLine();
+    void archive();
 
 private:
     QByteArray base() const { return "127.0.0.1:" + QByteArray::number(m_port); }
+    QByteArray tlsBase() const { return "https://localhost:" + QByteArray::number(m_tlsPort); }
 
     QTemporaryDir m_dir;
     QProcess m_nginx;
     quint16 m_port = 0;
+    quint16 m_tlsPort = 0;
     QByteArray m_page;
 };
 
@@ -44,6 +49,9 @@ void TestHttpNginx::initTestCase() {
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         m_port = probe.serverPort();
+        QTcpServer tlsProbe;
+        QVERIFY(tlsProbe.listen(QHostAddress::LocalHost, 0));
+        m_tlsPort = tlsProbe.serverPort();
     }
     const QString root = m_dir.filePath(QStringLiteral("www"));
     QVERIFY(QDir().mkpath(root));
@@ -78,7 +86,16 @@ void TestHttpNginx::initTestCase() {
                             QByteArray::number(m_port) + ";\n    root " + root.toUtf8() +
                             ";\n    location = /old {\n"
                             "      add_header Set-Cookie \"session=42; Path=/\";\n"
-                            "      return 302 /new.html;\n    }\n  }\n}\n";
+                            "      return 302 /new.html;\n    }\n"
+                            "    location = /tohttps {\n      return 302 " +
+                            tlsBase() +
+                            "/new.html;\n    }\n  }\n"
+                            "  server {\n    listen 127.0.0.1:" +
+                            QByteArray::number(m_tlsPort) +
+                            " ssl;\n    ssl_certificate " VANTOREL_TEST_DATA
+                            "/tls/server.pem;\n    ssl_certificate_key " VANTOREL_TEST_DATA
+                            "/tls/server.key;\n    ssl_protocols TLSv1.2 TLSv1.3;\n    root " +
+                            root.toUtf8() + ";\n  }\n}\n";
     QFile confFile(m_dir.filePath(QStringLiteral("nginx.conf")));
     QVERIFY(confFile.open(QIODevice::WriteOnly));
     confFile.write(conf);
@@ -133,6 +150,30 @@ void TestHttpNginx::relocationAndCookie() {
     QCOMPARE(client.StatusCode(), 200);
 }
 
+void TestHttpNginx::https() {
+    // http -> https; the document bytes as the file holds them.
+    THttpCli client;
+    client.setCaCertificates(
+        QSslCertificate::fromPath(QStringLiteral(VANTOREL_TEST_DATA "/tls/ca.pem")));
+    RecordingTarget target;
+    HttpLogWriter writer(&client, &target);
+    target.address = base() + "/tohttps";
+    client.setURL(target.address);
+    client.Get();
+
+    const QList<QByteArray> &log = target.lines;
+    QCOMPARE(log.mid(log.size() - 7, 4),
+             (QList<QByteArray>{
+                 "    Document Name: tohttps", "    Document Location: https://localhost/new.html",
+                 "    DNS Result: 127.0.0.1",
+                 "    TLS: TLSv1.3 TLS_AES_256_GCM_SHA384, certificate CN=localhost, "
+                 "issued by CN=Vantorel Test CA, valid until 2056-12-09"}));
+    QCOMPARE(log.constLast(), QByteArray("*** Request Done (No Errors) "));
+    QCOMPARE(target.document, m_page);
+    QCOMPARE(client.Hops().size(), 2);
+    QCOMPARE(client.Hops().constLast().documentBytes, m_page.size());
+}
+
 void TestHttpNginx::commandLine_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
@@ -149,6 +190,24 @@ void TestHttpNginx::commandLine_data() {
     QTest::newRow("no host") << QStringList{QStringLiteral("http"), QStringLiteral("/x")} << 1
                              << QByteArray() << false;
     QTest::newRow("usage") << QStringList{QStringLiteral("http")} << 2 << QByteArray() << false;
+
+    const QString t = QString::fromUtf8(tlsBase());
+    const QString ca = QStringLiteral(VANTOREL_TEST_DATA "/tls/ca.pem");
+    QTest::newRow("https with the test CA")
+        << QStringList{QStringLiteral("http"), t + QStringLiteral("/new.html"),
+                       QStringLiteral("--cacert"), ca}
+        << 0 << QByteArray("*** Request Done (No Errors) ") << true;
+    QTest::newRow("https, CA unknown")
+        << QStringList{QStringLiteral("http"), t + QStringLiteral("/new.html")} << 1
+        << QByteArray("*** Request Error #12045") << false;
+    QTest::newRow("https, insecure")
+        << QStringList{QStringLiteral("http"), t + QStringLiteral("/new.html"),
+                       QStringLiteral("--insecure")}
+        << 0 << QByteArray("*** Request Done (No Errors) ") << true;
+    QTest::newRow("CA file without a certificate")
+        << QStringList{QStringLiteral("http"), t, QStringLiteral("--cacert"),
+                       QStringLiteral(VANTOREL_TEST_DATA "/tls/make-certs.sh")}
+        << 1 << QByteArray() << false;
 }
 
 void TestHttpNginx::commandLine() {
@@ -178,6 +237,45 @@ void TestHttpNginx::commandLine() {
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), m_page);
     }
+    // A certificate fault is never passed silently.
+    if (arguments.contains(QStringLiteral("--insecure")))
+        QVERIFY(out.startsWith("*** Vantorel Message: Certificate fault ignored (insecure): "
+                               "The issuer certificate of a locally looked up certificate could "
+                               "not be found; No certificates could be verified (host: "
+                               "localhost)\r\n"));
+}
+
+void TestHttpNginx::archive() {
+    const QString harPath = m_dir.filePath(QStringLiteral("fetch.har"));
+    QProcess cli;
+    cli.start(QStringLiteral(VANTOREL_CLI),
+              {QStringLiteral("http"), QString::fromUtf8(base()) + QStringLiteral("/tohttps"),
+               QStringLiteral("--har"), harPath, QStringLiteral("--cacert"),
+               QStringLiteral(VANTOREL_TEST_DATA "/tls/ca.pem")});
+    QVERIFY(cli.waitForFinished(20000));
+    QCOMPARE(cli.exitCode(), 0);
+    // Standard output stays the log.
+    QVERIFY(cli.readAllStandardOutput().endsWith("*** Request Done (No Errors) \r\n"));
+    QFile file(harPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray har = file.readAll();
+    QCOMPARE(harProblems(har), QStringList());
+    const QJsonArray entries = QJsonDocument::fromJson(har)
+                                   .object()
+                                   .value(QStringLiteral("log"))
+                                   .toObject()
+                                   .value(QStringLiteral("entries"))
+                                   .toArray();
+    QCOMPARE(entries.size(), 2);
+    const QJsonObject moved = entries.at(0).toObject().value(QStringLiteral("response")).toObject();
+    const QJsonObject page = entries.at(1).toObject().value(QStringLiteral("response")).toObject();
+    QCOMPARE(moved.value(QStringLiteral("status")).toInt(), 302);
+    QCOMPARE(moved.value(QStringLiteral("redirectURL")).toString(),
+             QString::fromUtf8(tlsBase()) + QStringLiteral("/new.html"));
+    QCOMPARE(page.value(QStringLiteral("status")).toInt(), 200);
+    QCOMPARE(page.value(QStringLiteral("bodySize")).toInt(), m_page.size());
+    QCOMPARE(entries.at(1).toObject().value(QStringLiteral("_rawHeaderLines")).toArray().first(),
+             QStringLiteral("HTTP/1.1 200 OK"));
 }
 
 QTEST_GUILESS_MAIN(TestHttpNginx)

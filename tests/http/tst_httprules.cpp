@@ -1,6 +1,7 @@
 #include "text/addressreader.h"
 #include "http/httprules.h"
 #include "http/responsereader.h"
+#include "http/tlserrors.h"
 
 #include <QTest>
 
@@ -50,6 +51,9 @@ private Q_SLOTS:
     void addressAndDocumentName();
     void relocation_data();
     void relocation();
+    void schemes_data();
+    void schemes();
+    void certificateFaultNumbers();
     void readerIgnoresHowBytesAreCut_data();
     void readerIgnoresHowBytesAreCut();
 };
@@ -140,6 +144,69 @@ void TestHttpRules::relocation() {
     QTEST(int(r.target.port), "port");
     QTEST(r.target.path, "path");
     QTEST(r.location, "location");
+}
+
+void TestHttpRules::schemes_data() {
+    QTest::addColumn<QByteArray>("address"); // the typed address, then an optional relocation
+    QTest::addColumn<QByteArray>("relocation");
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QByteArray>("url");
+
+    QTest::newRow("https in any case") << QByteArray("HtTpS://h/a") << QByteArray() << true << 443
+                                       << QByteArray() << QByteArray("https://h/a");
+    QTest::newRow("http stays plain") << QByteArray("http://h:8080/") << QByteArray() << false
+                                      << 8080 << QByteArray() << QByteArray("http://h:8080/");
+    QTest::newRow("other scheme plain") << QByteArray("ftp://h/") << QByteArray() << false << 80
+                                        << QByteArray() << QByteArray("http://h/");
+    QTest::newRow("to https: its default port")
+        << QByteArray("h:8080/") << QByteArray("https://h/x") << true << 443
+        << QByteArray("https://h/x") << QByteArray("https://h/x");
+    QTest::newRow("to http: its default port")
+        << QByteArray("https://h:8443/") << QByteArray("http://h/x") << false << 80
+        << QByteArray("http://h/x") << QByteArray("http://h/x");
+    QTest::newRow("https to https keeps the port")
+        << QByteArray("https://h:8443/") << QByteArray("HTTPS://g/x") << true << 8443
+        << QByteArray("HTTPS://g/x") << QByteArray("https://g:8443/x");
+    QTest::newRow("named port") << QByteArray("h/") << QByteArray("https://g:9/") << true << 9
+                                << QByteArray("https://g/") << QByteArray("https://g:9/");
+    QTest::newRow("path keeps https")
+        << QByteArray("https://h:8443/a") << QByteArray("/b") << true << 8443
+        << QByteArray("https://h/b") << QByteArray("https://h:8443/b");
+    QTest::newRow("bare name keeps https")
+        << QByteArray("https://h/a/") << QByteArray("n.htm") << true << 443
+        << QByteArray("https://h/n.htm") << QByteArray("https://h/n.htm");
+}
+
+void TestHttpRules::schemes() {
+    QFETCH(QByteArray, address);
+    QFETCH(QByteArray, relocation);
+    const Address a = AddressReader::read(address);
+    HttpRules::Target target{a.host, 0, a.path, HttpRules::isTlsScheme(a.scheme)};
+    QVERIFY(HttpRules::portOf(a, &target.port));
+    if (!relocation.isEmpty()) {
+        HttpRules::Relocation r;
+        QVERIFY(HttpRules::relocate(target, relocation, &r));
+        target = r.target;
+        QTEST(r.location, "location");
+    }
+    QTEST(target.tls, "tls");
+    QTEST(int(target.port), "port");
+    QTEST(HttpRules::urlOf(target), "url");
+}
+
+void TestHttpRules::certificateFaultNumbers() {
+    QCOMPARE(TlsErrors::fromCertificateFault(QSslError::SelfSignedCertificate), 12045);
+    QCOMPARE(TlsErrors::fromCertificateFault(QSslError::UnableToGetLocalIssuerCertificate), 12045);
+    QCOMPARE(TlsErrors::fromCertificateFault(QSslError::CertificateExpired), 12037);
+    QCOMPARE(TlsErrors::fromCertificateFault(QSslError::CertificateNotYetValid), 12037);
+    QCOMPARE(TlsErrors::fromCertificateFault(QSslError::HostNameMismatch), 12038);
+    QCOMPARE(TlsErrors::fromCertificateFault(QSslError::CertificateRevoked), 12169);
+    QCOMPARE(TlsErrors::fromCertificateFaults({}), 12157);
+    QCOMPARE(TlsErrors::fromCertificateFaults({QSslError(QSslError::HostNameMismatch),
+                                               QSslError(QSslError::CertificateExpired)}),
+             12038);
 }
 
 void TestHttpRules::readerIgnoresHowBytesAreCut_data() {

@@ -1,0 +1,389 @@
+#include "harcheck.h"
+#include "http/ehttpexception.h"
+#include "http/harwriter.h"
+#include "http/httpcli.h"
+#include "http/httplogwriter.h"
+#include "recordingtarget.h"
+#include "scriptedserver.h"
+#include "text/textlines.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QSslKey>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using Pieces = ScriptedServer::Pieces;
+
+namespace {
+
+QString dataFile(const QString &name) {
+    return QStringLiteral(VANTOREL_TEST_DATA "/tls/") + name;
+}
+
+QList<QSslCertificate> testCa() {
+    return QSslCertificate::fromPath(dataFile(QStringLiteral("ca.pem")));
+}
+
+// A server configuration with the named certificate and key of tests/data/tls.
+QSslConfiguration serverTls(const QString &name) {
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    const QList<QSslCertificate> certificate =
+        QSslCertificate::fromPath(dataFile(name + QStringLiteral(".pem")));
+    QFile keyFile(dataFile(name + QStringLiteral(".key")));
+    if (certificate.isEmpty() || !keyFile.open(QIODevice::ReadOnly))
+        qFatal("test certificate %s missing", qPrintable(name));
+    c.setLocalCertificate(certificate.constFirst());
+    c.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+    c.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return c;
+}
+
+QByteArray request(const QByteArray &path, const QByteArray &auth = {}) {
+    QByteArray r = "GET " + path +
+                   " HTTP/1.0\r\n"
+                   "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+                   "User-Agent: Mozilla/3.0 (compatible)\r\n"
+                   "Host: localhost\r\n";
+    if (!auth.isEmpty())
+        r += "Authorization: Basic " + auth + "\r\n";
+    return r + "\r\n";
+}
+
+const QByteArray caIssued = "    TLS: TLSv1.3 TLS_AES_256_GCM_SHA384, certificate CN=localhost, "
+                            "issued by CN=Vantorel Test CA, valid until 2056-12-09\n";
+const QByteArray selfIssued = "    TLS: TLSv1.3 TLS_AES_256_GCM_SHA384, certificate CN=localhost, "
+                              "issued by CN=localhost, valid until 2056-12-09\n";
+
+// `tls` is the TLS line (with its line end) or empty for a plain hop.
+QByteArray summary(const QByteArray &name, const QByteArray &location, const QByteArray &type,
+                   const QByteArray &reason, const QByteArray &tls) {
+    return "--- HTTP Header Overall: ---\n    Document Name: " + name +
+           "\n    Document Location: " + location + "\n    DNS Result: 127.0.0.1\n" + tls +
+           "    Content Type: " + type + "\n    Reason Phrase: " + reason + "\n";
+}
+
+const QByteArray done = "*** Request Done (No Errors) \n";
+
+// %P: the plain server's port, %T: the TLS server's.
+QByteArray ports(QByteArray text, quint16 plain, quint16 tls) {
+    return text.replace("%P", QByteArray::number(plain)).replace("%T", QByteArray::number(tls));
+}
+
+QList<QByteArray> ports(const QList<QByteArray> &list, quint16 plain, quint16 tls) {
+    QList<QByteArray> out;
+    for (const QByteArray &item : list)
+        out.append(ports(item, plain, tls));
+    return out;
+}
+
+struct Fetch final {
+    THttpCli client;
+    RecordingTarget target;
+    HttpLogWriter writer{&client, &target};
+    int failure = 0;
+
+    Fetch() { client.setCaCertificates(testCa()); }
+
+    void get(const QByteArray &url) {
+        target.address = url;
+        client.setURL(url);
+        try {
+            client.Get();
+        } catch (const EHttpException &e) {
+            failure = e.code();
+        }
+    }
+};
+
+} // namespace
+
+class TestHttpTls final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void exchange_data();
+    void exchange();
+    void handshakeFailure();
+    void timelineAndArchive();
+};
+
+void TestHttpTls::exchange_data() {
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QString>("certificate");
+    QTest::addColumn<bool>("insecure");
+    QTest::addColumn<QList<QByteArray>>("plainReplies");
+    QTest::addColumn<QList<QByteArray>>("tlsReplies");
+    QTest::addColumn<QList<QByteArray>>("plainRequests");
+    QTest::addColumn<QList<QByteArray>>("tlsRequests");
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<bool>("anyPieces"); // false: the reply must arrive in one read
+
+    const QString server = QStringLiteral("server");
+    const QByteArray page = QByteArray("<p>\0\xff\r\nok", 9);
+
+    QTest::newRow("page") << QByteArray("HTTPS://localhost:%T/dir/page.htm") << server << false
+                          << QList<QByteArray>{}
+                          << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                               "Content-Length: 9\r\n\r\n" +
+                                               page}
+                          << QList<QByteArray>{} << QList<QByteArray>{request("/dir/page.htm")}
+                          << "HTTP/1.1 200 OK\nContent-Type: text/html\nContent-Length: 9\n" +
+                                 summary("page.htm", "HTTPS://localhost:%T/dir/page.htm",
+                                         "text/html", "OK", caIssued) +
+                                 done
+                          << page << 0 << true;
+    // Credentials go to the typed scheme, host and port only: not to the https server.
+    QTest::newRow("http -> https -> https -> http")
+        << QByteArray("http://me:pw@localhost:%P/a") << server << false
+        << QList<QByteArray>{"HTTP/1.1 302 Found\r\nLocation: https://localhost:%T/b\r\n\r\n",
+                             "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nend"}
+        << QList<QByteArray>{"HTTP/1.1 301 Moved Permanently\r\nLocation: /c\r\n\r\n",
+                             "HTTP/1.1 302 Found\r\nLocation: http://localhost:%P/d\r\n\r\n"}
+        << QList<QByteArray>{request("/a", "bWU6cHc="), request("/d", "bWU6cHc=")}
+        << QList<QByteArray>{request("/b"), request("/c")}
+        << "HTTP/1.1 302 Found\nLocation: https://localhost:%T/b\n" +
+               summary("a", "https://localhost/b", "", "Found", {}) +
+               "*** Vantorel Message: URL Redirection\n*** from: http://me:****@localhost:%P/a\n"
+               "*** to: https://localhost/b\n"
+               "HTTP/1.1 302 Found\nLocation: https://localhost:%T/b\n"
+               "HTTP/1.1 301 Moved Permanently\nLocation: /c\n" +
+               summary("a", "https://localhost/c", "", "Moved Permanently", caIssued) +
+               "*** Vantorel Message: URL Redirection\n*** from: http://me:****@localhost:%P/a\n"
+               "*** to: https://localhost/c\n"
+               "HTTP/1.1 302 Found\nLocation: https://localhost:%T/b\n"
+               "HTTP/1.1 301 Moved Permanently\nLocation: /c\n"
+               "HTTP/1.1 302 Found\nLocation: http://localhost:%P/d\n" +
+               summary("a", "http://localhost/d", "", "Found", caIssued) +
+               "*** Vantorel Message: URL Redirection\n*** from: http://me:****@localhost:%P/a\n"
+               "*** to: http://localhost/d\n"
+               "HTTP/1.1 302 Found\nLocation: https://localhost:%T/b\n"
+               "HTTP/1.1 301 Moved Permanently\nLocation: /c\n"
+               "HTTP/1.1 302 Found\nLocation: http://localhost:%P/d\n"
+               "HTTP/1.0 200 OK\nContent-Type: text/plain\n" +
+               summary("a", "http://localhost/d", "text/plain", "OK", {}) + done
+        << QByteArray("end") << 0 << true;
+    QTest::newRow("cookie") << QByteArray("https://localhost:%T/") << server << false
+                            << QList<QByteArray>{}
+                            << QList<QByteArray>{"HTTP/1.1 200 OK\r\nSet-Cookie: id=7; Secure\r\n"
+                                                 "\r\nx"}
+                            << QList<QByteArray>{} << QList<QByteArray>{request("/")}
+                            << "*** Vantorel Message: Coocie Received\n"
+                               "*** Coocie Data: id=7; Secure\n*** Accepted: Yes\n"
+                               "HTTP/1.1 200 OK\nSet-Cookie: id=7; Secure\n" +
+                                   summary("document.htm", "https://localhost:%T/", "", "OK",
+                                           caIssued) +
+                                   done
+                            << QByteArray("x") << 0 << true;
+    QTest::newRow("404") << QByteArray("https://localhost:%T/gone") << server << false
+                         << QList<QByteArray>{}
+                         << QList<QByteArray>{"HTTP/1.1 404 Not Found\r\n\r\n<h1>no</h1>"}
+                         << QList<QByteArray>{} << QList<QByteArray>{request("/gone")}
+                         << "HTTP/1.1 404 Not Found\n" +
+                                summary("gone", "https://localhost:%T/gone", "", "Not Found",
+                                        caIssued) +
+                                done
+                         << QByteArray("<h1>no</h1>") << 404 << false;
+
+    // Certificate faults: nothing of the request reaches the server.
+    QTest::newRow("untrusted") << QByteArray("https://localhost:%T/")
+                               << QStringLiteral("selfsigned") << false << QList<QByteArray>{}
+                               << QList<QByteArray>{"HTTP/1.1 200 OK\r\n\r\nx"}
+                               << QList<QByteArray>{} << QList<QByteArray>{}
+                               << QByteArray("*** Vantorel Message: Certificate not accepted: The "
+                                             "certificate is self-signed, and untrusted (host: "
+                                             "localhost)\n*** Request Error #12045\n")
+                               << QByteArray() << 404 << true;
+    QTest::newRow("name mismatch")
+        << QByteArray("https://localhost:%T/") << QStringLiteral("othername") << false
+        << QList<QByteArray>{} << QList<QByteArray>{"HTTP/1.1 200 OK\r\n\r\nx"}
+        << QList<QByteArray>{} << QList<QByteArray>{}
+        << QByteArray("*** Vantorel Message: Certificate not accepted: The host name did not "
+                      "match any of the valid hosts for this certificate (host: localhost)\n"
+                      "*** Request Error #12038\n")
+        << QByteArray() << 404 << true;
+    QTest::newRow("insecure") << QByteArray("https://localhost:%T/") << QStringLiteral("selfsigned")
+                              << true << QList<QByteArray>{}
+                              << QList<QByteArray>{"HTTP/1.1 200 OK\r\n\r\nx"}
+                              << QList<QByteArray>{} << QList<QByteArray>{request("/")}
+                              << "*** Vantorel Message: Certificate fault ignored (insecure): The "
+                                 "certificate is self-signed, and untrusted (host: localhost)\n"
+                                 "HTTP/1.1 200 OK\n" +
+                                     summary("document.htm", "https://localhost:%T/", "", "OK",
+                                             selfIssued) +
+                                     done
+                              << QByteArray("x") << 0 << true;
+}
+
+void TestHttpTls::exchange() {
+    QFETCH(QByteArray, address);
+    QFETCH(QString, certificate);
+    QFETCH(bool, insecure);
+    QFETCH(QList<QByteArray>, plainReplies);
+    QFETCH(QList<QByteArray>, tlsReplies);
+    QFETCH(QList<QByteArray>, plainRequests);
+    QFETCH(QList<QByteArray>, tlsRequests);
+    QFETCH(QByteArray, log);
+    QFETCH(QByteArray, document);
+    QFETCH(int, failure);
+    QFETCH(bool, anyPieces);
+
+    const QList<Pieces> piecings = anyPieces ? QList<Pieces>{Pieces::Whole, Pieces::SplitInCrLf}
+                                             : QList<Pieces>{Pieces::Whole};
+    for (Pieces pieces : piecings) {
+        ScriptedServer plain({}, pieces);
+        ScriptedServer tls({}, pieces, nullptr, serverTls(certificate));
+        const quint16 p = plain.port();
+        const quint16 t = tls.port();
+        plain.setReplies(ports(plainReplies, p, t));
+        tls.setReplies(ports(tlsReplies, p, t));
+
+        Fetch fetch;
+        fetch.client.setIgnoreCertificateFaults(insecure);
+        fetch.get(ports(address, p, t));
+
+        const QByteArray piecing = QByteArray::number(static_cast<int>(pieces));
+        QCOMPARE(TextLines::lineForm(fetch.target.lines) + piecing,
+                 TextLines::lineForm(TextLines::split(ports(log, p, t))) + piecing);
+        QCOMPARE(fetch.target.document, document);
+        QCOMPARE(fetch.failure, failure);
+        QCOMPARE(plain.requests(), ports(plainRequests, p, t));
+        QCOMPARE(tls.requests(), ports(tlsRequests, p, t));
+        QCOMPARE(fetch.client.busy(), false);
+    }
+}
+
+void TestHttpTls::handshakeFailure() {
+    // A server that hangs up at once, before any TLS reply.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&server] {
+        while (QTcpSocket *socket = server.nextPendingConnection())
+            socket->close();
+    });
+    Fetch fetch;
+    fetch.get("https://localhost:" + QByteArray::number(server.serverPort()) + "/");
+    QCOMPARE(fetch.target.lines,
+             (QList<QByteArray>{"*** Vantorel Message: TLS handshake failed: The remote host "
+                                "closed the connection (host: localhost)",
+                                "*** Request Error #12157"}));
+    QCOMPARE(fetch.failure, 404);
+    QCOMPARE(fetch.client.Hops().constFirst().error, 12157);
+}
+
+void TestHttpTls::timelineAndArchive() {
+    // http -> https, the https server waiting a known time before its first byte.
+    constexpr int delayMs = 300;
+    const QByteArray header = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                              "Set-Cookie: s=1\r\nX-Odd: \xe9t\xe9\r\n\r\n";
+    const QByteArray body(20000, 'b');
+    ScriptedServer plain({}, Pieces::Whole);
+    ScriptedServer tls({header + body}, Pieces::Whole, nullptr,
+                       serverTls(QStringLiteral("server")));
+    tls.setFirstByteDelay(delayMs);
+    const QByteArray moved =
+        "HTTP/1.1 302 Found\r\nLocation: https://localhost:" + QByteArray::number(tls.port()) +
+        "/doc?a=1&b\r\n\r\n";
+    plain.setReplies({moved});
+
+    Fetch fetch;
+    QSignalSpy changed(&fetch.client, &THttpCli::OnHopChanged);
+    QSignalSpy ended(&fetch.client, &THttpCli::OnHopEnded);
+    const QByteArray typed = "http://u:secret@localhost:" + QByteArray::number(plain.port()) + "/x";
+    fetch.get(typed);
+    QCOMPARE(fetch.failure, 0);
+    QCOMPARE(fetch.target.document, body);
+
+    const QList<HopTiming> &hops = fetch.client.Hops();
+    QCOMPARE(hops.size(), 2);
+    QCOMPARE(ended.size(), 2);
+    QCOMPARE(ended.at(0).at(0).toInt(), 0);
+    QCOMPARE(ended.at(1).at(0).toInt(), 1);
+    QVERIFY(changed.size() >= 8);
+    QCOMPARE(changed.constFirst().at(0).toInt(), 0);
+    QCOMPARE(changed.constLast().at(0).toInt(), 1);
+
+    const HopTiming &first = hops.at(0);
+    const HopTiming &second = hops.at(1);
+    QCOMPARE(first.address, "http://u:****@localhost:" + QByteArray::number(plain.port()) + "/x");
+    QCOMPARE(second.address, QByteArray("https://localhost/doc?a=1&b"));
+    QCOMPARE(first.remoteAddress, QByteArray("127.0.0.1"));
+    QCOMPARE(first.remotePort, plain.port());
+    QCOMPARE(second.remotePort, tls.port());
+    QCOMPARE(first.tls, false);
+    QCOMPARE(first.tlsVersion, QByteArray());
+    QCOMPARE(second.tls, true);
+    QCOMPARE(second.tlsVersion, QByteArray("TLSv1.3"));
+    QCOMPARE(first.statusCode, 302);
+    QCOMPARE(second.statusCode, 200);
+    QCOMPARE(first.headerBytes, qint64(moved.size()));
+    QCOMPARE(first.documentBytes, 0);
+    QCOMPARE(second.headerBytes, qint64(header.size()));
+    QCOMPARE(second.documentBytes, qint64(body.size()));
+    QCOMPARE(first.end, HopTiming::End::Relocated);
+    QCOMPARE(second.end, HopTiming::End::Done);
+    QVERIFY(first.requestLines.contains("Authorization: Basic ****"));
+    QVERIFY(!second.requestLines.join().contains("Authorization"));
+
+    QCOMPARE(first.tlsDone, -1);
+    for (const HopTiming &h : hops) {
+        const QList<qint64> phases{
+            0,           h.lookupDone, h.connected, h.tls ? h.tlsDone : h.connected, h.requestSent,
+            h.firstByte, h.lastByte,   h.ended};
+        for (qsizetype i = 1; i < phases.size(); ++i)
+            QVERIFY2(phases.at(i - 1) <= phases.at(i), qPrintable(QString::number(i)));
+    }
+    QVERIFY2(second.firstByte - second.requestSent >= delayMs * 1000,
+             qPrintable(QString::number(second.firstByte - second.requestSent)));
+
+    // The archive: what a HAR viewer requires, one entry per hop, the header lines as received.
+    const QByteArray har = HarWriter::write(hops, "Vantorel Pro", "1.0");
+    QCOMPARE(harProblems(har), QStringList());
+    const QJsonArray entries = QJsonDocument::fromJson(har)
+                                   .object()
+                                   .value(QStringLiteral("log"))
+                                   .toObject()
+                                   .value(QStringLiteral("entries"))
+                                   .toArray();
+    QCOMPARE(entries.size(), 2);
+    const QJsonObject a = entries.at(0).toObject();
+    const QJsonObject b = entries.at(1).toObject();
+    QCOMPARE(a.value(QStringLiteral("request")).toObject().value(QStringLiteral("url")).toString(),
+             QStringLiteral("http://localhost:%1/x").arg(plain.port()));
+    QCOMPARE(a.value(QStringLiteral("response")).toObject().value(QStringLiteral("redirectURL")),
+             QStringLiteral("https://localhost:%1/doc?a=1&b").arg(tls.port()));
+    QCOMPARE(b.value(QStringLiteral("request")).toObject().value(QStringLiteral("queryString")),
+             QJsonArray({QJsonObject{{QStringLiteral("name"), QStringLiteral("a")},
+                                     {QStringLiteral("value"), QStringLiteral("1")}},
+                         QJsonObject{{QStringLiteral("name"), QStringLiteral("b")},
+                                     {QStringLiteral("value"), QString()}}}));
+    const QJsonObject response = b.value(QStringLiteral("response")).toObject();
+    QCOMPARE(response.value(QStringLiteral("status")).toInt(), 200);
+    QCOMPARE(response.value(QStringLiteral("httpVersion")).toString(), QStringLiteral("HTTP/1.1"));
+    QCOMPARE(response.value(QStringLiteral("bodySize")).toInt(), body.size());
+    QCOMPARE(response.value(QStringLiteral("headersSize")).toInt(), header.size());
+    QCOMPARE(b.value(QStringLiteral("serverIPAddress")).toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(
+        b.value(QStringLiteral("_rawHeaderLines")),
+        QJsonArray({QStringLiteral("HTTP/1.1 200 OK"), QStringLiteral("Content-Type: text/plain"),
+                    QStringLiteral("Set-Cookie: s=1"), QString::fromLatin1("X-Odd: \xe9t\xe9")}));
+    QCOMPARE(
+        b.value(QStringLiteral("_cookieLogLines")),
+        QJsonArray({QStringLiteral("*** Vantorel Message: Coocie Received"),
+                    QStringLiteral("*** Coocie Data: s=1"), QStringLiteral("*** Accepted: Yes")}));
+    QCOMPARE(b.value(QStringLiteral("_tls")).toObject().value(QStringLiteral("summary")).toString(),
+             QString::fromUtf8(second.tlsSummary()));
+    QVERIFY(!a.contains(QStringLiteral("_tls")));
+    QCOMPARE(a.value(QStringLiteral("_vantorel")).toObject().value(QStringLiteral("outcome")),
+             QStringLiteral("relocated"));
+    const QJsonObject timings = b.value(QStringLiteral("timings")).toObject();
+    QVERIFY(timings.value(QStringLiteral("wait")).toDouble() >= delayMs);
+    QVERIFY(timings.value(QStringLiteral("ssl")).toDouble() >= 0);
+    QCOMPARE(a.value(QStringLiteral("timings")).toObject().value(QStringLiteral("ssl")).toDouble(),
+             -1.0);
+}
+
+QTEST_GUILESS_MAIN(TestHttpTls)
+#include "tst_httptls.moc"
