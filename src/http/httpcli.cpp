@@ -1,8 +1,8 @@
 #include "http/httpcli.h"
 
-#include "text/addressreader.h"
 #include "http/ehttpexception.h"
 #include "http/socketerrors.h"
+#include "text/addressreader.h"
 #include "text/asciicase.h"
 
 #include <QEventLoop>
@@ -13,9 +13,17 @@
 namespace {
 constexpr int rqTypeGet = 0;
 constexpr int failedStatus = 404;
+
+// Credentials are bound to the scheme as typed; no scheme is plain HTTP.
+QByteArray schemeOf(const Address &address) {
+    return address.scheme.isEmpty() ? QByteArrayLiteral("http") : AsciiCase::lower(address.scheme);
+}
 } // namespace
 
-THttpCli::THttpCli(QObject *parent) : QObject(parent) {}
+THttpCli::THttpCli(QObject *parent) : QObject(parent), m_idleTimer(new QTimer(this)) {
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, [this] { idleTimerFired(); });
+}
 
 THttpCli::~THttpCli() {
     if (m_lookupId >= 0)
@@ -46,13 +54,30 @@ void THttpCli::Get() {
         m_reasonPhrase = QByteArrayLiteral("No host name in the address");
         throw EHttpException(m_reasonPhrase, m_statusCode);
     }
-    // Credentials go only to the host the user named, and only within this fetch.
+    // Credentials go only to the scheme, host and port the user named, and only within this fetch.
     m_authHost = address.host;
+    m_authScheme = schemeOf(address);
+    m_nextScheme = m_authScheme;
     m_authorization = address.user.isEmpty() ? QByteArray() : address.user + ':' + address.password;
 
     HttpRules::Target target{address.host, 80, address.path};
     m_nextValid = HttpRules::portOf(address, &target.port);
-    startLookup(target);
+    m_authPort = target.port;
+    if (m_url.contains('\r') || m_url.contains('\n')) {
+        // A line break would end the request line early and let the rest pass as header lines.
+        m_state = State::LookingUp;
+        const quint64 serial = m_serial;
+        QTimer::singleShot(0, this, [this, serial] {
+            if (serial != m_serial)
+                return;
+            Q_EMIT OnMessage(
+                QByteArrayLiteral("The address holds a line break (CR or LF); nothing was sent"));
+            if (serial == m_serial)
+                fail(SocketErrors::InvalidArgument, QByteArrayLiteral("Line break in the address"));
+        });
+    } else {
+        startLookup(target);
+    }
 
     QEventLoop loop;
     m_loop = &loop;
@@ -71,6 +96,7 @@ void THttpCli::Abort() {
     if (m_state == State::Ready)
         return;
     closeSocket();
+    m_idleTimer->stop();
     m_statusCode = failedStatus;
     m_reasonPhrase = QByteArrayLiteral("Request aborted");
     const bool hadDocument = m_documentSeen;
@@ -88,6 +114,11 @@ void THttpCli::Abort() {
 void THttpCli::startLookup(const HttpRules::Target &target) {
     m_state = State::LookingUp;
     m_target = target;
+    m_targetScheme = m_nextScheme;
+    if (m_idleTimeout > 0) {
+        m_sinceLastByte.start();
+        m_idleTimer->start(m_idleTimeout);
+    }
     m_reader.reset();
     m_relocationPending = false;
     m_documentSeen = false;
@@ -143,8 +174,9 @@ void THttpCli::connectTo(const QHostAddress &address) {
         if (serial != m_serial)
             return;
         m_state = State::Receiving;
-        const bool sendCredentials =
-            !m_authorization.isNull() && AsciiCase::equalIgnoringCase(m_target.host, m_authHost);
+        const bool sendCredentials = !m_authorization.isNull() &&
+                                     AsciiCase::equalIgnoringCase(m_target.host, m_authHost) &&
+                                     m_target.port == m_authPort && m_targetScheme == m_authScheme;
         m_socket->write(
             HttpRules::requestBlock(m_target, sendCredentials ? m_authorization : QByteArray()));
     });
@@ -177,6 +209,8 @@ void THttpCli::readAvailable() {
         const qint64 n = m_socket->read(m_buffer, sizeof m_buffer);
         if (n <= 0)
             return;
+        if (m_idleTimeout > 0)
+            m_sinceLastByte.start();
         if (!handleRead(m_buffer, n, serial))
             return;
     }
@@ -232,6 +266,23 @@ bool THttpCli::handleRead(const char *data, qsizetype size, quint64 serial) {
             if (serial == m_serial)
                 fail(SocketErrors::MessageTooLong, QByteArrayLiteral("Header line too long"));
             return false;
+        case ResponseReader::Event::HeaderTooLong:
+            Q_EMIT OnMessage(QByteArrayLiteral("Header longer than ") +
+                             QByteArray::number(ResponseReader::maxHeaderBytes) +
+                             QByteArrayLiteral(" bytes or ") +
+                             QByteArray::number(ResponseReader::maxHeaderLines) +
+                             QByteArrayLiteral(" lines"));
+            if (serial == m_serial)
+                fail(SocketErrors::MessageTooLong, QByteArrayLiteral("Header too long"));
+            return false;
+        case ResponseReader::Event::HeaderCut:
+            Q_EMIT OnHeaderCut();
+            if (serial != m_serial)
+                return false;
+            Q_EMIT OnMessage(QByteArrayLiteral("Connection closed before the end of the header"));
+            if (serial == m_serial)
+                fail(SocketErrors::ConnectionReset, QByteArrayLiteral("Header cut off"));
+            return false;
         }
     }
 }
@@ -264,6 +315,8 @@ void THttpCli::handleLine(const QByteArray &line) {
         if (m_nextValid) {
             m_next = r.target;
             m_location = r.location;
+            m_nextScheme =
+                h.value.contains("://") ? schemeOf(AddressReader::read(h.value)) : m_targetScheme;
         }
         break;
     }
@@ -289,6 +342,22 @@ void THttpCli::followRelocation() {
     startLookup(m_next);
 }
 
+void THttpCli::idleTimerFired() {
+    if (m_state == State::Ready)
+        return;
+    const qint64 left = m_idleTimeout - m_sinceLastByte.elapsed();
+    if (left > 0) {
+        // Bytes came since the timer was set: wait for the rest of the time from the last one.
+        m_idleTimer->start(static_cast<int>(left));
+        return;
+    }
+    const quint64 serial = m_serial;
+    Q_EMIT OnMessage(QByteArrayLiteral("Nothing received for ") +
+                     QByteArray::number(m_idleTimeout / 1000.0) + QByteArrayLiteral(" seconds"));
+    if (serial == m_serial)
+        fail(SocketErrors::TimedOut, QByteArrayLiteral("Timed out"));
+}
+
 void THttpCli::remoteClosed() {
     const quint64 serial = m_serial;
     // Bytes still buffered belong to the document.
@@ -296,6 +365,10 @@ void THttpCli::remoteClosed() {
     if (serial != m_serial)
         return;
     closeSocket();
+    // What the reader still holds: a last line without its end, or a header that never ended.
+    m_reader.endInput();
+    if (!handleRead(nullptr, 0, serial))
+        return;
     if (m_reader.inDocument() && m_documentSeen) {
         Q_EMIT OnDocEnd();
         if (serial != m_serial)
@@ -316,6 +389,7 @@ void THttpCli::finish(int error) {
         QHostInfo::abortHostLookup(m_lookupId);
         m_lookupId = -1;
     }
+    m_idleTimer->stop();
     m_state = State::Ready;
     ++m_serial;
     if (m_loop) {
