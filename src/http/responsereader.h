@@ -11,13 +11,15 @@
 class ResponseReader final {
 public:
     enum class Event {
-        None,          // all input used, nothing complete yet
-        Line,          // a non-empty header line: line()
-        HeaderEnd,     // headerless() tells which kind
-        Document,      // documentData() / documentSize(), valid until the next call
-        LineTooLong,   // a header line passed maxLineLength; the reader stops
-        HeaderTooLong, // the header passed maxHeaderBytes or maxHeaderLines; the reader stops
-        HeaderCut      // the input ended inside the header; the reader stops
+        None,        // all input used, nothing complete yet
+        Line,        // a non-empty header line: line()
+        HeaderEnd,   // headerless() tells which kind
+        Document,    // documentData() / documentSize(), valid until the next call
+        LineTooLong, // a header line passed maxLineLength; the reader stops
+        // The header passed maxHeaderBytes or maxHeaderLines; the reader stops.
+        HeaderTooLong,
+        // The input ended inside the header; the reader stops.
+        HeaderCut
     };
 
     // A header line may not grow past this; a document of one long "<HTML>" line is still read.

@@ -8,10 +8,11 @@
 namespace SocketErrors {
 
 enum : int {
-    Aborted = 3,             // the request was aborted
-    AccessDenied = 10013,    // WSAEACCES
-    InvalidArgument = 10022, // WSAEINVAL: an address holding a line break
-    MessageTooLong = 10040,  // WSAEMSGSIZE: a header line or a whole header past its bound
+    Aborted = 3,          // the request was aborted
+    AccessDenied = 10013, // WSAEACCES
+    // WSAEINVAL: an address holding a line break
+    InvalidArgument = 10022,
+    MessageTooLong = 10040, // WSAEMSGSIZE: a header line or a whole header past its bound
     OperationNotSupported = 10045,
     AddressInUse = 10048,
     AddressNotAvailable = 10049, // WSAEADDRNOTAVAIL: also a port that is not a number
