@@ -4,31 +4,83 @@
 #include "http/httplogwriter.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
+constexpr double defaultTimeoutSeconds = 30;
 
 int usage() {
-    std::fputs("usage: vantorel-cli http URL [--document FILE]\n"
+    std::fputs("usage: vantorel-cli http URL [--document FILE] [--timeout SECONDS]\n"
                "       vantorel-cli page URL --out DIR\n",
                stderr);
     return exitUsage;
 }
 
+// SIGINT and SIGTERM only write their number into this pipe; the event loop does the rest.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void onSignal(int signal) {
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &number, 1);
+    errno = saved;
+}
+
+bool catchSignals() {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+// A whole number or a decimal of seconds, 0 or more.
+bool readSeconds(const char *text, double *seconds) {
+    char *end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || errno != 0 || !(value >= 0) || value > 2e6)
+        return false;
+    *seconds = value;
+    return true;
+}
+
+// Writes all of `data` to `fd` with write(2), so the bytes are in the file as soon as they arrive.
+bool writeAll(int fd, const char *data, qsizetype size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
 // The HTTP log on standard output in line form, the raw document into a file.
 class CliTarget final : public HttpLogTarget {
 public:
-    CliTarget(QByteArray address, std::FILE *document)
+    CliTarget(QByteArray address, int document)
         : m_address(std::move(address)), m_document(document) {}
 
     bool failed() const { return m_writeFailed; }
@@ -39,8 +91,8 @@ public:
     }
     void scrollLogToEnd() override {}
     void appendDocument(const char *data, qsizetype size) override {
-        if (m_document)
-            write(m_document, data, size);
+        if (m_document >= 0 && !writeAll(m_document, data, size))
+            m_writeFailed = true;
     }
     void hideOverlay() override {}
     QByteArray addressText() const override { return m_address; }
@@ -53,20 +105,27 @@ private:
     }
 
     QByteArray m_address;
-    std::FILE *m_document;
+    int m_document;
     bool m_writeFailed = false;
 };
 
 int runHttp(int argc, char **argv) {
-    // vantorel-cli http URL [--document FILE]; the address is taken byte for byte.
+    // vantorel-cli http URL [--document FILE] [--timeout SECONDS]; the address is taken byte for
+    // byte.
     QByteArray url;
     const char *documentPath = nullptr;
+    double timeoutSeconds = defaultTimeoutSeconds;
+    bool haveTimeout = false;
     bool haveUrl = false;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--document") == 0) {
             if (documentPath || i + 1 >= argc)
                 return usage();
             documentPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--timeout") == 0) {
+            if (haveTimeout || i + 1 >= argc || !readSeconds(argv[++i], &timeoutSeconds))
+                return usage();
+            haveTimeout = true;
         } else if (!haveUrl) {
             url = QByteArray(argv[i]);
             haveUrl = true;
@@ -78,10 +137,10 @@ int runHttp(int argc, char **argv) {
         return usage();
 
     QCoreApplication app(argc, argv);
-    std::FILE *document = nullptr;
+    int document = -1;
     if (documentPath) {
-        document = std::fopen(documentPath, "wb");
-        if (!document) {
+        document = ::open(documentPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (document < 0) {
             std::fprintf(stderr, "vantorel-cli: cannot write %s: %s\n", documentPath,
                          std::strerror(errno));
             return exitFailed;
@@ -89,14 +148,30 @@ int runHttp(int argc, char **argv) {
     }
     static char logBuffer[1 << 16];
     std::setvbuf(stdout, logBuffer, _IOFBF, sizeof logBuffer);
-    static char documentBuffer[1 << 16];
-    if (document)
-        std::setvbuf(document, documentBuffer, _IOFBF, sizeof documentBuffer);
+
+    if (!catchSignals()) {
+        std::fprintf(stderr, "vantorel-cli: cannot catch signals: %s\n", std::strerror(errno));
+        return exitFailed;
+    }
+    // Interrupted: the document file already holds every byte that arrived; the log lines so far
+    // follow, and the exit status is the shell's for death by that signal.
+    QSocketNotifier interrupted(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&interrupted, &QSocketNotifier::activated, &interrupted, [document] {
+        unsigned char number = 0;
+        if (::read(signalPipe[0], &number, 1) != 1)
+            return;
+        std::fflush(stdout);
+        if (document >= 0)
+            ::close(document);
+        std::_Exit(128 + number);
+    });
 
     THttpCli client;
     CliTarget target(url, document);
     HttpLogWriter writer(&client, &target);
     client.setURL(url);
+    client.setIdleTimeout(
+        timeoutSeconds > 0 ? std::max(1, static_cast<int>(timeoutSeconds * 1000 + 0.5)) : 0);
     int status = 0;
     try {
         client.Get();
@@ -105,7 +180,7 @@ int runHttp(int argc, char **argv) {
     }
     if (std::fflush(stdout) != 0 || target.failed())
         status = exitFailed;
-    if (document && std::fclose(document) != 0) {
+    if (document >= 0 && ::close(document) != 0) {
         std::fprintf(stderr, "vantorel-cli: cannot write %s\n", documentPath);
         status = exitFailed;
     }
