@@ -13,6 +13,9 @@
 namespace {
 constexpr int rqTypeGet = 0;
 constexpr int failedStatus = 404;
+// What the socket takes from the system at once. Unbounded, it took whatever had queued up into a
+// fresh block each time, and filling those cold blocks cost more than the transfer itself.
+constexpr qint64 socketBufferSize = 64 * 1024;
 
 // Credentials are bound to the scheme as typed; no scheme is plain HTTP.
 QByteArray schemeOf(const Address &address) {
@@ -200,6 +203,7 @@ void THttpCli::connectTo(const QHostAddress &address) {
                 fail(SocketErrors::fromSocket(error, m_socket->errorString()),
                      m_socket->errorString().toLatin1());
             });
+    m_socket->setReadBufferSize(socketBufferSize);
     m_socket->connectToHost(address, m_target.port);
 }
 
