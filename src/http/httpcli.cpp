@@ -1,8 +1,8 @@
 #include "http/httpcli.h"
 
+#include "text/addressreader.h"
 #include "http/ehttpexception.h"
 #include "http/socketerrors.h"
-#include "text/addressreader.h"
 #include "text/asciicase.h"
 
 #include <QEventLoop>

@@ -1,8 +1,8 @@
 #include "http/httplogwriter.h"
 
+#include "text/addressreader.h"
 #include "http/httpcli.h"
 #include "http/httplogtarget.h"
-#include "text/addressreader.h"
 
 HttpLogWriter::HttpLogWriter(THttpCli *client, HttpLogTarget *target, QObject *parent)
     : QObject(parent), m_client(client), m_target(target) {

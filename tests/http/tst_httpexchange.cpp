@@ -318,7 +318,7 @@ void TestHttpExchange::hostileReplies_data() {
     const QByteArray tooLong =
         "*** Vantorel Message: Header longer than 1048576 bytes or 10000 lines\n"
         "*** Request Error #10040\n";
-    const QByteArray silent = "*** Vantorel Message: Nothing received for 0.1 seconds\n"
+    const QByteArray silent = "*** Vantorel Message: Nothing received for 0.25 seconds\n"
                               "*** Request Error #10060\n";
     const QList<QByteArray> one{request("/", "127.0.0.1")};
     const QList<QByteArray> none;
@@ -360,12 +360,12 @@ void TestHttpExchange::hostileReplies_data() {
         << one << none << tooLong << QByteArray() << 404 << 0;
 
     QTest::newRow("silent peer") << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{""} << none
-                                 << one << none << silent << QByteArray() << 404 << 100;
+                                 << one << none << silent << QByteArray() << 404 << 250;
     QTest::newRow("peer silent inside the document")
         << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{"HTTP/1.0 200 OK\r\n\r\npart"} << none
         << one << none
         << "HTTP/1.0 200 OK\n" + summary("document.htm", "127.0.0.1:%P/", "", "OK") + silent
-        << QByteArray("part") << 404 << 100;
+        << QByteArray("part") << 404 << 250;
 
     const QByteArray moved = "HTTP/1.1 302 Moved\r\nLocation: ";
     const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n";

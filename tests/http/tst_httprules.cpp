@@ -1,6 +1,6 @@
+#include "text/addressreader.h"
 #include "http/httprules.h"
 #include "http/responsereader.h"
-#include "text/addressreader.h"
 
 #include <QTest>
 
