@@ -92,9 +92,9 @@ void checkExchange(const QByteArray &address, const QList<QByteArray> &replies,
         anyPieces ? QList<Pieces>{Pieces::Whole, Pieces::ByteByByte, Pieces::SplitInCrLf}
                   : QList<Pieces>{Pieces::Whole};
     for (Pieces pieces : piecings) {
-        // Long replies one byte per turn of the event loop would only make the test slow.
-        if (pieces == Pieces::ByteByByte && !replies.isEmpty() &&
-            replies.constFirst().size() > 10000)
+        // Thousands of pieces, one per turn of the event loop, would only make the test slow.
+        if (pieces != Pieces::Whole && !replies.isEmpty() &&
+            ScriptedServer::cut(replies.constFirst(), pieces).size() > 2000)
             continue;
         ScriptedServer server({}, pieces);
         ScriptedServer other({}, pieces);
