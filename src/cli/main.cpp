@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -81,18 +82,38 @@ bool writeAll(int fd, const char *data, qsizetype size) {
 class CliTarget final : public HttpLogTarget {
 public:
     CliTarget(QByteArray address, int document)
-        : m_address(std::move(address)), m_document(document) {}
+        : m_address(std::move(address)), m_document(document) {
+        m_flush.setSingleShot(true);
+        QObject::connect(&m_flush, &QTimer::timeout, &m_flush, [this] { flushDocument(); });
+        m_pending.reserve(flushSize);
+    }
 
     bool failed() const { return m_writeFailed; }
+
+    // Puts the pieces not yet written into the file.
+    void flushDocument() {
+        if (!m_pending.empty() && !writeAll(m_document, m_pending.data(), m_pending.size()))
+            m_writeFailed = true;
+        m_pending.clear();
+    }
 
     void appendLogLine(const QByteArray &line) override {
         write(stdout, line.constData(), line.size());
         write(stdout, "\r\n", 2);
     }
     void scrollLogToEnd() override {}
+    // The pieces of one read from the socket come one after the other, with no return to the
+    // event loop in between; they go to the file in one write(2) as soon as it returns (a zero
+    // timer). So the file grows with every read, and a fast transfer makes an eighth of the
+    // system calls one write per piece would.
     void appendDocument(const char *data, qsizetype size) override {
-        if (m_document >= 0 && !writeAll(m_document, data, size))
-            m_writeFailed = true;
+        if (m_document < 0)
+            return;
+        m_pending.insert(m_pending.end(), data, data + size);
+        if (m_pending.size() >= flushSize)
+            flushDocument();
+        else if (!m_flush.isActive())
+            m_flush.start(0);
     }
     void hideOverlay() override {}
     QByteArray addressText() const override { return m_address; }
@@ -104,8 +125,12 @@ private:
             m_writeFailed = true;
     }
 
+    static constexpr size_t flushSize = 256 * 1024;
+
     QByteArray m_address;
     int m_document;
+    std::vector<char> m_pending;
+    QTimer m_flush;
     bool m_writeFailed = false;
 };
 
@@ -153,22 +178,23 @@ int runHttp(int argc, char **argv) {
         std::fprintf(stderr, "vantorel-cli: cannot catch signals: %s\n", std::strerror(errno));
         return exitFailed;
     }
-    // Interrupted: the document file already holds every byte that arrived; the log lines so far
-    // follow, and the exit status is the shell's for death by that signal.
-    QSocketNotifier interrupted(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&interrupted, &QSocketNotifier::activated, &interrupted, [document] {
-        unsigned char number = 0;
-        if (::read(signalPipe[0], &number, 1) != 1)
-            return;
-        std::fflush(stdout);
-        if (document >= 0)
-            ::close(document);
-        std::_Exit(128 + number);
-    });
 
     THttpCli client;
     CliTarget target(url, document);
     HttpLogWriter writer(&client, &target);
+    // Interrupted: the document file receives every byte that arrived, standard output the log
+    // lines so far, and the exit status is the shell's for death by that signal.
+    QSocketNotifier interrupted(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&interrupted, &QSocketNotifier::activated, &interrupted, [document, &target] {
+        unsigned char number = 0;
+        if (::read(signalPipe[0], &number, 1) != 1)
+            return;
+        std::fflush(stdout);
+        target.flushDocument();
+        if (document >= 0)
+            ::close(document);
+        std::_Exit(128 + number);
+    });
     client.setURL(url);
     client.setIdleTimeout(
         timeoutSeconds > 0 ? std::max(1, static_cast<int>(timeoutSeconds * 1000 + 0.5)) : 0);
@@ -178,6 +204,7 @@ int runHttp(int argc, char **argv) {
     } catch (const EHttpException &) {
         status = exitFailed;
     }
+    target.flushDocument();
     if (std::fflush(stdout) != 0 || target.failed())
         status = exitFailed;
     if (document >= 0 && ::close(document) != 0) {
