@@ -1,7 +1,7 @@
 #!/bin/bash
 # Fetch benchmark against a loopback nginx: `vantorel-cli http` against `curl --http1.0` for a
-# 64 MB document over http and over https (certificate from the test CA; median of 5 each), then
-# the GUI path for 16 MB and 64 MB.
+# 64 MB document over http (median of 5 each, alone and beside a busy core) and over https
+# (certificate from the test CA), then the GUI path for 16 MB and 64 MB.
 # Usage: bench/http/run.sh BUILD_DIR   (configured with -DVANTOREL_BUILD_BENCH=ON and built)
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
@@ -9,7 +9,8 @@ cli="$build/src/cli/vantorel-cli"
 gui="$build/bench/http/bench_httpgui"
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
 tmp=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$tmp"' EXIT
+hog=""
+trap 'kill $hog "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$tmp"' EXIT
 
 mkdir -p "$tmp/www"
 head -c $((16 * 1024 * 1024)) /dev/urandom > "$tmp/www/16m.bin"
@@ -42,18 +43,29 @@ for _ in $(seq 50); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 timeit() { local s e; s=$(date +%s.%N); "$@" > /dev/null; e=$(date +%s.%N); echo "$e - $s" | bc; }
 
+# The two tools alternate, so a change in the machine's load touches both alike.
+#   compare LABEL URL [extra options for both tools...]
+compare() {
+  local label=$1 url=$2 c="" v=""
+  shift 2
+  for _ in 1 2 3 4 5; do
+    c+="$(timeit curl --http1.0 -s -o /dev/null "$@" "$url") "
+    v+="$(timeit "$cli" http "$url" "$@" --document /dev/null) "
+  done
+  curl_t=$(echo $c | tr ' ' '\n' | median)
+  cli_t=$(echo $v | tr ' ' '\n' | median)
+  printf 'cli 64 MB%s: vantorel-cli %.3f s, curl %.3f s, ratio %.2f (goal <= 1.2)\n' \
+    "$label" "$cli_t" "$curl_t" "$(echo "$cli_t / $curl_t" | bc -l)"
+}
 url="http://127.0.0.1:$port/64m.bin"
-curl_t=$(for _ in 1 2 3 4 5; do timeit curl --http1.0 -s -o /dev/null "$url"; done | median)
-cli_t=$(for _ in 1 2 3 4 5; do timeit "$cli" http "$url" --document /dev/null; done | median)
-printf 'cli 64 MB: vantorel-cli %.3f s, curl %.3f s, ratio %.2f (goal <= 1.2)\n' \
-  "$cli_t" "$curl_t" "$(echo "$cli_t / $curl_t" | bc -l)"
-
-url="https://localhost:$tls_port/64m.bin"
-ca="$tls_data/ca.pem"
-curl_t=$(for _ in 1 2 3 4 5; do timeit curl --http1.0 -s -o /dev/null --cacert "$ca" "$url"; done | median)
-cli_t=$(for _ in 1 2 3 4 5; do timeit "$cli" http "$url" --cacert "$ca" --document /dev/null; done | median)
-printf 'cli 64 MB https: vantorel-cli %.3f s, curl %.3f s, ratio %.2f (goal <= 1.2)\n' \
-  "$cli_t" "$curl_t" "$(echo "$cli_t / $curl_t" | bc -l)"
+compare "" "$url"
+# Once more beside a process that keeps one core busy.
+sh -c 'while :; do :; done' &
+hog=$!
+compare " beside a busy core" "$url"
+kill "$hog"
+hog=""
+compare " https" "https://localhost:$tls_port/64m.bin" --cacert "$tls_data/ca.pem"
 
 if [ -x "$gui" ]; then
   QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$gui" "http://127.0.0.1:$port/16m.bin" \

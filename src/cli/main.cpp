@@ -7,44 +7,117 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSslCertificate>
+#include <QSocketNotifier>
+#include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
+constexpr double defaultTimeoutSeconds = 30;
 
 int usage() {
-    std::fputs("usage: vantorel-cli http URL [--document FILE] [--har FILE] [--cacert FILE]"
-               " [--insecure]\n"
+    std::fputs("usage: vantorel-cli http URL [--document FILE] [--timeout SECONDS] [--har FILE]"
+               " [--cacert FILE] [--insecure]\n"
                "       vantorel-cli page URL --out DIR\n",
                stderr);
     return exitUsage;
 }
 
+// SIGINT and SIGTERM only write their number into this pipe; the event loop does the rest.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void onSignal(int signal) {
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &number, 1);
+    errno = saved;
+}
+
+bool catchSignals() {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+// A whole number or a decimal of seconds, 0 or more.
+bool readSeconds(const char *text, double *seconds) {
+    char *end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || errno != 0 || !(value >= 0) || value > 2e6)
+        return false;
+    *seconds = value;
+    return true;
+}
+
+// Writes all of `data` to `fd` with write(2), so the bytes are in the file as soon as they arrive.
+bool writeAll(int fd, const char *data, qsizetype size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
 // The HTTP log on standard output in line form, the raw document into a file.
 class CliTarget final : public HttpLogTarget {
 public:
-    CliTarget(QByteArray address, std::FILE *document)
-        : m_address(std::move(address)), m_document(document) {}
+    CliTarget(QByteArray address, int document)
+        : m_address(std::move(address)), m_document(document) {
+        m_flush.setSingleShot(true);
+        QObject::connect(&m_flush, &QTimer::timeout, &m_flush, [this] { flushDocument(); });
+        m_pending.reserve(flushSize);
+    }
 
     bool failed() const { return m_writeFailed; }
+
+    // Puts the pieces not yet written into the file.
+    void flushDocument() {
+        if (!m_pending.empty() && !writeAll(m_document, m_pending.data(), m_pending.size()))
+            m_writeFailed = true;
+        m_pending.clear();
+    }
 
     void appendLogLine(const QByteArray &line) override {
         write(stdout, line.constData(), line.size());
         write(stdout, "\r\n", 2);
     }
     void scrollLogToEnd() override {}
+    // The pieces of one read from the socket come one after the other, with no return to the
+    // event loop in between; they go to the file in one write(2) as soon as it returns (a zero
+    // timer). So the file grows with every read, and a fast transfer makes an eighth of the
+    // system calls one write per piece would.
     void appendDocument(const char *data, qsizetype size) override {
-        if (m_document)
-            write(m_document, data, size);
+        if (m_document < 0)
+            return;
+        m_pending.insert(m_pending.end(), data, data + size);
+        if (m_pending.size() >= flushSize)
+            flushDocument();
+        else if (!m_flush.isActive())
+            m_flush.start(0);
     }
     void hideOverlay() override {}
     QByteArray addressText() const override { return m_address; }
@@ -56,16 +129,22 @@ private:
             m_writeFailed = true;
     }
 
+    static constexpr size_t flushSize = 256 * 1024;
+
     QByteArray m_address;
-    std::FILE *m_document;
+    int m_document;
+    std::vector<char> m_pending;
+    QTimer m_flush;
     bool m_writeFailed = false;
 };
 
 int runHttp(int argc, char **argv) {
-    // vantorel-cli http URL [--document FILE] [--har FILE] [--cacert FILE] [--insecure]; the
-    // address is taken byte for byte.
+    // vantorel-cli http URL [--document FILE] [--timeout SECONDS] [--har FILE] [--cacert FILE]
+    // [--insecure]; the address is taken byte for byte.
     QByteArray url;
     const char *documentPath = nullptr;
+    double timeoutSeconds = defaultTimeoutSeconds;
+    bool haveTimeout = false;
     const char *harPath = nullptr;
     QList<const char *> caPaths;
     bool insecure = false;
@@ -85,6 +164,10 @@ int runHttp(int argc, char **argv) {
             caPaths.append(argv[++i]);
         } else if (std::strcmp(argv[i], "--insecure") == 0) {
             insecure = true;
+        } else if (std::strcmp(argv[i], "--timeout") == 0) {
+            if (haveTimeout || i + 1 >= argc || !readSeconds(argv[++i], &timeoutSeconds))
+                return usage();
+            haveTimeout = true;
         } else if (!haveUrl) {
             url = QByteArray(argv[i]);
             haveUrl = true;
@@ -108,10 +191,10 @@ int runHttp(int argc, char **argv) {
         }
         authorities += read;
     }
-    std::FILE *document = nullptr;
+    int document = -1;
     if (documentPath) {
-        document = std::fopen(documentPath, "wb");
-        if (!document) {
+        document = ::open(documentPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (document < 0) {
             std::fprintf(stderr, "vantorel-cli: cannot write %s: %s\n", documentPath,
                          std::strerror(errno));
             return exitFailed;
@@ -119,22 +202,40 @@ int runHttp(int argc, char **argv) {
     }
     static char logBuffer[1 << 16];
     std::setvbuf(stdout, logBuffer, _IOFBF, sizeof logBuffer);
-    static char documentBuffer[1 << 16];
-    if (document)
-        std::setvbuf(document, documentBuffer, _IOFBF, sizeof documentBuffer);
+
+    if (!catchSignals()) {
+        std::fprintf(stderr, "vantorel-cli: cannot catch signals: %s\n", std::strerror(errno));
+        return exitFailed;
+    }
 
     THttpCli client;
     CliTarget target(url, document);
     HttpLogWriter writer(&client, &target);
+    // Interrupted: the document file receives every byte that arrived, standard output the log
+    // lines so far, and the exit status is the shell's for death by that signal.
+    QSocketNotifier interrupted(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&interrupted, &QSocketNotifier::activated, &interrupted, [document, &target] {
+        unsigned char number = 0;
+        if (::read(signalPipe[0], &number, 1) != 1)
+            return;
+        std::fflush(stdout);
+        target.flushDocument();
+        if (document >= 0)
+            ::close(document);
+        std::_Exit(128 + number);
+    });
     client.setURL(url);
     client.setCaCertificates(authorities);
     client.setIgnoreCertificateFaults(insecure);
+    client.setIdleTimeout(
+        timeoutSeconds > 0 ? std::max(1, static_cast<int>(timeoutSeconds * 1000 + 0.5)) : 0);
     int status = 0;
     try {
         client.Get();
     } catch (const EHttpException &) {
         status = exitFailed;
     }
+    target.flushDocument();
     if (std::fflush(stdout) != 0 || target.failed())
         status = exitFailed;
     if (harPath) {
@@ -146,7 +247,7 @@ int runHttp(int argc, char **argv) {
             status = exitFailed;
         }
     }
-    if (document && std::fclose(document) != 0) {
+    if (document >= 0 && ::close(document) != 0) {
         std::fprintf(stderr, "vantorel-cli: cannot write %s\n", documentPath);
         status = exitFailed;
     }

@@ -17,8 +17,10 @@
 namespace {
 constexpr int rqTypeGet = 0;
 constexpr int failedStatus = 404;
-constexpr qint64 tlsReadBuffer = 64 * 1024;
-
+// What the socket takes from the system at once. Unbounded, it took whatever had queued up into a
+// fresh block each time, and filling those cold blocks cost more than the transfer itself; for TLS
+// it also stays below malloc's mapping threshold, so reads cause no page faults.
+constexpr qint64 socketBufferSize = 64 * 1024;
 QByteArray faultText(const QList<QSslError> &faults, const QByteArray &host) {
     QByteArray text;
     for (const QSslError &e : faults) {
@@ -51,7 +53,9 @@ QList<QByteArray> requestLines(const QByteArray &block) {
 }
 } // namespace
 
-THttpCli::THttpCli(QObject *parent) : QObject(parent) {
+THttpCli::THttpCli(QObject *parent) : QObject(parent), m_idleTimer(new QTimer(this)) {
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, [this] { idleTimerFired(); });
     // First of the message's receivers, so the hop has it before any handler runs.
     connect(this, &THttpCli::OnMessage, this, [this](const QByteArray &text) {
         if (!m_hops.isEmpty())
@@ -100,7 +104,21 @@ void THttpCli::Get() {
     m_nextValid = HttpRules::portOf(address, &target.port);
     // Credentials go only to the scheme, host and port the user named, and only within this fetch.
     m_authTarget = target;
-    startLookup(target);
+    if (m_url.contains('\r') || m_url.contains('\n')) {
+        // A line break would end the request line early and let the rest pass as header lines.
+        m_state = State::LookingUp;
+        const quint64 serial = m_serial;
+        QTimer::singleShot(0, this, [this, serial] {
+            if (serial != m_serial)
+                return;
+            Q_EMIT OnMessage(
+                QByteArrayLiteral("The address holds a line break (CR or LF); nothing was sent"));
+            if (serial == m_serial)
+                fail(SocketErrors::InvalidArgument, QByteArrayLiteral("Line break in the address"));
+        });
+    } else {
+        startLookup(target);
+    }
 
     QEventLoop loop;
     m_loop = &loop;
@@ -119,6 +137,7 @@ void THttpCli::Abort() {
     if (m_state == State::Ready)
         return;
     closeSocket();
+    m_idleTimer->stop();
     m_statusCode = failedStatus;
     m_reasonPhrase = QByteArrayLiteral("Request aborted");
     const bool hadDocument = m_documentSeen;
@@ -150,6 +169,10 @@ void THttpCli::endHop(HopTiming::End end, int error) {
 void THttpCli::startLookup(const HttpRules::Target &target) {
     m_state = State::LookingUp;
     m_target = target;
+    if (m_idleTimeout > 0) {
+        m_sinceLastByte.start();
+        m_idleTimer->start(m_idleTimeout);
+    }
     m_reader.reset();
     m_relocationPending = false;
     m_documentSeen = false;
@@ -241,9 +264,6 @@ void THttpCli::connectTo(const QHostAddress &address) {
         // The name the certificate must carry, also sent as SNI: the socket connects to the
         // address already looked up.
         tls->setPeerVerifyName(QString::fromUtf8(m_target.host));
-        // Below malloc's mapping threshold: larger buffers are mapped and unmapped on every
-        // read, which costs a page fault per page of the document.
-        tls->setReadBufferSize(tlsReadBuffer);
         connect(tls, &QSslSocket::encrypted, this, [this, serial] {
             if (serial == m_serial)
                 encrypted();
@@ -300,6 +320,7 @@ void THttpCli::connectTo(const QHostAddress &address) {
                 fail(SocketErrors::fromSocket(error, m_socket->errorString()),
                      m_socket->errorString().toLatin1());
             });
+    m_socket->setReadBufferSize(socketBufferSize);
     m_socket->connectToHost(address, m_target.port);
 }
 
@@ -365,6 +386,8 @@ void THttpCli::readAvailable() {
             if (serial != m_serial)
                 return;
         }
+        if (m_idleTimeout > 0)
+            m_sinceLastByte.start();
         if (!handleRead(m_buffer, n, serial))
             return;
     }
@@ -428,6 +451,23 @@ bool THttpCli::handleRead(const char *data, qsizetype size, quint64 serial) {
                              QByteArrayLiteral(" bytes"));
             if (serial == m_serial)
                 fail(SocketErrors::MessageTooLong, QByteArrayLiteral("Header line too long"));
+            return false;
+        case ResponseReader::Event::HeaderTooLong:
+            Q_EMIT OnMessage(QByteArrayLiteral("Header longer than ") +
+                             QByteArray::number(ResponseReader::maxHeaderBytes) +
+                             QByteArrayLiteral(" bytes or ") +
+                             QByteArray::number(ResponseReader::maxHeaderLines) +
+                             QByteArrayLiteral(" lines"));
+            if (serial == m_serial)
+                fail(SocketErrors::MessageTooLong, QByteArrayLiteral("Header too long"));
+            return false;
+        case ResponseReader::Event::HeaderCut:
+            Q_EMIT OnHeaderCut();
+            if (serial != m_serial)
+                return false;
+            Q_EMIT OnMessage(QByteArrayLiteral("Connection closed before the end of the header"));
+            if (serial == m_serial)
+                fail(SocketErrors::ConnectionReset, QByteArrayLiteral("Header cut off"));
             return false;
         }
     }
@@ -495,6 +535,22 @@ void THttpCli::followRelocation() {
     startLookup(m_next);
 }
 
+void THttpCli::idleTimerFired() {
+    if (m_state == State::Ready)
+        return;
+    const qint64 left = m_idleTimeout - m_sinceLastByte.elapsed();
+    if (left > 0) {
+        // Bytes came since the timer was set: wait for the rest of the time from the last one.
+        m_idleTimer->start(static_cast<int>(left));
+        return;
+    }
+    const quint64 serial = m_serial;
+    Q_EMIT OnMessage(QByteArrayLiteral("Nothing received for ") +
+                     QByteArray::number(m_idleTimeout / 1000.0) + QByteArrayLiteral(" seconds"));
+    if (serial == m_serial)
+        fail(SocketErrors::TimedOut, QByteArrayLiteral("Timed out"));
+}
+
 void THttpCli::remoteClosed() {
     const quint64 serial = m_serial;
     if (m_hops.constLast().firstByte >= 0)
@@ -504,6 +560,10 @@ void THttpCli::remoteClosed() {
     if (serial != m_serial)
         return;
     closeSocket();
+    // What the reader still holds: a last line without its end, or a header that never ended.
+    m_reader.endInput();
+    if (!handleRead(nullptr, 0, serial))
+        return;
     if (m_reader.inDocument() && m_documentSeen) {
         Q_EMIT OnDocEnd();
         if (serial != m_serial)
@@ -524,6 +584,7 @@ void THttpCli::finish(int error) {
         QHostInfo::abortHostLookup(m_lookupId);
         m_lookupId = -1;
     }
+    m_idleTimer->stop();
     m_state = State::Ready;
     ++m_serial;
     if (m_loop) {

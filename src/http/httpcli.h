@@ -14,6 +14,7 @@
 
 class QEventLoop;
 class QTcpSocket;
+class QTimer;
 
 // The HTTP/1.0 client of HTTP mode. All its events arrive on the thread that owns it: Get blocks
 // in a nested event loop, so user input, Abort and even a new Get run inside it.
@@ -28,6 +29,11 @@ public:
 
     void setURL(const QByteArray &url) { m_url = url; }
     const QByteArray &URL() const { return m_url; }
+
+    // A request that receives no byte for this long, from its start or its last byte, fails with
+    // Error 10060. 0, the default, waits for ever (the window's way out is Cancel).
+    void setIdleTimeout(int milliseconds) { m_idleTimeout = milliseconds; }
+    int idleTimeout() const { return m_idleTimeout; }
 
     const QList<QByteArray> &ReceivedHeader() const { return m_receivedHeader; }
     const QByteArray &DocumentName() const { return m_documentName; }
@@ -61,6 +67,8 @@ Q_SIGNALS:
     void OnCookie(const QByteArray &data, bool &accept);
     void OnHeaderData();
     void OnHeaderEnd();
+    // The connection closed before the header ended: ReceivedHeader holds what arrived.
+    void OnHeaderCut();
     void OnLocationChange();
     void OnDocData(const char *buffer, int len);
     void OnDocEnd();
@@ -87,6 +95,7 @@ private:
     bool handleRead(const char *data, qsizetype size, quint64 serial);
     void handleLine(const QByteArray &line);
     void followRelocation();
+    void idleTimerFired();
     void remoteClosed();
     void fail(int error, const QByteArray &reason);
     void finish(int error);
@@ -123,5 +132,8 @@ private:
     bool m_handshaking = false;
     QList<HopTiming> m_hops;
     QElapsedTimer m_hopClock;
+    int m_idleTimeout = 0;
+    QTimer *m_idleTimer;
+    QElapsedTimer m_sinceLastByte;
     char m_buffer[ResponseReader::maxPiece];
 };

@@ -10,6 +10,7 @@ HttpLogWriter::HttpLogWriter(THttpCli *client, HttpLogTarget *target, QObject *p
             [this](const QByteArray &data, bool &accept) { HttpCli1Cookie(data, accept); });
     connect(client, &THttpCli::OnHeaderData, this, [this] { HttpCli1HeaderData(); });
     connect(client, &THttpCli::OnHeaderEnd, this, [this] { HttpCli1HeaderEnd(); });
+    connect(client, &THttpCli::OnHeaderCut, this, [this] { HttpCli1HeaderCut(); });
     connect(client, &THttpCli::OnLocationChange, this, [this] { HttpCli1LocationChange(); });
     connect(client, &THttpCli::OnDocData, this,
             [this](const char *buffer, int len) { HttpCli1DocData(buffer, len); });
@@ -50,6 +51,12 @@ void HttpLogWriter::HttpCli1HeaderEnd() {
     m_target->appendLogLine(QByteArrayLiteral("    Content Type: ") + m_client->ContentType());
     m_target->appendLogLine(QByteArrayLiteral("    Reason Phrase: ") + m_client->ReasonPhrase());
     m_target->scrollLogToEnd();
+}
+
+void HttpLogWriter::HttpCli1HeaderCut() {
+    // No overall block: the header it would sum up never ended.
+    for (const QByteArray &line : m_client->ReceivedHeader())
+        m_target->appendLogLine(line);
 }
 
 void HttpLogWriter::HttpCli1LocationChange() {

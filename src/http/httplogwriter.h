@@ -17,6 +17,7 @@ public:
     void HttpCli1Cookie(const QByteArray &data, bool &accept);
     void HttpCli1HeaderData();
     void HttpCli1HeaderEnd();
+    void HttpCli1HeaderCut();
     void HttpCli1LocationChange();
     void HttpCli1DocData(const char *buffer, int len);
     void HttpCli1DocEnd();

@@ -27,6 +27,9 @@ void ResponseReader::reset() {
     m_headerless = false;
     m_docData = nullptr;
     m_docSize = 0;
+    m_headerBytes = 0;
+    m_headerLines = 0;
+    m_inputEnded = false;
 }
 
 ResponseReader::Event ResponseReader::headerEndWithoutHeader() {
@@ -60,6 +63,8 @@ ResponseReader::Event ResponseReader::next(const char *data, qsizetype size, qsi
         *used = m_docSize;
         return Event::Document;
     case Phase::Header:
+        if (size <= 0 && m_inputEnded)
+            return endInHeader();
         break;
     }
 
@@ -89,6 +94,7 @@ ResponseReader::Event ResponseReader::next(const char *data, qsizetype size, qsi
     if (beginsWithHtmlTag(m_pending))
         return headerEndWithoutHeader();
 
+    const qsizetype lineBytes = m_pending.size();
     m_line = m_pending;
     m_pending.clear();
     m_line.chop(1);
@@ -99,5 +105,32 @@ ResponseReader::Event ResponseReader::next(const char *data, qsizetype size, qsi
         m_phase = Phase::Document;
         return Event::HeaderEnd;
     }
+    return countedLine(lineBytes);
+}
+
+ResponseReader::Event ResponseReader::countedLine(qsizetype bytes) {
+    m_headerBytes += bytes;
+    if (m_headerBytes > maxHeaderBytes || ++m_headerLines > maxHeaderLines) {
+        m_phase = Phase::Stopped;
+        m_line.clear();
+        return Event::HeaderTooLong;
+    }
     return Event::Line;
+}
+
+ResponseReader::Event ResponseReader::endInHeader() {
+    if (m_pending.isEmpty()) {
+        m_phase = Phase::Stopped;
+        return Event::HeaderCut;
+    }
+    if (beginsWithHtmlTag(m_pending))
+        return headerEndWithoutHeader();
+    // The last line came without its line end.
+    m_line = m_pending;
+    m_pending.clear();
+    if (m_line.endsWith('\r'))
+        m_line.chop(1);
+    if (m_line.isEmpty())
+        return endInHeader();
+    return countedLine(m_line.size());
 }

@@ -8,18 +8,20 @@
 namespace SocketErrors {
 
 enum : int {
-    Aborted = 3,            // the request was aborted
-    AccessDenied = 10013,   // WSAEACCES
-    MessageTooLong = 10040, // WSAEMSGSIZE: a header line past the bound
+    Aborted = 3,          // the request was aborted
+    AccessDenied = 10013, // WSAEACCES
+    // WSAEINVAL: an address holding a line break
+    InvalidArgument = 10022,
+    MessageTooLong = 10040, // WSAEMSGSIZE: a header line or a whole header past its bound
     OperationNotSupported = 10045,
     AddressInUse = 10048,
     AddressNotAvailable = 10049, // WSAEADDRNOTAVAIL: also a port that is not a number
     NetworkDown = 10050,
     NetworkUnreachable = 10051,
     ConnectionAborted = 10053,
-    ConnectionReset = 10054,
+    ConnectionReset = 10054, // also a connection closed before the header ended
     NoBufferSpace = 10055,
-    TimedOut = 10060,
+    TimedOut = 10060, // also nothing received within the client's idle timeout
     ConnectionRefused = 10061,
     TooManyRelocations = 10062, // WSAELOOP: the relocation bound was passed
     HostUnreachable = 10065,

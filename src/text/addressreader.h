@@ -3,18 +3,19 @@
 #include <QByteArray>
 
 // How the HTTP client reads an address: [scheme://][user[:password]@]host[:port][/path...].
-// Nothing is decoded or normalised; every piece is a slice of the text as typed.
+// Nothing is decoded or normalised; every piece is a slice of the text as typed. A password may
+// hold "/", "?", "#", ":" and "@" (see userInfoEnd in the source for where the user part ends).
 struct Address final {
     QByteArray scheme; // text before "://", empty without one
     bool hasScheme = false;
-    QByteArray user;     // before the last "@" of the host part, up to its first ":"
+    QByteArray user;     // the user part up to its first ":"
     QByteArray password; // after that ":"
     bool hasUserInfo = false;
     bool hasPassword = false;
     QByteArray host;
-    QByteArray port; // after the last ":" that follows the last "@"; empty if none
+    QByteArray port; // after the last ":" that follows the user part; empty if none
     bool hasPort = false;
-    QByteArray path; // from the first "/" after the host part to the end; "/" when empty
+    QByteArray path; // from the first "/" after the user part to the end; "/" when empty
 
     // Offsets of the password in the original text, for masking.
     qsizetype passwordStart = -1;

@@ -41,7 +41,13 @@ qsizetype UrlHistory::sortedPosition(const QByteArray &key) const {
     return std::upper_bound(m_keys.cbegin(), m_keys.cend(), key) - m_keys.cbegin();
 }
 
+bool UrlHistory::storable(const QByteArray &entry) {
+    return !entry.contains('\r') && !entry.contains('\n') && !entry.contains('\0');
+}
+
 bool UrlHistory::add(const QByteArray &typed, bool ignoreCase) {
+    if (!storable(typed))
+        return false;
     // The list shows what the file will keep: never a password.
     const QByteArray address = typed.contains('@') ? AddressReader::withoutPassword(typed) : typed;
     for (const QByteArray &entry : std::as_const(m_entries)) {
@@ -57,7 +63,9 @@ bool UrlHistory::add(const QByteArray &typed, bool ignoreCase) {
     return true;
 }
 
-void UrlHistory::setEntries(const QList<QByteArray> &entries) {
+void UrlHistory::setEntries(const QList<QByteArray> &given) {
+    QList<QByteArray> entries = given;
+    entries.removeIf([](const QByteArray &e) { return !storable(e); });
     // Inserting one by one at the sorted place is a stable sort; do it in one pass.
     QList<QByteArray> keys;
     keys.reserve(entries.size());

@@ -22,9 +22,11 @@ public:
     // Adds the address, without its password, at its sorted place unless an equal entry exists.
     // The exact variant compares bytes; the other maps ASCII a-z onto A-Z first. Returns whether
     // it added.
+    // An address holding CR, LF or NUL is never added: the file has one entry per line.
     bool add(const QByteArray &address, bool ignoreCase);
 
-    // Empties the list, then inserts each entry at its sorted place.
+    // Empties the list, then inserts each entry at its sorted place; entries add() would refuse
+    // are left out.
     void setEntries(const QList<QByteArray> &entries);
     void clear();
 
@@ -33,6 +35,7 @@ public:
     QList<QByteArray> entriesForFile() const;
 
 private:
+    static bool storable(const QByteArray &entry);
     // Entries sort by their case-folded text; the key holds it as UTF-8, so plain byte order is
     // the order without regard to letter case.
     static QByteArray sortKey(const QByteArray &entry);

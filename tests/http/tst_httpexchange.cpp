@@ -40,8 +40,16 @@ QByteArray summary(const QByteArray &name, const QByteArray &location, const QBy
 
 const QByteArray done = "*** Request Done (No Errors) \n";
 
-QByteArray withPort(QByteArray text, quint16 port) {
-    return text.replace("%P", QByteArray::number(port));
+QByteArray withPort(QByteArray text, quint16 port, quint16 otherPort = 0) {
+    return text.replace("%P", QByteArray::number(port))
+        .replace("%Q", QByteArray::number(otherPort));
+}
+
+QList<QByteArray> withPort(const QList<QByteArray> &texts, quint16 port, quint16 otherPort) {
+    QList<QByteArray> out;
+    for (const QByteArray &t : texts)
+        out.append(withPort(t, port, otherPort));
+    return out;
 }
 
 QList<QByteArray> logLines(const QByteArray &expected) {
@@ -66,6 +74,51 @@ struct Fetch final {
     }
 };
 
+// What one exchange must give: the log, the document, the outcome and what each server received.
+struct Expected final {
+    QByteArray log;
+    QByteArray document;
+    int failure = 0;
+    QList<QByteArray> requests;
+    QList<QByteArray> otherRequests;
+};
+
+// Fetches `address` from a scripted server (%P) beside a second one (%Q), once for each way of
+// cutting the replies into pieces.
+void checkExchange(const QByteArray &address, const QList<QByteArray> &replies,
+                   const QList<QByteArray> &otherReplies, const Expected &expected, bool anyPieces,
+                   int idleTimeout = 0, bool keepOpen = false) {
+    const QList<Pieces> piecings =
+        anyPieces ? QList<Pieces>{Pieces::Whole, Pieces::ByteByByte, Pieces::SplitInCrLf}
+                  : QList<Pieces>{Pieces::Whole};
+    for (Pieces pieces : piecings) {
+        // Thousands of pieces, one per turn of the event loop, would only make the test slow.
+        if (pieces != Pieces::Whole && !replies.isEmpty() &&
+            ScriptedServer::cut(replies.constFirst(), pieces).size() > 2000)
+            continue;
+        ScriptedServer server({}, pieces);
+        ScriptedServer other({}, pieces);
+        server.setKeepOpen(keepOpen);
+        const quint16 port = server.port();
+        const quint16 otherPort = other.port();
+        server.setReplies(withPort(replies, port, otherPort));
+        other.setReplies(withPort(otherReplies, port, otherPort));
+
+        Fetch fetch;
+        fetch.client.setIdleTimeout(idleTimeout);
+        fetch.get(withPort(address, port, otherPort));
+
+        const QByteArray piecing = QByteArray::number(static_cast<int>(pieces));
+        QCOMPARE(TextLines::lineForm(fetch.target.lines) + piecing,
+                 TextLines::lineForm(logLines(withPort(expected.log, port, otherPort))) + piecing);
+        QCOMPARE(fetch.target.document, expected.document);
+        QCOMPARE(fetch.failure, expected.failure);
+        QCOMPARE(server.requests(), withPort(expected.requests, port, otherPort));
+        QCOMPARE(other.requests(), withPort(expected.otherRequests, port, otherPort));
+        QCOMPARE(fetch.client.busy(), false);
+    }
+}
+
 } // namespace
 
 class TestHttpExchange final : public QObject {
@@ -73,6 +126,8 @@ class TestHttpExchange final : public QObject {
 private Q_SLOTS:
     void exchange_data();
     void exchange();
+    void hostileReplies_data();
+    void hostileReplies();
     void relocationsAreBounded();
     void failedConnections_data();
     void failedConnections();
@@ -148,9 +203,6 @@ void TestHttpExchange::exchange_data() {
         << "HTTP/1.0 200 OK\nContent-Type: TEXT/HTML\n" +
                summary("Setup.htm", "127.0.0.1:%P/bin/Setup.EXE", "text/html", "OK") + done
         << QByteArray("<html>") << 0 << true;
-    QTest::newRow("closed before the header end")
-        << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{"HTTP/1.1 200 OK\r\nServer: t\r\n"}
-        << QList<QByteArray>{request("/", "127.0.0.1")} << done << QByteArray() << 0 << true;
     QTest::newRow("status code not a number")
         << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{"HTTP/1.1 2x0 Odd\r\n\r\nz"}
         << QList<QByteArray>{request("/", "127.0.0.1")}
@@ -247,35 +299,116 @@ void TestHttpExchange::exchange() {
     QFETCH(QByteArray, document);
     QFETCH(int, failure);
     QFETCH(bool, anyPieces);
+    checkExchange(address, replies, {}, Expected{log, document, failure, requests, {}}, anyPieces);
+}
 
-    const QList<Pieces> piecings =
-        anyPieces ? QList<Pieces>{Pieces::Whole, Pieces::ByteByByte, Pieces::SplitInCrLf}
-                  : QList<Pieces>{Pieces::Whole};
-    for (Pieces pieces : piecings) {
-        // Long replies one byte per turn of the event loop would only make the test slow.
-        if (pieces == Pieces::ByteByByte && replies.constFirst().size() > 10000)
-            continue;
-        ScriptedServer server({}, pieces);
-        const quint16 port = server.port();
-        QList<QByteArray> scripted;
-        for (const QByteArray &reply : replies)
-            scripted.append(withPort(reply, port));
-        server.setReplies(scripted);
+void TestHttpExchange::hostileReplies_data() {
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QList<QByteArray>>("replies");
+    QTest::addColumn<QList<QByteArray>>("otherReplies"); // from the server at %Q
+    QTest::addColumn<QList<QByteArray>>("requests");
+    QTest::addColumn<QList<QByteArray>>("otherRequests");
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<int>("idleTimeout"); // milliseconds; the server then keeps the connection
 
-        Fetch fetch;
-        fetch.get(withPort(address, port));
+    const QByteArray cut = "*** Vantorel Message: Connection closed before the end of the header\n"
+                           "*** Request Error #10054\n";
+    const QByteArray tooLong =
+        "*** Vantorel Message: Header longer than 1048576 bytes or 10000 lines\n"
+        "*** Request Error #10040\n";
+    const QByteArray silent = "*** Vantorel Message: Nothing received for 0.25 seconds\n"
+                              "*** Request Error #10060\n";
+    const QList<QByteArray> one{request("/", "127.0.0.1")};
+    const QList<QByteArray> none;
 
-        const QByteArray piecing = QByteArray::number(static_cast<int>(pieces));
-        QCOMPARE(TextLines::lineForm(fetch.target.lines) + piecing,
-                 TextLines::lineForm(logLines(withPort(log, port))) + piecing);
-        QCOMPARE(fetch.target.document, document);
-        QCOMPARE(fetch.failure, failure);
-        QList<QByteArray> expectedRequests;
-        for (const QByteArray &r : requests)
-            expectedRequests.append(withPort(r, port));
-        QCOMPARE(server.requests(), expectedRequests);
-        QCOMPARE(fetch.client.busy(), false);
+    QTest::newRow("closed after a header line")
+        << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{"HTTP/1.1 200 OK\r\nServer: t\r\n"}
+        << none << one << none << "HTTP/1.1 200 OK\nServer: t\n" + cut << QByteArray() << 404 << 0;
+    QTest::newRow("closed inside a header line")
+        << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{"HTTP/1.1 200 OK\r\nServer: t\r"}
+        << none << one << none << "HTTP/1.1 200 OK\nServer: t\n" + cut << QByteArray() << 404 << 0;
+    QTest::newRow("closed without a byte")
+        << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{""} << none << one << none << cut
+        << QByteArray() << 404 << 0;
+    QTest::newRow("headerless document without a line end")
+        << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{"<HTML>x"} << none << one << none
+        << summary("document.htm", "127.0.0.1:%P/", "text/html", "") + done << QByteArray("<HTML>x")
+        << 0 << 0;
+
+    // Lines each under the line bound that together pass the header's bound in bytes, then in
+    // lines; the last line that fits still passes.
+    QByteArray bigHeader = "HTTP/1.1 200 OK\r\n";
+    while (bigHeader.size() <= ResponseReader::maxHeaderBytes)
+        bigHeader += "X-Fill: " + QByteArray(60000, 'f') + "\r\n";
+    QTest::newRow("header past its bound in bytes")
+        << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{bigHeader + "\r\nbody"} << none << one
+        << none << tooLong << QByteArray() << 404 << 0;
+    QByteArray manyLines = "HTTP/1.1 200 OK\r\n";
+    QByteArray manyLinesLog = "HTTP/1.1 200 OK\n";
+    for (int i = 1; i < ResponseReader::maxHeaderLines; ++i) {
+        manyLines += "X: y\r\n";
+        manyLinesLog += "X: y\n";
     }
+    QTest::newRow("header at its bound in lines")
+        << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{manyLines + "\r\nbody"} << none << one
+        << none << manyLinesLog + summary("document.htm", "127.0.0.1:%P/", "", "OK") + done
+        << QByteArray("body") << 0 << 0;
+    QTest::newRow("header past its bound in lines")
+        << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{manyLines + "X: y\r\n\r\nbody"} << none
+        << one << none << tooLong << QByteArray() << 404 << 0;
+
+    QTest::newRow("silent peer") << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{""} << none
+                                 << one << none << silent << QByteArray() << 404 << 250;
+    QTest::newRow("peer silent inside the document")
+        << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{"HTTP/1.0 200 OK\r\n\r\npart"} << none
+        << one << none
+        << "HTTP/1.0 200 OK\n" + summary("document.htm", "127.0.0.1:%P/", "", "OK") + silent
+        << QByteArray("part") << 404 << 250;
+
+    const QByteArray moved = "HTTP/1.1 302 Moved\r\nLocation: ";
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+    const QByteArray okLog = "HTTP/1.1 200 OK\nContent-Type: text/plain\n";
+    const QByteArray from = "*** Vantorel Message: URL Redirection\n"
+                            "*** from: http://me:****@127.0.0.1:%P/p\n";
+    QTest::newRow("credentials not sent to another port of the host")
+        << QByteArray("http://me:s3cret@127.0.0.1:%P/p")
+        << QList<QByteArray>{moved + "http://127.0.0.1:%Q/r\r\n\r\n"} << QList<QByteArray>{ok}
+        << QList<QByteArray>{request("/p", "127.0.0.1", "bWU6czNjcmV0")}
+        << QList<QByteArray>{request("/r", "127.0.0.1")}
+        << "HTTP/1.1 302 Moved\nLocation: http://127.0.0.1:%Q/r\n" +
+               summary("p", "http://127.0.0.1/r", "", "Moved") + from +
+               "*** to: http://127.0.0.1/r\nHTTP/1.1 302 Moved\n"
+               "Location: http://127.0.0.1:%Q/r\n" +
+               okLog + summary("p", "http://127.0.0.1/r", "text/plain", "OK") + done
+        << QByteArray() << 0 << 0;
+    // Another scheme of the same host (http -> https) is covered by the TLS exchange tests.
+
+    const QByteArray refused =
+        "*** Vantorel Message: The address holds a line break (CR or LF); nothing was sent\n"
+        "*** Request Error #10022\n";
+    QTest::newRow("injected header line in the address")
+        << QByteArray("127.0.0.1:%P/?x\r\nX-Injected: 1\r\n") << QList<QByteArray>{ok} << none
+        << none << none << refused << QByteArray() << 404 << 0;
+    QTest::newRow("trailing line feed in the address")
+        << QByteArray("127.0.0.1:%P/page.htm\n") << QList<QByteArray>{ok} << none << none << none
+        << refused << QByteArray() << 404 << 0;
+}
+
+void TestHttpExchange::hostileReplies() {
+    QFETCH(QByteArray, address);
+    QFETCH(QList<QByteArray>, replies);
+    QFETCH(QList<QByteArray>, otherReplies);
+    QFETCH(QList<QByteArray>, requests);
+    QFETCH(QList<QByteArray>, otherRequests);
+    QFETCH(QByteArray, log);
+    QFETCH(QByteArray, document);
+    QFETCH(int, failure);
+    QFETCH(int, idleTimeout);
+    checkExchange(address, replies, otherReplies,
+                  Expected{log, document, failure, requests, otherRequests}, true, idleTimeout,
+                  idleTimeout > 0);
 }
 
 void TestHttpExchange::relocationsAreBounded() {

@@ -14,6 +14,44 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
+namespace {
+
+// A peer that answers nothing until told; the test sends its reply piece by piece.
+class TricklePeer final : public QObject {
+public:
+    explicit TricklePeer(QObject *parent = nullptr)
+        : QObject(parent), m_server(new QTcpServer(this)) {
+        m_server->listen(QHostAddress::LocalHost, 0);
+        connect(m_server, &QTcpServer::newConnection, this, [this] {
+            m_socket = m_server->nextPendingConnection();
+            connect(m_socket, &QTcpSocket::readyRead, this,
+                    [this] { m_request += m_socket->readAll(); });
+        });
+    }
+    QByteArray url() const {
+        return "127.0.0.1:" + QByteArray::number(m_server->serverPort()) + "/t";
+    }
+    bool requested() const { return m_request.endsWith("\r\n\r\n"); }
+    void send(const QByteArray &bytes) {
+        m_socket->write(bytes);
+        m_socket->flush();
+    }
+
+private:
+    QTcpServer *m_server;
+    QTcpSocket *m_socket = nullptr;
+    QByteArray m_request;
+};
+
+QByteArray fileContent(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+} // namespace
+
 // A real server from the system, started on a free loopback port with a configuration of our own.
 class TestHttpNginx final : public QObject {
     Q_OBJECT
@@ -25,6 +63,9 @@ private Q_SLOTS:
     void commandLine_data();
     void commandLine();
     void archive();
+    void commandLineInterrupted_data();
+    void commandLineInterrupted();
+    void commandLineSilentPeer();
 
 private:
     QByteArray base() const { return "127.0.0.1:" + QByteArray::number(m_port); }
@@ -208,6 +249,9 @@ void TestHttpNginx::commandLine_data() {
         << QStringList{QStringLiteral("http"), t, QStringLiteral("--cacert"),
                        QStringLiteral(VANTOREL_TEST_DATA "/tls/make-certs.sh")}
         << 1 << QByteArray() << false;
+    QTest::newRow("timeout not a number")
+        << QStringList{QStringLiteral("http"), b, QStringLiteral("--timeout"), QStringLiteral("x")}
+        << 2 << QByteArray() << false;
 }
 
 void TestHttpNginx::commandLine() {
@@ -276,6 +320,57 @@ void TestHttpNginx::archive() {
     QCOMPARE(page.value(QStringLiteral("bodySize")).toInt(), m_page.size());
     QCOMPARE(entries.at(1).toObject().value(QStringLiteral("_rawHeaderLines")).toArray().first(),
              QStringLiteral("HTTP/1.1 200 OK"));
+}
+
+void TestHttpNginx::commandLineInterrupted_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("SIGINT") << SIGINT << 130;
+    QTest::newRow("SIGTERM") << SIGTERM << 143;
+}
+
+void TestHttpNginx::commandLineInterrupted() {
+    QFETCH(int, signal);
+    QFETCH(int, exitCode);
+    // A trickling document is in the file as it arrives, and stays there when interrupted.
+    TricklePeer peer;
+    const QString documentPath = m_dir.filePath(QStringLiteral("trickle.out"));
+    QProcess cli;
+    cli.start(QStringLiteral(VANTOREL_CLI),
+              {QStringLiteral("http"), QString::fromLatin1(peer.url()),
+               QStringLiteral("--document"), documentPath});
+    QTRY_VERIFY(peer.requested());
+    peer.send("HTTP/1.0 200 OK\r\n\r\nfirst ");
+    QTRY_COMPARE(fileContent(documentPath), QByteArray("first "));
+    peer.send("second");
+    QTRY_COMPARE(fileContent(documentPath), QByteArray("first second"));
+    ::kill(static_cast<pid_t>(cli.processId()), signal);
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), exitCode);
+    QCOMPARE(cli.readAllStandardOutput(),
+             "HTTP/1.0 200 OK\r\n--- HTTP Header Overall: ---\r\n    Document Name: t\r\n"
+             "    Document Location: " +
+                 peer.url() +
+                 "\r\n    DNS Result: 127.0.0.1\r\n    Content Type: \r\n"
+                 "    Reason Phrase: OK\r\n");
+    QCOMPARE(fileContent(documentPath), QByteArray("first second"));
+}
+
+void TestHttpNginx::commandLineSilentPeer() {
+    TricklePeer peer;
+    QProcess cli;
+    cli.start(QStringLiteral(VANTOREL_CLI),
+              {QStringLiteral("http"), QString::fromLatin1(peer.url()), QStringLiteral("--timeout"),
+               QStringLiteral("0.3")});
+    // The peer runs in this event loop: wait by turning it.
+    QTRY_COMPARE_WITH_TIMEOUT(cli.state(), QProcess::NotRunning, 10000);
+    QVERIFY(peer.requested());
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 1);
+    QCOMPARE(cli.readAllStandardOutput(),
+             QByteArray("*** Vantorel Message: Nothing received for 0.3 seconds\r\n"
+                        "*** Request Error #10060\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestHttpNginx)

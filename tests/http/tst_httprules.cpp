@@ -7,11 +7,15 @@
 
 namespace {
 
-// Everything the reader yields for the given reads, document pieces joined.
-QByteArray readAll(const QList<QByteArray> &reads) {
+// Everything the reader yields for the given reads and then the end of the input, document
+// pieces joined.
+QByteArray readAll(QList<QByteArray> reads) {
     ResponseReader reader;
     QByteArray out;
-    for (const QByteArray &read : reads) {
+    reads.append(QByteArray());
+    for (const QByteArray &read : std::as_const(reads)) {
+        if (&read == &reads.constLast())
+            reader.endInput();
         qsizetype offset = 0;
         for (;;) {
             qsizetype used = 0;
@@ -33,6 +37,12 @@ QByteArray readAll(const QList<QByteArray> &reads) {
                 break;
             case ResponseReader::Event::LineTooLong:
                 out += "[too long]";
+                break;
+            case ResponseReader::Event::HeaderTooLong:
+                out += "[header too long]";
+                break;
+            case ResponseReader::Event::HeaderCut:
+                out += "[cut]";
                 break;
             case ResponseReader::Event::None:
                 break;
@@ -227,6 +237,13 @@ void TestHttpRules::readerIgnoresHowBytesAreCut_data() {
     QTest::newRow("line one past the bound")
         << "Y" + QByteArray(ResponseReader::maxLineLength, 'y') + "\n\n"
         << QByteArray("[too long]");
+    QTest::newRow("input ends inside a line")
+        << QByteArray("HTTP/1.1 200 OK\r\nA: b\r")
+        << QByteArray("[line HTTP/1.1 200 OK][line A: b][cut]");
+    QTest::newRow("input ends after a line") << QByteArray("S\n") << QByteArray("[line S][cut]");
+    QTest::newRow("no input") << QByteArray() << QByteArray("[cut]");
+    QTest::newRow("headerless without a line end")
+        << QByteArray("<html>x") << QByteArray("[end without header]<html>x");
     QTest::newRow("long headerless line")
         << "<HTML>" + QByteArray(70000, 'h') + "\nrest"
         << "[end without header]<HTML>" + QByteArray(70000, 'h') + "\nrest";

@@ -3,9 +3,12 @@
 #include "text/textlines.h"
 #include "text/urlhistory.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using Lines = QList<QByteArray>;
 
@@ -22,6 +25,11 @@ private Q_SLOTS:
     void historySortsIgnoringCase();
     void historyLeavesPasswordsOutOfTheFile_data();
     void historyLeavesPasswordsOutOfTheFile();
+    void passwordsHoldingDelimiters_data();
+    void passwordsHoldingDelimiters();
+    void historyRefusesLineBreaks();
+    void historyFileOnlyRegular_data();
+    void historyFileOnlyRegular();
 };
 
 void TextRulesTest::splitLines_data() {
@@ -133,6 +141,9 @@ void TextRulesTest::historyLeavesPasswordsOutOfTheFile_data() {
                                << QByteArray("u:****@h");
     QTest::newRow("@ in the path is no user part")
         << QByteArray("h/a:b@c") << QByteArray("h/a:b@c") << QByteArray("h/a:b@c");
+    QTest::newRow("@ in the path after a port") << QByteArray("http://127.0.0.1:3000/@alice:x")
+                                                << QByteArray("http://127.0.0.1:3000/@alice:x")
+                                                << QByteArray("http://127.0.0.1:3000/@alice:x");
 }
 
 void TextRulesTest::historyLeavesPasswordsOutOfTheFile() {
@@ -143,6 +154,65 @@ void TextRulesTest::historyLeavesPasswordsOutOfTheFile() {
     history.add(address, false);
     QCOMPARE(history.entriesForFile(), Lines{stored});
     QCOMPARE(AddressReader::maskedPassword(address), shown);
+}
+
+void TextRulesTest::passwordsHoldingDelimiters_data() {
+    QTest::addColumn<QByteArray>("password");
+    for (const char *password :
+         {"S3cret/Pw6", "a?b", "a#b", "a:b", "p@ss", "a/b@c", "x/y?z#w", "/", "?#", "@"})
+        QTest::newRow(password) << QByteArray(password);
+}
+
+void TextRulesTest::passwordsHoldingDelimiters() {
+    QFETCH(QByteArray, password);
+    for (const QByteArray &scheme : {QByteArray("http://"), QByteArray()}) {
+        const QByteArray address = scheme + "frank:" + password + "@host:81/p?q#f";
+        const Address a = AddressReader::read(address);
+        QCOMPARE(a.user, QByteArray("frank"));
+        QCOMPARE(a.password, password);
+        QCOMPARE(a.host, QByteArray("host"));
+        QCOMPARE(a.port, QByteArray("81"));
+        QCOMPARE(a.path, QByteArray("/p?q#f"));
+        QCOMPARE(AddressReader::maskedPassword(address), scheme + "frank:****@host:81/p?q#f");
+        UrlHistory history;
+        history.add(address, false);
+        QCOMPARE(history.entriesForFile(), Lines{scheme + "frank@host:81/p?q#f"});
+    }
+}
+
+void TextRulesTest::historyRefusesLineBreaks() {
+    // The file keeps one entry per line and has no escape: such an entry would come back as
+    // several, one of them perhaps a header line pasted in.
+    UrlHistory history;
+    for (const QByteArray &address :
+         {QByteArray("http://h/\r\nX-Injected: 1"), QByteArray("http://h/\n"),
+          QByteArray("\rhttp://h/"), QByteArray("http://h/\0x", 10)})
+        QVERIFY2(!history.add(address, true), address.toPercentEncoding().constData());
+    QCOMPARE(history.rowCount(), 0);
+    history.setEntries({"b", "a\nc", QByteArray("d\0", 2), "a"});
+    QCOMPARE(history.entries(), (Lines{"a", "b"}));
+}
+
+void TextRulesTest::historyFileOnlyRegular_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << QStringLiteral("fifo");
+    QTest::newRow("folder") << QStringLiteral("folder");
+}
+
+void TextRulesTest::historyFileOnlyRegular() {
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("url_list.cfg"));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(path));
+    // Nobody writes into the FIFO: reading it would never return.
+    QVERIFY(HistoryFile::load(path).isEmpty());
+    QString error;
+    QVERIFY(!HistoryFile::save(path, {"a"}, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!QFileInfo(path).isFile());
 }
 
 QTEST_GUILESS_MAIN(TextRulesTest)
