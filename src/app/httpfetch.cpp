@@ -1,5 +1,6 @@
 #include "app/httpfetch.h"
 
+#include "app/hoptimeline.h"
 #include "http/httpcli.h"
 #include "http/httplogwriter.h"
 #include "text/addressreader.h"
@@ -13,6 +14,17 @@ HttpFetch::HttpFetch(const HttpPanes &panes, QObject *parent)
     : QObject(parent), m_panes(panes), m_client(new THttpCli(this)),
       m_writer(new HttpLogWriter(m_client, this, this)) {
     m_client->setObjectName(QStringLiteral("HttpCli1"));
+    if (HopTimeline *timeline = m_panes.timeline) {
+        // Phase changes only: the timeline never repaints per byte.
+        auto show = [this, timeline](int index) {
+            ErrorHandler::run([&] {
+                if (index >= 0 && index < m_client->Hops().size())
+                    timeline->showHop(index, m_client->Hops().at(index));
+            });
+        };
+        connect(m_client, &THttpCli::OnHopChanged, timeline, show);
+        connect(m_client, &THttpCli::OnHopEnded, timeline, show);
+    }
 }
 
 void HttpFetch::start() {
@@ -21,6 +33,8 @@ void HttpFetch::start() {
                               QString::fromUtf8(AddressReader::maskedPassword(address)));
     m_panes.log->clearPane();
     m_panes.rawDocument->clearPane();
+    if (m_panes.timeline)
+        m_panes.timeline->clearHops();
     m_client->setURL(address);
     m_client->Get();
     m_panes.history->add(m_panes.address->address(), true);

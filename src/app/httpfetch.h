@@ -5,6 +5,7 @@
 #include <QObject>
 
 class AddressBox;
+class HopTimeline;
 class HttpLogWriter;
 class StatusOverlay;
 class THttpCli;
@@ -18,6 +19,8 @@ struct HttpPanes final {
     TextPane *log = nullptr;
     StatusOverlay *overlay = nullptr;
     UrlHistory *history = nullptr;
+    // Optional: the requests' timeline.
+    HopTimeline *timeline = nullptr;
 };
 
 // HTTP mode: the fetch start and the HTTP client's event handlers, which fill the raw document

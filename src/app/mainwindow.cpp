@@ -3,11 +3,14 @@
 #include "app/aboutbox.h"
 #include "app/browsermode.h"
 #include "app/helpfile.h"
+#include "app/hoptimeline.h"
 #include "app/httpfetch.h"
 #include "app/referencelinks.h"
 #include "editor/editorwindow.h"
 #include "export/paneactions.h"
 #include "export/panetoolbar.h"
+#include "http/harwriter.h"
+#include "http/httpcli.h"
 #include "text/addressreader.h"
 #include "text/historyfile.h"
 #include "text/programfolder.h"
@@ -83,6 +86,7 @@ TForm1::TForm1(DialogService &dialogs, ShellService &shell, QWidget *parent)
 
     m_htmlSaveDialog = FileDialogSettings::htmlSave();
     m_textSaveDialog = FileDialogSettings::textSave();
+    m_harSaveDialog = FileDialogSettings::harSave();
 
     auto *central = new QWidget(this);
     auto *outer = new QVBoxLayout(central);
@@ -249,7 +253,6 @@ QWidget *TForm1::buildHttpTab() {
     auto *pageControl2 = new QTabWidget(m_ui.httpSplitter);
     m_ui.logTabs = pageControl2;
     pageControl2->setObjectName(QStringLiteral("PageControl2"));
-    pageControl2->tabBar()->hide();
     auto *logGroup =
         new QGroupBox(QStringLiteral(" HTTP Header Info Received Log: "), pageControl2);
     auto *logBox = new QVBoxLayout(logGroup);
@@ -258,6 +261,8 @@ QWidget *TForm1::buildHttpTab() {
     m_ui.httpLog->setObjectName(QStringLiteral("SynEdit4"));
     logBox->addWidget(m_ui.httpLog);
     pageControl2->addTab(logGroup, QStringLiteral("HTTP - Header Received"));
+    m_ui.timeline = new HopTimeline(pageControl2);
+    pageControl2->addTab(m_ui.timeline, QStringLiteral("Timeline"));
     m_ui.httpSplitter->addWidget(pageControl2);
     m_ui.httpSplitter->setStretchFactor(0, 1);
     m_ui.httpSplitter->setSizes({240, 132});
@@ -424,6 +429,8 @@ void TForm1::buildMenus() {
         add(file, QStringLiteral("SaveHTTPLog1"), QStringLiteral("Save HTTP Log"), false);
     a.saveHtmlPlusLog =
         add(file, QStringLiteral("SaveHTMLLog1"), QStringLiteral("Save HTML + Log"), false);
+    a.saveHar =
+        add(file, QStringLiteral("SaveHAR1"), QStringLiteral("Save HTTP Archive (HAR)..."), false);
     file->addSeparator();
     a.saveBody = add(file, QStringLiteral("SavePageBODYAfterParsingbyBrowser1"),
                      QStringLiteral("Save Page <BODY> After Parsing by Browser"), false, saveIcon);
@@ -516,6 +523,7 @@ void TForm1::buildParts() {
     http.log = m_ui.httpLog;
     http.overlay = m_ui.overlay;
     http.history = m_history;
+    http.timeline = m_ui.timeline;
     m_httpFetch = new HttpFetch(http, this);
 
     BrowserPanes browser;
@@ -578,6 +586,12 @@ void TForm1::bindPaneActions() {
     bind(a.saveHttpLog, [this] { m_paneActions->saveLines(m_ui.httpLog); });
     bind(a.saveHtmlPlusLog,
          [this] { m_paneActions->saveHtmlPlusLog(m_ui.rawDocument, m_ui.httpLog); });
+    bind(a.saveHar, [this] {
+        m_paneActions->saveToFile(m_harSaveDialog,
+                                  HarWriter::write(m_httpFetch->client()->Hops(),
+                                                   QByteArrayLiteral("Vantorel Pro"),
+                                                   QByteArrayLiteral(VANTOREL_VERSION)));
+    });
     bind(a.saveBody, [this] { m_paneActions->save(m_ui.parsedBody); });
     bind(a.saveHyperlinks, [this] { m_paneActions->saveLines(m_ui.hyperlinks); });
     bind(a.saveEmailLinks, [this] { m_paneActions->saveLines(m_ui.emailLinks); });
@@ -614,6 +628,7 @@ void TForm1::fileMenuAboutToShow() {
         {a.saveDocument, http && document},
         {a.saveHttpLog, http && log},
         {a.saveHtmlPlusLog, http && log && document},
+        {a.saveHar, http && !m_httpFetch->client()->Hops().isEmpty()},
         {a.saveBody, !http && body},
         {a.saveHyperlinks, !http && m_ui.hyperlinks->holdsText()},
         {a.saveEmailLinks, !http && m_ui.emailLinks->holdsText()},

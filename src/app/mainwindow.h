@@ -111,6 +111,7 @@ private:
     FileDialogSettings m_openDialog;
     FileDialogSettings m_htmlSaveDialog;
     FileDialogSettings m_textSaveDialog;
+    FileDialogSettings m_harSaveDialog;
     HttpFetch *m_httpFetch = nullptr;
     BrowserMode *m_browserMode = nullptr;
     PaneActions *m_paneActions = nullptr;

@@ -3,6 +3,7 @@
 #include <QList>
 
 class AddressBox;
+class HopTimeline;
 class CollapsibleSplitter;
 class PaneToolbar;
 class QAction;
@@ -26,6 +27,7 @@ struct MainWindowActions final {
     QAction *saveDocument = nullptr;
     QAction *saveHttpLog = nullptr;
     QAction *saveHtmlPlusLog = nullptr;
+    QAction *saveHar = nullptr;
     QAction *saveBody = nullptr;
     QAction *saveHyperlinks = nullptr;
     QAction *saveEmailLinks = nullptr;
@@ -64,6 +66,7 @@ struct MainWindowUi final {
     QCheckBox *rawWrap = nullptr;
     QTabWidget *logTabs = nullptr;
     TextPane *httpLog = nullptr;
+    HopTimeline *timeline = nullptr;
 
     // Browser mode.
     QToolButton *browserCancel = nullptr;

@@ -44,6 +44,10 @@ void PaneActions::saveWithDialog(FileDialogSettings &dialog, const QByteArray &b
     writeOrReport(path, bytes);
 }
 
+void PaneActions::saveToFile(FileDialogSettings &dialog, const QByteArray &bytes) {
+    saveWithDialog(dialog, bytes);
+}
+
 void PaneActions::defaultEditor(TextPane *pane) {
     const QString path = ProgramFolder::filePath(QStringLiteral("tmp.htm"));
     writeOrReport(path, pane->paneText());

@@ -43,6 +43,9 @@ public:
     void saveLines(TextPane *source);
     void saveHtmlPlusLog(TextPane *document, TextPane *log);
 
+    // Saves bytes through `dialog`, exactly as given.
+    void saveToFile(FileDialogSettings &dialog, const QByteArray &bytes);
+
     // Copies the raw document pane's selection (its context menu).
     void copySelection(TextPane *pane);
 

@@ -27,6 +27,11 @@ struct FileDialogSettings final {
         return saving(QStringLiteral("Text Files|*.txt|All Files|*"), QStringLiteral("txt"));
     }
 
+    // Saving HTTP Archives.
+    static FileDialogSettings harSave() {
+        return saving(QStringLiteral("HTTP Archive|*.har|All Files|*"), QStringLiteral("har"));
+    }
+
 private:
     static FileDialogSettings saving(const QString &filter, const QString &suffix) {
         FileDialogSettings s;

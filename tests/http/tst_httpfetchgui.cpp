@@ -1,3 +1,4 @@
+#include "app/hoptimeline.h"
 #include "app/httpfetch.h"
 #include "app/mainwindow.h"
 #include "app/vantorelapplication.h"
@@ -15,7 +16,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -134,6 +140,70 @@ private Q_SLOTS:
         pane->SendScintilla(QsciScintillaBase::SCI_SETSEL, 1L, 3L);
         m_f->form->rawContextMenuAboutToShow();
         QVERIFY(m_f->form->ui().actions.copySelection->isEnabled());
+    }
+
+    // Each request of the fetch gets a timeline row as it happens; File saves them as a HAR.
+    void timelineAndArchive() {
+        ScriptedServer server({page}, Pieces::Whole);
+        const QByteArray target = addressOf(server);
+        server.setReplies({"HTTP/1.0 302 Found\r\nLocation: " + target + "\r\n\r\n", page});
+        const QByteArray first = "http://127.0.0.1:" + QByteArray::number(server.port()) + "/old";
+        m_f->go(first);
+
+        HopTimeline *timeline = m_f->form->ui().timeline;
+        QCOMPARE(m_f->form->ui().logTabs->count(), 2);
+        QCOMPARE(m_f->form->ui().logTabs->tabText(1), QStringLiteral("Timeline"));
+        QCOMPARE(timeline->rowCount(), 2);
+        QCOMPARE(timeline->item(0, HopTimeline::Address)->text(), QString::fromLatin1(first));
+        QCOMPARE(timeline->item(0, HopTimeline::Status)->text(), QStringLiteral("302"));
+        // As the log's "*** to: " line names it.
+        QCOMPARE(timeline->item(1, HopTimeline::Address)->text(),
+                 QStringLiteral("http://127.0.0.1/p.htm"));
+        QCOMPARE(timeline->item(1, HopTimeline::Status)->text(), QStringLiteral("200"));
+        QCOMPARE(timeline->item(1, HopTimeline::DocumentBytes)->text(),
+                 QString::number(pageDocument.size()));
+        QCOMPARE(timeline->item(1, HopTimeline::Remote)->text(),
+                 QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        // Phase ends in order, the last one inside the waterfall's scale.
+        const QVariantList marks =
+            timeline->item(1, HopTimeline::Waterfall)->data(HopTimeline::WaterfallRole).toList();
+        QCOMPARE(marks.size(), 6);
+        qint64 previous = 0;
+        for (int i = 1; i < marks.size(); ++i) {
+            if (marks.at(i).toLongLong() < 0)
+                continue; // no TLS on plain http
+            QVERIFY(marks.at(i).toLongLong() >= previous);
+            previous = marks.at(i).toLongLong();
+        }
+        QVERIFY(marks.at(0).toLongLong() + previous <= timeline->scale());
+
+        m_f->form->fileMenuAboutToShow();
+        QVERIFY(m_f->form->ui().actions.saveHar->isEnabled());
+        m_f->dialogs.fileAnswers.enqueue(m_f->path("fetch.har"));
+        m_f->form->ui().actions.saveHar->trigger();
+        QFile file(m_f->path("fetch.har"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject log = QJsonDocument::fromJson(file.readAll())
+                                    .object()
+                                    .value(QStringLiteral("log"))
+                                    .toObject();
+        QCOMPARE(log.value(QStringLiteral("version")).toString(), QStringLiteral("1.2"));
+        const QJsonArray entries = log.value(QStringLiteral("entries")).toArray();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(1)
+                     .toObject()
+                     .value(QStringLiteral("response"))
+                     .toObject()
+                     .value(QStringLiteral("status"))
+                     .toInt(),
+                 200);
+        QCOMPARE(m_f->dialogs.fileDialogs.constLast().defaultSuffix, QStringLiteral("har"));
+
+        // A new fetch starts a new timeline.
+        m_f->form->setMode(TForm1::HttpMode);
+        ScriptedServer again({page}, Pieces::Whole);
+        m_f->go(addressOf(again));
+        QCOMPARE(timeline->rowCount(), 1);
     }
 
     void goDuringFetchAbortsItFirst() {

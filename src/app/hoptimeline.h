@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QTableWidget>
+
+struct HopTiming;
+
+// HTTP mode's timeline: one row per request of the fetch (relocations included) with its address,
+// peer, protocol, status, sizes and phase times, and a waterfall bar to one scale for all rows, as
+// browsers' network views draw it. Rows change at phase changes only, never per byte.
+class HopTimeline final : public QTableWidget {
+    Q_OBJECT
+public:
+    // The waterfall next to the address, where it shows without scrolling; the figures follow.
+    enum Column {
+        Address,
+        Status,
+        Waterfall,
+        Protocol,
+        Remote,
+        HeaderBytes,
+        DocumentBytes,
+        Lookup,
+        Connected,
+        TlsDone,
+        RequestSent,
+        FirstByte,
+        LastByte,
+        ColumnCount
+    };
+    // The waterfall cell's data: offset of the hop's start from the first hop's, then the phase
+    // ends (lookup, connect, TLS, wait, download), all in microseconds.
+    static constexpr int WaterfallRole = Qt::UserRole + 1;
+
+    explicit HopTimeline(QWidget *parent = nullptr);
+
+    void clearHops();
+    // Shows hop `index` (rows are added as hops begin).
+    void showHop(int index, const HopTiming &hop);
+    // The time the waterfall's full width stands for, in microseconds.
+    qint64 scale() const { return m_scale; }
+
+private:
+    qint64 m_scale = 1;
+    qint64 m_firstStartMs = 0;
+};
