@@ -120,6 +120,31 @@ private Q_SLOTS:
 
     void init() { m_dialogs->errors.clear(); }
 
+    // The overlay never shows a password typed into the address, in either of its texts.
+    void overlayMasksThePassword() {
+        const QByteArray address = m_server->url(QStringLiteral("secret.html"))
+                                       .toUtf8()
+                                       .replace("http://", "http://user:pw4711@");
+        QStringList shown;
+        QMetaObject::Connection watch =
+            connect(browser(), &WebBrowser::DocumentComplete, this, [this, &shown] {
+                shown.append(m_form->ui().overlay->statusLabel()->text() + QLatin1Char(' ') +
+                             m_form->ui().overlay->addressLabel()->text());
+            });
+        type(address);
+        m_form->goClicked();
+        shown.prepend(m_form->ui().overlay->statusLabel()->text() + QLatin1Char(' ') +
+                      m_form->ui().overlay->addressLabel()->text());
+        QSignalSpy lists(mode(), &BrowserMode::extractionDone);
+        QTRY_VERIFY_WITH_TIMEOUT(lists.count() >= 1, loadTimeout);
+        disconnect(watch);
+        const QString masked =
+            QString::fromUtf8(address).replace(QStringLiteral("pw4711"), QStringLiteral("****"));
+        QCOMPARE(shown.constFirst(), QStringLiteral("Loading Page... ") + masked);
+        QCOMPARE(shown.constLast(), QStringLiteral("Analyse Page... ") + masked);
+        QTRY_VERIFY_WITH_TIMEOUT(!mode()->editControlBusy(), loadTimeout);
+    }
+
     void extractsElementLists() {
         LOAD(fileUrl("lists.html"));
         const QByteArray folder = fileUrl("");
