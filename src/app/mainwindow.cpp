@@ -5,6 +5,7 @@
 #include "app/helpfile.h"
 #include "app/httpfetch.h"
 #include "app/referencelinks.h"
+#include "browser/pagedialogboxes.h"
 #include "editor/editorwindow.h"
 #include "export/paneactions.h"
 #include "export/panetoolbar.h"
@@ -500,6 +501,7 @@ void TForm1::buildParts() {
     browser.history = m_history;
     browser.flags = &m_flags;
     browser.dialogs = &m_dialogs;
+    browser.pageDialogs = new PageDialogBoxes(this);
     browser.window = this;
     m_browserMode = new BrowserMode(browser, this);
 
