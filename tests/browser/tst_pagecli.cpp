@@ -64,6 +64,24 @@ private Q_SLOTS:
         QVERIFY(body.endsWith("</body>"));
     }
 
+    // The two loads run at once; a page that moves on to an address of its own ends each load
+    // elsewhere, and the body must still come from the document the lists come from.
+    void bodyFromTheBrowsersDocument() {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const QString page = dataFolder() + QStringLiteral("/moves.html");
+        QCOMPARE(run({QStringLiteral("page"), QUrl::fromLocalFile(page).toString(),
+                      QStringLiteral("--out"), out}),
+                 0);
+        const QByteArray link = readFile(out + QStringLiteral("/hyperlinks.txt"));
+        const qsizetype query = link.indexOf('?');
+        QVERIFY2(query > 0 && link.endsWith("\r\n"), link.constData());
+        const QByteArray search = link.mid(query, link.size() - query - 2);
+        QVERIFY(search.size() > 2);
+        QVERIFY2(readFile(out + QStringLiteral("/body.html")).contains(">" + search + "</a>"),
+                 search.constData());
+    }
+
     void exitStatus_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");

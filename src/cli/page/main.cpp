@@ -64,6 +64,13 @@ int main(int argc, char **argv) {
     // The engine's start-up report is no output of this command.
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "qt.webenginecontext.debug=false");
+    // A page without a view counts as a background page to the engine, which lowers its renderer's
+    // process priority; the editing page loads beside the browser's page and must not lag behind
+    // it on a busy machine. Only the priority changes: the page still sees itself hidden.
+    const QByteArray engineFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!engineFlags.contains("--disable-renderer-backgrounding"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                (engineFlags + " --disable-renderer-backgrounding").trimmed());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
 

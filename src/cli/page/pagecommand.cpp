@@ -108,6 +108,11 @@ QString PageCommand::dismissedLine(const QString &kind, const QString &text) {
     QString shown = text.section(QLatin1Char('\n'), 0, 0);
     if (shown.size() > maxDismissedText || shown.size() < text.size())
         shown = shown.left(maxDismissedText) + QStringLiteral("...");
+    // The page's text must not drive the terminal.
+    for (QChar &c : shown) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    }
     return QStringLiteral("dismissed the page's %1 \"%2\"").arg(kind, shown);
 }
 
