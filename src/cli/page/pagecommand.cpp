@@ -100,7 +100,7 @@ void PageCommand::dialogDismissed(const QString &kind, const QString &text) {
     if (m_dismissed <= maxDismissedLines)
         std::fprintf(stderr, "vantorel-cli page: %s\n",
                      dismissedLine(kind, text).toLocal8Bit().constData());
-    if (m_dismissed == maxDismissedLines)
+    else if (m_dismissed == maxDismissedLines + 1)
         std::fputs("vantorel-cli page: further dialogs are dismissed without a line\n", stderr);
 }
 
