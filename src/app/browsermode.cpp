@@ -44,11 +44,18 @@ QString cannotOpenText() {
                           "<HTTP> mode for more info on this problem.");
 }
 
+// A certificate fault is no spelling error: the engine's reason says what is wrong.
+QString certificateText(const QString &reason) {
+    return QStringLiteral("Can not open this page: the server's certificate is not accepted. %1")
+        .arg(reason);
+}
+
 } // namespace
 
 BrowserMode::BrowserMode(const BrowserPanes &panes, QObject *parent)
     : QObject(parent), m_panes(panes), m_browser(new WebBrowser(panes.previewArea, this)),
       m_edit(new HtmlEditControl(this)) {
+    m_browser->setPageDialogs(panes.pageDialogs);
     connect(m_browser, &WebBrowser::DownloadBegin, this, guarded([this] { downloadBegin(); }));
     connect(m_browser, &WebBrowser::DownloadComplete, this,
             guarded([this] { downloadComplete(); }));
@@ -149,7 +156,9 @@ void BrowserMode::navigateError(bool *cancel) {
         return;
     m_panes.overlay->hide();
     m_panes.parsedBody->clearPane();
-    m_panes.dialogs->error(m_panes.window, cannotOpenText());
+    const QString fault = m_browser->certificateFault();
+    m_panes.dialogs->error(m_panes.window,
+                           fault.isEmpty() ? cannotOpenText() : certificateText(fault));
     m_browser->Navigate(QString::fromLatin1(blankPage));
     *cancel = true;
 }

@@ -11,6 +11,7 @@
 class AddressBox;
 class DialogService;
 class HtmlEditControl;
+class PageDialogHost;
 class QPlainTextEdit;
 class QWidget;
 class StatusOverlay;
@@ -35,6 +36,8 @@ struct BrowserPanes final {
     UrlHistory *history = nullptr;
     MainFlags *flags = nullptr;
     DialogService *dialogs = nullptr;
+    // The page's alert, confirm and prompt boxes; none dismisses them unseen.
+    PageDialogHost *pageDialogs = nullptr;
     // Parent of the message boxes; repainted before a load starts.
     QWidget *window = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "app/hoptimeline.h"
 #include "app/httpfetch.h"
 #include "app/referencelinks.h"
+#include "browser/pagedialogboxes.h"
 #include "editor/editorwindow.h"
 #include "export/paneactions.h"
 #include "export/panetoolbar.h"
@@ -540,6 +541,7 @@ void TForm1::buildParts() {
     browser.history = m_history;
     browser.flags = &m_flags;
     browser.dialogs = &m_dialogs;
+    browser.pageDialogs = new PageDialogBoxes(this);
     browser.window = this;
     m_browserMode = new BrowserMode(browser, this);
 

@@ -1,7 +1,47 @@
 #include "browser/browserpage.h"
 
+#include <QPointer>
+#include <QWebEngineSettings>
+
+namespace {
+
+// A data: address can be megabytes long; a title shows its beginning.
+constexpr int maxTitleAddress = 200;
+
+QString kindName(PageDialogHost::Kind kind) {
+    switch (kind) {
+    case PageDialogHost::Kind::Alert:
+        return QStringLiteral("alert");
+    case PageDialogHost::Kind::Confirm:
+        return QStringLiteral("confirm");
+    case PageDialogHost::Kind::Prompt:
+        break;
+    }
+    return QStringLiteral("prompt");
+}
+
+} // namespace
+
 BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent)
-    : QWebEnginePage(profile, parent) {}
+    : QWebEnginePage(profile, parent) {
+    // With the setting on, the engine prepares every refused window.open before asking for it:
+    // a page with a thousand calls held the program for minutes.
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    connect(this, &QWebEnginePage::loadStarted, this, [this] {
+        m_dialogsThisLoad = 0;
+        m_dialogsStopped = false;
+        // A box of the previous document has nothing left to answer.
+        if (m_dialogHost)
+            m_dialogHost->dismissAll();
+    });
+}
+
+QString BrowserPage::dialogTitle(const QUrl &page) {
+    QString address = page.toDisplayString(QUrl::RemovePassword);
+    if (address.size() > maxTitleAddress)
+        address = address.left(maxTitleAddress - 1) + QChar(0x2026);
+    return QStringLiteral("The page at %1 says").arg(address);
+}
 
 QWebEnginePage *BrowserPage::createWindow(WebWindowType) {
     Q_EMIT newWindowRefused();
@@ -11,3 +51,43 @@ QWebEnginePage *BrowserPage::createWindow(WebWindowType) {
 // The pages' console output is theirs, not the program's; the program writes no diagnostic log.
 void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
                                            const QString &) {}
+
+void BrowserPage::javaScriptAlert(const QUrl &, const QString &msg) {
+    showDialog(PageDialogHost::Kind::Alert, msg, QString());
+}
+
+bool BrowserPage::javaScriptConfirm(const QUrl &, const QString &msg) {
+    return showDialog(PageDialogHost::Kind::Confirm, msg, QString()).accepted;
+}
+
+bool BrowserPage::javaScriptPrompt(const QUrl &, const QString &msg, const QString &defaultValue,
+                                   QString *result) {
+    const PageDialogHost::Answer answer =
+        showDialog(PageDialogHost::Kind::Prompt, msg, defaultValue);
+    if (answer.accepted && result)
+        *result = answer.value;
+    return answer.accepted;
+}
+
+PageDialogHost::Answer BrowserPage::showDialog(PageDialogHost::Kind kind, const QString &text,
+                                               const QString &value) {
+    if (!m_dialogHost || m_dialogsStopped) {
+        Q_EMIT dialogDismissed(kindName(kind), text);
+        return {};
+    }
+    PageDialogHost::Request request;
+    request.kind = kind;
+    request.title = dialogTitle(url());
+    request.text = text;
+    request.value = value;
+    // As browsers do: a page that asks again may be looping, so the user gets a way out.
+    request.offerStop = ++m_dialogsThisLoad >= 2;
+    // The box runs an event loop; the page may be gone when it returns.
+    QPointer<BrowserPage> self(this);
+    const PageDialogHost::Answer answer = m_dialogHost->ask(request);
+    if (!self)
+        return {};
+    if (answer.stopDialogs)
+        m_dialogsStopped = true;
+    return answer;
+}

@@ -1,20 +1,46 @@
 #pragma once
 
+#include "browser/pagedialoghost.h"
+
 #include <QWebEnginePage>
 
-// The embedded browser's page: it never opens a window. Every request for one (window.open, a
-// link with a target, a script's popup) is reported and refused.
+// Every engine page of the browser part: it never opens a window (every request for one, from
+// window.open, a link with a target or a script's popup, is reported and refused; script windows
+// are off so a page cannot make the engine work on them), keeps the page's console output to
+// itself, and shows the page's alert, confirm and prompt boxes through a dialog host. Without a
+// host the boxes are dismissed at once: an alert as read, a confirm as No, a prompt as cancelled.
 class BrowserPage final : public QWebEnginePage {
     Q_OBJECT
 public:
     explicit BrowserPage(QWebEngineProfile *profile, QObject *parent = nullptr);
 
+    // The host must outlive the page or be replaced by another (or null) first.
+    void setDialogHost(PageDialogHost *host) { m_dialogHost = host; }
+
+    // The title of a page's box: the page's address without its password, shortened to a bound.
+    static QString dialogTitle(const QUrl &page);
+
 Q_SIGNALS:
     // A request for a new window; it has already been refused.
     void newWindowRefused();
+    // A box was dismissed without being shown; kind is "alert", "confirm" or "prompt".
+    void dialogDismissed(const QString &kind, const QString &text);
 
 protected:
     QWebEnginePage *createWindow(WebWindowType type) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                   int lineNumber, const QString &sourceID) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                          const QString &defaultValue, QString *result) override;
+
+private:
+    PageDialogHost::Answer showDialog(PageDialogHost::Kind kind, const QString &text,
+                                      const QString &value);
+
+    PageDialogHost *m_dialogHost = nullptr;
+    // Boxes shown since the current top-level load started, and whether the user stopped them.
+    int m_dialogsThisLoad = 0;
+    bool m_dialogsStopped = false;
 };

@@ -1,5 +1,7 @@
 #include "browser/htmleditcontrol.h"
 
+#include "browser/browserpage.h"
+
 #include <QPointer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -19,7 +21,8 @@ HtmlEditControl::HtmlEditControl(QObject *parent) : QObject(parent) {}
 void HtmlEditControl::ensurePage() {
     if (m_page)
         return;
-    m_page = new QWebEnginePage(QWebEngineProfile::defaultProfile(), this);
+    // A browser page without a dialog host: the hidden page shows no boxes and opens no windows.
+    m_page = new BrowserPage(QWebEngineProfile::defaultProfile(), this);
     m_page->setAudioMuted(true);
     connect(m_page, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &info) {

@@ -7,7 +7,8 @@ class QWebEnginePage;
 
 // The hidden HTML editing control: a page without a view, on the browser's profile (so loading the
 // browser's address a second time is served from its cache), that loads an address and yields the
-// body element's markup as the engine writes it out. It is never shown. The page (and with it the
+// body element's markup as the engine writes it out. It is never shown, and neither are the boxes
+// its page's scripts ask for (they are dismissed at once). The page (and with it the
 // engine) is created on the first LoadURL; Busy, NewDocument and BrowseMode work without it.
 class HtmlEditControl final : public QObject {
     Q_OBJECT

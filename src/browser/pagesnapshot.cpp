@@ -3,14 +3,16 @@
 #include <cstring>
 
 QString PageSnapshot::script() {
-    // String(x) guards against a property that is not a string (an element from another namespace
-    // that merely has the tag name).
+    // Only HTML elements count: in an HTML document the lower-case tag name also finds SVG's and
+    // MathML's elements of that name (an SVG link's href is an object, not an address). String(x)
+    // guards against a property that is still not a string.
     return QStringLiteral(R"JS((function () {
   var byTag = Document.prototype.getElementsByTagName;
   var call = Function.prototype.call;
   var stringify = JSON.stringify;
   var toStr = String;
   var doc = document;
+  var html = 'http://www.w3.org/1999/xhtml';
   if (!doc) return null;
   function read(tag, a, b) {
     var list = call.call(byTag, doc, tag);
@@ -19,10 +21,12 @@ QString PageSnapshot::script() {
     var k = 0;
     for (var i = 0; i < n; i++) {
       var el = list[i];
+      if (el.namespaceURI !== html) continue;
       var v = el[a];
       out[k++] = v == null ? '' : toStr(v);
       if (b) { var w = el[b]; out[k++] = w == null ? '' : toStr(w); }
     }
+    out.length = k;
     return out;
   }
   return stringify({a: read('a', 'href'), img: read('img', 'src', 'alt'),

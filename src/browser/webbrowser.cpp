@@ -4,6 +4,7 @@
 
 #include <QLayout>
 #include <QStackedLayout>
+#include <QWebEngineCertificateError>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -31,6 +32,7 @@ void WebBrowser::ensureEngine() {
         return;
     m_view = new QWebEngineView(m_container.data());
     m_page = new BrowserPage(QWebEngineProfile::defaultProfile(), m_view);
+    m_page->setDialogHost(m_dialogHost);
     m_view->setPage(m_page);
     if (m_container) {
         if (QLayout *layout = m_container->layout()) {
@@ -46,10 +48,23 @@ void WebBrowser::ensureEngine() {
         if (m_downloading)
             Q_EMIT ProgressChange(progress, 100);
     });
+    connect(m_page, &BrowserPage::dialogDismissed, this, &WebBrowser::DialogDismissed);
+    // The engine refuses the certificate after this; the failed load that follows names only the
+    // error's code, this gives the words for it.
+    connect(m_page, &QWebEnginePage::certificateError, this,
+            [this](const QWebEngineCertificateError &error) {
+                m_certificateDescription = error.description();
+            });
     connect(m_page, &BrowserPage::newWindowRefused, this, [this] {
         bool cancel = false;
         Q_EMIT NewWindow2(&cancel);
     });
+}
+
+void WebBrowser::setPageDialogs(PageDialogHost *host) {
+    m_dialogHost = host;
+    if (m_page)
+        m_page->setDialogHost(host);
 }
 
 QWebEnginePage *WebBrowser::page() const {
@@ -90,6 +105,8 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info) {
     }
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
+        m_certificateFault.clear();
+        m_certificateDescription.clear();
         // A new load that replaces a running one ends that one's download first, so begin and
         // complete stay in pairs.
         endDownload();
@@ -103,6 +120,11 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info) {
         endDownload();
         if (info.errorCode() == abortedError)
             return;
+        if (info.errorDomain() == QWebEngineLoadingInfo::CertificateErrorDomain)
+            m_certificateFault = m_certificateDescription.isEmpty()
+                                     ? info.errorString()
+                                     : m_certificateDescription + QStringLiteral(" (") +
+                                           info.errorString() + QLatin1Char(')');
         {
             bool cancel = false;
             Q_EMIT NavigateError(url, info.errorCode(), &cancel);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/pagedialoghost.h"
 #include "browser/pagesnapshot.h"
 
 #include <QObject>
@@ -34,6 +35,13 @@ public:
     // The current top-level address.
     QString LocationURL() const;
 
+    // Where the page's alert, confirm and prompt boxes go; none dismisses them at once
+    // (DialogDismissed reports each). The host must outlive the browser or be replaced first.
+    void setPageDialogs(PageDialogHost *host);
+    // The engine's reason when the last failed load failed on the server's certificate; empty
+    // for any other outcome.
+    QString certificateFault() const { return m_certificateFault; }
+
     bool hasEngine() const { return m_view != nullptr; }
     QWebEngineView *view() const { return m_view; }
     QWebEnginePage *page() const;
@@ -55,6 +63,9 @@ Q_SIGNALS:
     void NavigateError(const QString &url, int statusCode, bool *cancel);
     // The top-level document can be read.
     void DocumentComplete(const QString &url);
+    // A box the page asked for was dismissed without being shown; kind is "alert", "confirm" or
+    // "prompt".
+    void DialogDismissed(const QString &kind, const QString &text);
 
 private:
     void ensureEngine();
@@ -65,5 +76,8 @@ private:
     // The view lives in the container, which may go first.
     QPointer<QWebEngineView> m_view;
     QPointer<BrowserPage> m_page;
+    PageDialogHost *m_dialogHost = nullptr;
+    QString m_certificateFault;
+    QString m_certificateDescription;
     bool m_downloading = false;
 };

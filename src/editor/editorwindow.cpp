@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <stdexcept>
 
@@ -302,6 +303,7 @@ void TForm4::previewTabShown() {
     if (!m_browser) {
         m_browser = new QWebEngineView(m_previewTab);
         m_browser->setObjectName(QStringLiteral("WebBrowser1"));
+        m_browser->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         m_previewTab->layout()->addWidget(m_browser);
     }
     m_browser->setUrl(QUrl::fromLocalFile(path));

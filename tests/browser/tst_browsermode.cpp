@@ -1,6 +1,8 @@
 #include "app/browsermode.h"
 #include "app/mainwindow.h"
 #include "browser/htmleditcontrol.h"
+#include "browser/pagedialogboxes.h"
+#include "browser/pagedialoghost.h"
 #include "browser/webbrowser.h"
 #include "common/testservices.h"
 #include "loopbackserver.h"
@@ -12,9 +14,12 @@
 #include "ui/textpane.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,6 +48,23 @@ QByteArray fileUrl(const char *name) {
         .toUtf8();
 }
 
+// Answers a page's boxes as the test says and records what was asked.
+class AnsweringPageDialogs final : public PageDialogHost {
+public:
+    QList<Request> requests;
+    bool stopWhenOffered = false;
+
+    Answer ask(const Request &request) override {
+        requests.append(request);
+        Answer answer;
+        answer.accepted = true;
+        answer.value = QStringLiteral("typed");
+        answer.stopDialogs = stopWhenOffered && request.offerStop;
+        return answer;
+    }
+    void dismissAll() override {}
+};
+
 } // namespace
 
 #define LOAD(address)                                                                              \
@@ -61,6 +83,8 @@ private:
     std::unique_ptr<RecordingShellService> m_shell;
     std::unique_ptr<TForm1> m_form;
     std::unique_ptr<LoopbackServer> m_server;
+    // Hands out a certificate no one has signed.
+    std::unique_ptr<QSslServer> m_untrusted;
     int m_terminations = 0;
 
     BrowserMode *mode() const { return m_form->browserMode(); }
@@ -109,6 +133,15 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         m_form->setMode(TForm1::BrowserModeTab);
         m_server = std::make_unique<LoopbackServer>(dataFolder());
+        QFile cert(dataFolder() + QStringLiteral("/untrusted.crt"));
+        QFile key(dataFolder() + QStringLiteral("/untrusted.key"));
+        QVERIFY(cert.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(&cert));
+        tls.setPrivateKey(QSslKey(&key, QSsl::Rsa));
+        m_untrusted = std::make_unique<QSslServer>();
+        m_untrusted->setSslConfiguration(tls);
+        QVERIFY(m_untrusted->listen(QHostAddress::LocalHost, 0));
         QVERIFY(!browser()->hasEngine()); // nothing has needed the engine yet
     }
 
@@ -256,15 +289,63 @@ private Q_SLOTS:
         QCOMPARE(m_form->ui().linkedFiles->listLines(), Lines{fileUrl("kept.css")});
     }
 
+    // A script's window.open is refused before it reaches the program; a user's click on a link
+    // with a target asks and gets no window.
     void newWindowsRefused() {
         QSignalSpy requests(browser(), &WebBrowser::NewWindow2);
         const int windows = QApplication::topLevelWidgets().size();
         LOAD(fileUrl("popup.html"));
-        QTRY_VERIFY_WITH_TIMEOUT(requests.count() >= 2, loadTimeout); // open() and the link
+        QCOMPARE(requests.count(), 0);
+        QWidget *view = browser()->view()->focusProxy();
+        QVERIFY(view);
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 1, loadTimeout);
         QCOMPARE(QApplication::topLevelWidgets().size(), windows);
         QCOMPARE(browser()->LocationURL().toUtf8(), fileUrl("popup.html"));
         QCOMPARE(m_form->ui().hyperlinks->listLines(), Lines{fileUrl("plain.html")});
         QVERIFY(m_dialogs->errors.isEmpty());
+    }
+
+    // The page asks three alerts, a confirm and a prompt per load and links to the answers; from
+    // the second box on the user may stop the rest of that load's boxes, which are then answered
+    // as dismissed.
+    void pageDialogs_data() {
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QByteArray>("result");
+        QTest::newRow("answered") << false << 5 << QByteArray("confirm=true,prompt=typed");
+        QTest::newRow("stopped at the second")
+            << true << 2 << QByteArray("confirm=false,prompt=null");
+    }
+    void pageDialogs() {
+        QFETCH(bool, stop);
+        QFETCH(int, shown);
+        QFETCH(QByteArray, result);
+        AnsweringPageDialogs host;
+        host.stopWhenOffered = stop;
+        browser()->setPageDialogs(&host);
+        const auto restore = qScopeGuard(
+            [this] { browser()->setPageDialogs(m_form->findChild<PageDialogBoxes *>()); });
+        const QByteArray address = m_server->url(QStringLiteral("dialogs.html")).toUtf8();
+        // A new load of the same page starts counting again.
+        for (int round = 1; round <= 2; ++round) {
+            LOAD(address);
+            // The browser's document holds the answers (the hidden editing page's boxes are
+            // dismissed unseen, so its body does not).
+            QCOMPARE(m_form->ui().hyperlinks->listLines(), Lines{"http://example.org/?" + result});
+            QCOMPARE(host.requests.size(), shown * round);
+        }
+        const QString title = QStringLiteral("The page at %1 says").arg(QString::fromUtf8(address));
+        for (int i = 0; i < host.requests.size(); ++i) {
+            QCOMPARE(host.requests.at(i).title, title);
+            QCOMPARE(host.requests.at(i).offerStop, i % shown != 0);
+        }
+        QCOMPARE(host.requests.at(0).text, QStringLiteral("alert 1"));
+        if (!stop) {
+            QCOMPARE(host.requests.at(3).kind, PageDialogHost::Kind::Confirm);
+            QCOMPARE(host.requests.at(4).kind, PageDialogHost::Kind::Prompt);
+            QCOMPARE(host.requests.at(4).value, QStringLiteral("default"));
+        }
     }
 
     void aboutBlank_data() {
@@ -300,16 +381,26 @@ private Q_SLOTS:
 
     void navigationError_data() {
         QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<QString>("message");
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
         const QByteArray refused =
             QByteArrayLiteral("http://127.0.0.1:") + QByteArray::number(closed.serverPort()) + "/";
         closed.close();
-        QTest::newRow("refused connection") << refused;
-        QTest::newRow("HTTP 404") << m_server->url(QStringLiteral("missing.html")).toUtf8();
+        QTest::newRow("refused connection") << refused << cannotOpen;
+        QTest::newRow("HTTP 404") << m_server->url(QStringLiteral("missing.html")).toUtf8()
+                                  << cannotOpen;
+        // The engine's reason, not the text for a page that is not there.
+        QTest::newRow("untrusted certificate")
+            << QByteArrayLiteral("https://127.0.0.1:") +
+                   QByteArray::number(m_untrusted->serverPort()) + "/"
+            << QStringLiteral("Can not open this page: the server's certificate is not accepted. "
+                              "Server's certificate is not trusted. "
+                              "(net::ERR_CERT_AUTHORITY_INVALID)");
     }
     void navigationError() {
         QFETCH(QByteArray, address);
+        QFETCH(QString, message);
         fillLists();
         QStringList events;
         auto record = [&events](const char *name) {
@@ -331,7 +422,7 @@ private Q_SLOTS:
                                                 QStringLiteral("error")}));
         QCOMPARE(events.count(QStringLiteral("document")), 1);
         QCOMPARE(events.last(), QStringLiteral("document"));
-        QCOMPARE(m_dialogs->errors, QStringList{cannotOpen});
+        QCOMPARE(m_dialogs->errors, QStringList{message});
         QCOMPARE(browser()->LocationURL(), QStringLiteral("about:blank"));
         QCOMPARE(m_form->ui().parsedBody->bytes(), QByteArray("<body></body>"));
         QCOMPARE(m_form->ui().hyperlinks->listLines(), Lines{});
@@ -388,6 +479,32 @@ private Q_SLOTS:
         QVERIFY(history.open(QIODevice::ReadOnly));
         QVERIFY(history.readAll().contains(address));
         QCOMPARE(m_terminations, 0);
+    }
+
+    // A page's box leaves the window free: a close request closes the box, then the window.
+    // After the close above: it shows the window again and closes it.
+    void closeWithPageDialogUp() {
+        QApplication::setQuitOnLastWindowClosed(false);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        bool blocked = true;
+        bool closed = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (!m_form->findChild<QDialog *>(QStringLiteral("PageDialog")))
+                return;
+            poll.stop();
+            blocked = QGuiApplication::modalWindow() != nullptr;
+            closed = m_form->close();
+        });
+        poll.start(20);
+        type(fileUrl("alertloop.html"));
+        m_form->goClicked();
+        QTRY_VERIFY_WITH_TIMEOUT(!poll.isActive(), loadTimeout);
+        QVERIFY(!blocked);
+        QVERIFY(closed);
+        QVERIFY(!m_form->isVisible());
+        QVERIFY(!m_form->findChild<QDialog *>(QStringLiteral("PageDialog")));
     }
 };
 

@@ -20,12 +20,16 @@ QByteArray readFile(const QString &path) {
 class PageCliTest final : public QObject {
     Q_OBJECT
 private:
-    int run(const QStringList &args) {
+    // Runs the page command; the exit status, or -1 when it did not end normally within a minute.
+    int run(const QStringList &args, QByteArray *errors = nullptr) {
         QProcess process;
         process.setProgram(QStringLiteral(VANTOREL_CLI_PAGE));
         process.setArguments(args);
         process.start();
-        if (!process.waitForFinished(60000))
+        const bool ended = process.waitForFinished(60000);
+        if (errors)
+            *errors = process.readAllStandardError();
+        if (!ended)
             return -1;
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
@@ -60,6 +64,24 @@ private Q_SLOTS:
         QVERIFY(body.endsWith("</body>"));
     }
 
+    // The two loads run at once; a page that moves on to an address of its own ends each load
+    // elsewhere, and the body must still come from the document the lists come from.
+    void bodyFromTheBrowsersDocument() {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const QString page = dataFolder() + QStringLiteral("/moves.html");
+        QCOMPARE(run({QStringLiteral("page"), QUrl::fromLocalFile(page).toString(),
+                      QStringLiteral("--out"), out}),
+                 0);
+        const QByteArray link = readFile(out + QStringLiteral("/hyperlinks.txt"));
+        const qsizetype query = link.indexOf('?');
+        QVERIFY2(query > 0 && link.endsWith("\r\n"), link.constData());
+        const QByteArray search = link.mid(query, link.size() - query - 2);
+        QVERIFY(search.size() > 2);
+        QVERIFY2(readFile(out + QStringLiteral("/body.html")).contains(">" + search + "</a>"),
+                 search.constData());
+    }
+
     void exitStatus_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
@@ -73,11 +95,98 @@ private Q_SLOTS:
         QTest::newRow("no output folder") << QStringList{QStringLiteral("page"), refused} << 2;
         QTest::newRow("unknown option")
             << QStringList{QStringLiteral("page"), refused, QStringLiteral("--to"), out} << 2;
+        for (const char *bad : {"x", "-1", ""})
+            QTest::addRow("timeout '%s'", bad)
+                << QStringList{QStringLiteral("page"),      refused,
+                               QStringLiteral("--out"),     out,
+                               QStringLiteral("--timeout"), QLatin1String(bad)}
+                << 2;
+        QTest::newRow("timeout without value")
+            << QStringList{QStringLiteral("page"), refused, QStringLiteral("--out"), out,
+                           QStringLiteral("--timeout")}
+            << 2;
     }
     void exitStatus() {
         QFETCH(QStringList, args);
         QFETCH(int, status);
         QCOMPARE(run(args), status);
+    }
+
+    // Pages that used to hold the command for ever or for minutes: each ends, the boxes unseen.
+    void hostilePages_data() {
+        QTest::addColumn<QString>("page"); // a file of the data folder; empty: a silent server
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("errorLines");
+        QTest::addColumn<QByteArray>("bodyText");
+        const auto timedOut = [](int seconds) {
+            return QStringLiteral("vantorel-cli page: the page did not finish loading within %1 "
+                                  "seconds")
+                .arg(seconds);
+        };
+        QTest::newRow("alert, confirm and prompt dismissed")
+            << QStringLiteral("dialogs.html") << 30 << 0
+            << QStringList{QStringLiteral(
+                               "vantorel-cli page: dismissed the page's alert \"alert 1\""),
+                           QStringLiteral(
+                               "vantorel-cli page: dismissed the page's alert \"alert 3\""),
+                           QStringLiteral("vantorel-cli page: dismissed the page's confirm "
+                                          "\"confirm?\""),
+                           QStringLiteral("vantorel-cli page: dismissed the page's prompt "
+                                          "\"prompt?\"")}
+            << QByteArray("confirm=false,prompt=null</a>");
+        QTest::newRow("a thousand window.open calls")
+            << QStringLiteral("windows.html") << 30 << 0 << QStringList{}
+            << QByteArray("<p id=\"out\">asked</p>");
+        QTest::newRow("alert loop")
+            << QStringLiteral("alertloop.html") << 3 << 1
+            << QStringList{QStringLiteral(
+                               "vantorel-cli page: dismissed the page's alert \"again\""),
+                           QStringLiteral("vantorel-cli page: further dialogs are dismissed "
+                                          "without a line"),
+                           timedOut(3)}
+            << QByteArray();
+        QTest::newRow("busy script")
+            << QStringLiteral("busy.html") << 3 << 1 << QStringList{timedOut(3)} << QByteArray();
+        QTest::newRow("server that never answers")
+            << QString() << 3 << 1 << QStringList{timedOut(3)} << QByteArray();
+    }
+    void hostilePages() {
+        QFETCH(QString, page);
+        QFETCH(int, timeout);
+        QFETCH(int, status);
+        QFETCH(QStringList, errorLines);
+        QFETCH(QByteArray, bodyText);
+        // Listening without ever accepting: the request is sent and no byte comes back.
+        QTcpServer silent;
+        QString address;
+        if (page.isEmpty()) {
+            QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+            address = QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort());
+        } else {
+            address = QUrl::fromLocalFile(dataFolder() + QLatin1Char('/') + page).toString();
+        }
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QByteArray errors;
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(run({QStringLiteral("page"), address, QStringLiteral("--out"), out,
+                      QStringLiteral("--timeout"), QString::number(timeout)},
+                     &errors),
+                 status);
+        const QStringList lines = QString::fromLocal8Bit(errors).split(QLatin1Char('\n'));
+        for (const QString &line : errorLines)
+            QVERIFY2(lines.contains(line), errors.constData());
+        if (status != 0) {
+            // The bound holds although the page's script never returns; the rest is start-up.
+            QVERIFY2(clock.elapsed() < (timeout + 20) * 1000,
+                     qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(!QFile::exists(out + QStringLiteral("/body.html")));
+        } else {
+            QVERIFY2(readFile(out + QStringLiteral("/body.html")).contains(bodyText),
+                     readFile(out + QStringLiteral("/body.html")).constData());
+        }
     }
 };
 

@@ -4,13 +4,52 @@
 #include <QDir>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
 
+constexpr int defaultTimeoutSeconds = 60;
+
 int usage() {
-    std::fputs("usage: vantorel-cli page URL --out DIR\n", stderr);
+    std::fputs("usage: vantorel-cli page URL --out DIR [--timeout SECONDS]\n", stderr);
     return PageCommand::Usage;
+}
+
+struct PageArguments final {
+    QString address;
+    QString outFolder;
+    // 0 waits without a bound.
+    int timeoutSeconds = defaultTimeoutSeconds;
+};
+
+// URL first, then the options in any order; nothing else.
+std::optional<PageArguments> parse(const QStringList &args) {
+    if (args.isEmpty() || args.first().trimmed().isEmpty() || args.first().startsWith(u'-'))
+        return std::nullopt;
+    PageArguments parsed;
+    parsed.address = args.first();
+    bool haveOut = false;
+    for (qsizetype i = 1; i < args.size(); i += 2) {
+        if (i + 1 >= args.size())
+            return std::nullopt;
+        const QString &value = args.at(i + 1);
+        if (args.at(i) == QLatin1String("--out")) {
+            parsed.outFolder = value;
+            haveOut = true;
+        } else if (args.at(i) == QLatin1String("--timeout")) {
+            bool ok = false;
+            parsed.timeoutSeconds = value.toInt(&ok);
+            // The bound is kept in milliseconds by the timer.
+            if (!ok || parsed.timeoutSeconds < 0 || parsed.timeoutSeconds > 24 * 3600)
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!haveOut)
+        return std::nullopt;
+    return parsed;
 }
 
 } // namespace
@@ -25,15 +64,23 @@ int main(int argc, char **argv) {
     // The engine's start-up report is no output of this command.
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "qt.webenginecontext.debug=false");
+    // A page without a view counts as a background page to the engine, which lowers its renderer's
+    // process priority; the editing page loads beside the browser's page and must not lag behind
+    // it on a busy machine. Only the priority changes: the page still sees itself hidden.
+    const QByteArray engineFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!engineFlags.contains("--disable-renderer-backgrounding"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                (engineFlags + " --disable-renderer-backgrounding").trimmed());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
 
     QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && args.first() == QLatin1String("page"))
         args.removeFirst();
-    if (args.size() != 3 || args.at(1) != QLatin1String("--out") || args.at(0).trimmed().isEmpty())
+    const std::optional<PageArguments> parsed = parse(args);
+    if (!parsed)
         return usage();
-    const QString outFolder = args.at(2);
+    const QString outFolder = parsed->outFolder;
     if (!QDir().mkpath(outFolder)) {
         std::fprintf(stderr, "vantorel-cli page: cannot create %s\n",
                      outFolder.toLocal8Bit().constData());
@@ -42,7 +89,7 @@ int main(int argc, char **argv) {
 
     int status = PageCommand::Failed;
     {
-        PageCommand command(args.at(0), outFolder);
+        PageCommand command(parsed->address, outFolder, parsed->timeoutSeconds);
         QObject::connect(&command, &PageCommand::finished, &app, [&status](int s) {
             status = s;
             QCoreApplication::exit(s);

@@ -7,12 +7,29 @@
 #include <QDir>
 #include <QSaveFile>
 #include <QStackedLayout>
+#include <QTimer>
+#include <QWebEnginePage>
 #include <QWidget>
 #include <cstdio>
 
-PageCommand::PageCommand(const QString &address, const QString &outFolder, QObject *parent)
-    : QObject(parent), m_address(address), m_outFolder(outFolder), m_container(new QWidget),
-      m_browser(new WebBrowser(m_container, this)), m_edit(new HtmlEditControl(this)) {
+namespace {
+
+// A page that asks in a loop would fill standard error until the time bound; after this many
+// lines the rest are dismissed silently.
+constexpr int maxDismissedLines = 20;
+constexpr int maxDismissedText = 80;
+
+QString pageAddress(const HtmlEditControl *edit) {
+    return edit->page() ? edit->page()->url().toString(QUrl::FullyEncoded) : QString();
+}
+
+} // namespace
+
+PageCommand::PageCommand(const QString &address, const QString &outFolder, int timeoutSeconds,
+                         QObject *parent)
+    : QObject(parent), m_address(address), m_outFolder(outFolder), m_timeoutSeconds(timeoutSeconds),
+      m_container(new QWidget), m_browser(new WebBrowser(m_container, this)),
+      m_edit(new HtmlEditControl(this)) {
     new QStackedLayout(m_container);
     m_container->resize(1024, 768);
     connect(m_browser, &WebBrowser::DocumentComplete, this, [this] { documentComplete(); });
@@ -21,6 +38,8 @@ PageCommand::PageCommand(const QString &address, const QString &outFolder, QObje
                 *cancel = true;
                 fail(QStringLiteral("cannot open %1 (error %2)").arg(url).arg(code));
             });
+    connect(m_browser, &WebBrowser::DialogDismissed, this,
+            [this](const QString &kind, const QString &text) { dialogDismissed(kind, text); });
     connect(m_edit, &HtmlEditControl::DocumentComplete, this, [this] { bodyComplete(); });
 }
 
@@ -32,17 +51,27 @@ PageCommand::~PageCommand() {
 }
 
 void PageCommand::start() {
+    // The timer runs in this process; the page's scripts run in the engine's, so a script that
+    // never returns cannot hold it up.
+    if (m_timeoutSeconds > 0) {
+        QTimer::singleShot(m_timeoutSeconds * 1000, this, [this] {
+            fail(QStringLiteral("the page did not finish loading within %1 seconds")
+                     .arg(m_timeoutSeconds));
+        });
+    }
     m_container->show();
     m_browser->Navigate(m_address);
+    // The same address on the same profile: the editing control reaches the document the browser
+    // reaches, and its load need not wait for the browser's.
+    m_edit->setBrowseMode(true);
+    m_edit->LoadURL(m_address);
 }
 
 void PageCommand::documentComplete() {
     // Later documents (a page that loads another one by itself) do not replace the first.
-    if (m_started || m_done)
+    if (!m_location.isEmpty() || m_done)
         return;
-    m_started = true;
-    m_edit->setBrowseMode(true);
-    m_edit->LoadURL(m_browser->LocationURL());
+    m_location = m_browser->LocationURL();
     m_browser->readSnapshot(this, [this](const std::optional<PageSnapshot> &snapshot) {
         if (!snapshot) {
             fail(QStringLiteral("the document could not be read"));
@@ -51,17 +80,40 @@ void PageCommand::documentComplete() {
         m_lists = PageLists::build(*snapshot);
         finishIfReady();
     });
+    finishIfReady();
 }
 
 void PageCommand::bodyComplete() {
     if (m_done)
         return;
-    if (!m_edit->hasBody()) {
-        fail(QStringLiteral("the document has no body"));
-        return;
-    }
-    m_body = m_edit->bodyOuterHtml().toUtf8();
+    // After a second load the body is the one of the browser's address, whatever the page did.
+    m_bodyLocation = m_reloaded ? m_location : pageAddress(m_edit);
+    m_body = m_edit->hasBody() ? std::optional<QByteArray>(m_edit->bodyOuterHtml().toUtf8())
+                               : std::nullopt;
     finishIfReady();
+}
+
+void PageCommand::dialogDismissed(const QString &kind, const QString &text) {
+    if (m_done)
+        return;
+    ++m_dismissed;
+    if (m_dismissed <= maxDismissedLines)
+        std::fprintf(stderr, "vantorel-cli page: %s\n",
+                     dismissedLine(kind, text).toLocal8Bit().constData());
+    else if (m_dismissed == maxDismissedLines + 1)
+        std::fputs("vantorel-cli page: further dialogs are dismissed without a line\n", stderr);
+}
+
+QString PageCommand::dismissedLine(const QString &kind, const QString &text) {
+    QString shown = text.section(QLatin1Char('\n'), 0, 0);
+    if (shown.size() > maxDismissedText || shown.size() < text.size())
+        shown = shown.left(maxDismissedText) + QStringLiteral("...");
+    // The page's text must not drive the terminal.
+    for (QChar &c : shown) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    }
+    return QStringLiteral("dismissed the page's %1 \"%2\"").arg(kind, shown);
 }
 
 QList<QPair<QString, QByteArray>> PageCommand::files(const PageLists &lists,
@@ -78,7 +130,19 @@ QList<QPair<QString, QByteArray>> PageCommand::files(const PageLists &lists,
 }
 
 void PageCommand::finishIfReady() {
-    if (m_done || !m_lists || !m_body)
+    if (m_done || m_location.isEmpty() || m_edit->Busy())
+        return;
+    if (m_bodyLocation != m_location) {
+        // The body must come from the document the lists come from.
+        m_reloaded = true;
+        m_edit->LoadURL(m_location);
+        return;
+    }
+    if (!m_body) {
+        fail(QStringLiteral("the document has no body"));
+        return;
+    }
+    if (!m_lists)
         return;
     const QDir out(m_outFolder);
     for (const auto &file : files(*m_lists, *m_body)) {

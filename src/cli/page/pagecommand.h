@@ -10,21 +10,30 @@ class HtmlEditControl;
 class QWidget;
 class WebBrowser;
 
-// One headless page load: the browser loads the address; on its first finished document the lists
-// are read from it and the editing control loads the same address for the parsed body. When both
-// are in hand the files are written. finished() reports the exit status.
+// One headless page load: the browser and the editing control load the address at the same time;
+// the lists are read from the browser's first finished document, the parsed body from the editing
+// control's. When the editing control ended on another address than the browser (a page that
+// changed its own address), it loads the browser's address again, as if it had waited for it.
+// When both are in hand the files are written. Page boxes are dismissed at once with a line on
+// standard error; a page that is not complete within the time bound fails. finished() reports
+// the exit status.
 class PageCommand final : public QObject {
     Q_OBJECT
 public:
     enum Status { Loaded = 0, Failed = 1, Usage = 2 };
 
-    PageCommand(const QString &address, const QString &outFolder, QObject *parent = nullptr);
+    // timeoutSeconds 0 waits without a bound.
+    PageCommand(const QString &address, const QString &outFolder, int timeoutSeconds,
+                QObject *parent = nullptr);
     ~PageCommand() override;
 
     void start();
 
     // The files written into the output folder, each with its bytes.
     static QList<QPair<QString, QByteArray>> files(const PageLists &lists, const QByteArray &body);
+    // The standard error line for a dismissed box: its kind and the first line of its text,
+    // shortened.
+    static QString dismissedLine(const QString &kind, const QString &text);
 
 Q_SIGNALS:
     void finished(int status);
@@ -32,16 +41,23 @@ Q_SIGNALS:
 private:
     void documentComplete();
     void bodyComplete();
+    void dialogDismissed(const QString &kind, const QString &text);
     void finishIfReady();
     void fail(const QString &message);
 
     QString m_address;
     QString m_outFolder;
+    int m_timeoutSeconds;
     QWidget *m_container;
     WebBrowser *m_browser;
     HtmlEditControl *m_edit;
-    bool m_started = false;
     bool m_done = false;
+    bool m_reloaded = false;
+    int m_dismissed = 0;
+    // The browser's address at its first finished document; empty before.
+    QString m_location;
+    // The editing control's address when its body was read.
+    QString m_bodyLocation;
     std::optional<PageLists> m_lists;
     std::optional<QByteArray> m_body;
 };
