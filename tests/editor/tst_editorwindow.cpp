@@ -1,5 +1,6 @@
 #include "common/testservices.h"
 #include "editor/codeview.h"
+#include "editor/editoricons.h"
 #include "editor/editorwindow.h"
 #include "text/programfolder.h"
 
@@ -8,12 +9,14 @@
 #include <QFile>
 #include <QImage>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -385,6 +388,10 @@ private Q_SLOTS:
             << Keys{Qt::SHIFT | Qt::Key_Right, Qt::SHIFT | Qt::Key_Right,
                     Qt::SHIFT | Qt::Key_Delete, Qt::Key_End, Qt::SHIFT | Qt::Key_Insert}
             << QByteArray("cab") << 3;
+        QTest::newRow("Shift for a capital keeps the typing step")
+            << QByteArray() << 0
+            << Keys{Qt::Key_A, Qt::SHIFT | Qt::Key_B, Qt::Key_C, Qt::CTRL | Qt::Key_Z}
+            << QByteArray() << 0;
         QTest::newRow("Ctrl+Shift+B matching bracket")
             << QByteArray("<a href=x>") << 0 << Keys{Qt::CTRL | Qt::SHIFT | Qt::Key_B}
             << QByteArray("<a href=x>") << 9;
@@ -446,6 +453,103 @@ private Q_SLOTS:
         w.selectAll();
         QCOMPARE(v->anchorPosition(), 0);
         QCOMPARE(v->caretPosition(), v->bytes().size());
+    }
+
+    // After Ctrl+Shift+C, Shift+arrows grow the column; its copy joins lines by CR LF.
+    void columnSelection() {
+        TForm4 w(m_dialogs);
+        w.loadHandOff("abc\r\ndef\r\nghi");
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        CodeView *v = w.codeView();
+        v->setFocus();
+        v->setSelectionBytes(1, 1);
+        QTest::keyClick(v, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down})
+            QTest::keyClick(v, key, Qt::ShiftModifier);
+        QVERIFY(v->SendScintilla(QsciScintillaBase::SCI_SELECTIONISRECTANGLE));
+        QTest::keyClick(v, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")),
+                 QByteArray("b\r\ne\r\nh"));
+        w.close();
+    }
+
+    // Cut, Copy and Paste keep 8-bit bytes; other programs' text is stored in the document's set.
+    void eightBitBytesSurviveTheClipboard() {
+        TForm4 w(m_dialogs);
+        const QByteArray line("caf\xE9 na\xEFve \x80\xFF");
+        w.loadHandOff("<p>\r\n" + line + "\r\n");
+        CodeView *v = w.codeView();
+        v->setSelectionBytes(4, 4 + line.size());
+        w.cut();
+        QCOMPARE(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")), line);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("caf\u00E9 na\u00EFve \u20AC\u00FF"));
+        v->setSelectionBytes(0, 0);
+        w.paste();
+        QCOMPARE(w.documentLines(), (Lines{line + "<p>", ""}));
+        QApplication::clipboard()->setText(QStringLiteral("\u00E9\u20AC\u4E2D"));
+        w.paste();
+        QCOMPARE(w.documentLines(), (Lines{line + "\xE9\x80&#20013;<p>", ""}));
+    }
+
+    // A document is drawn in its set: Windows-1252 by the 8-bit code page, over the same bytes.
+    void documentCharset_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<long>("codePage");
+        QTest::newRow("Latin-1") << QByteArray("caf\xE9") << 0L;
+        QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9") << long(QsciScintillaBase::SC_CP_UTF8);
+        QTest::newRow("Latin-1 META") << QByteArray("<meta charset=iso-8859-1>caf\xC3\xA9") << 0L;
+    }
+    void documentCharset() {
+        QFETCH(QByteArray, text);
+        QFETCH(long, codePage);
+        TForm4 w(m_dialogs);
+        w.loadHandOff(text);
+        QCOMPARE(w.codeView()->SendScintilla(QsciScintillaBase::SCI_GETCODEPAGE), codePage);
+        QCOMPARE(w.codeView()->bytes(), text);
+    }
+
+    // Every toolbar button and Edit menu entry has an icon, all from one set.
+    void iconsFromOneSet() {
+        TForm4 w(m_dialogs);
+        QList<QAction *> actions = w.findChild<QToolBar *>()->actions();
+        for (QAction *menu : w.menuBar()->actions())
+            if (menu->text() == QLatin1String("Edit"))
+                actions += menu->menu()->actions();
+        int icons = 0;
+        for (QAction *a : actions) {
+            if (a->isSeparator())
+                continue;
+            QVERIFY2(!a->icon().pixmap(16, 16).isNull(), qPrintable(a->text()));
+            ++icons;
+        }
+        QCOMPARE(icons, 12);
+        const EditorIcons own(false);
+        QVERIFY(!own.fromTheme());
+        for (const QString &name : EditorIcons::names())
+            QVERIFY2(!own.icon(name).pixmap(16, 16).isNull(), qPrintable(name));
+    }
+
+    // A jump to the end of a large document colours what is shown, the rest in idle time.
+    void colouringIsLazy() {
+        QByteArray text;
+        while (text.size() < 8 * 1024 * 1024)
+            text += "<p class=\"row\"><a href=\"x.htm\">link</a> text text</p>\r\n";
+        TForm4 w(m_dialogs);
+        w.loadHandOff(text);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        CodeView *v = w.codeView();
+        v->setFocus();
+        QTest::keyClick(v, Qt::Key_End, Qt::ControlModifier);
+        v->viewport()->repaint();
+        const long length = v->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+        QVERIFY(v->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) < length);
+        QTRY_COMPARE_WITH_TIMEOUT(v->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), length,
+                                  60000);
+        w.close();
     }
 
     void historiesHoldAtMost1024Changes() {
