@@ -175,8 +175,8 @@ void TextPane::scheduleFlush() {
 void TextPane::flush() {
     m_flushTimer->stop();
     if (m_kind == Kind::Memo) {
+        settleCharset();
         if (m_shownBytes < m_bytes.size()) {
-            settleCharset();
             appendView(QByteArrayView(m_bytes).sliced(m_shownBytes));
             m_shownBytes = m_bytes.size();
         }

@@ -34,8 +34,6 @@ public:
     // The Content-Type its bytes came with; clearPane() forgets it.
     void setContentType(const QByteArray &contentType);
     const QByteArray &contentType() const { return m_contentType; }
-    // The set the view shows a memo in now; a list is always shown as UTF-8.
-    Charset::Set shownCharset() const { return m_shownSet; }
 
     // List panes.
     const QList<QByteArray> &listLines() const { return m_lines; }
@@ -76,6 +74,7 @@ private:
     qsizetype m_shownBytes = 0;
     qsizetype m_shownLines = 0;
     QByteArray m_contentType;
+    // A list is always shown as UTF-8.
     Charset::Set m_shownSet = Charset::Set::Utf8;
     // The set cannot change any more; until then the bytes below m_validUpTo are valid UTF-8.
     bool m_setSettled = false;
