@@ -1,10 +1,13 @@
 #include "editor/codeview.h"
 
+#include "editor/codeviewaccessible.h"
+
 #include "text/documenttext.h"
 #include "ui/charsetview.h"
 #include "ui/clipboardbytes.h"
 #include "ui/errorhandler.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -36,6 +39,15 @@ CodeView::CodeView(QWidget *parent) : QsciScintilla(parent) {
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1L);
     SendScintilla(SCI_SETIDLESTYLING, SC_IDLESTYLING_ALL);
+    // The history is recorded from the notices before each change. The notices after a change
+    // are not sent: QScintilla's accessibility layer answers each by counting the characters
+    // from the start of the document, a stall per key press in a large document.
+    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(&CodeViewAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled)
     setEolMode(EolUnix);
 
     QFont font(QStringLiteral("Courier New"), 10);
@@ -74,7 +86,12 @@ CodeView::CodeView(QWidget *parent) : QsciScintilla(parent) {
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char *text, int length, int, int, int, int, int,
                    int) { onModified(position, type, text, length); });
-    connect(this, &QsciScintilla::linesChanged, this, [this] { updateLineNumberWidth(); });
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) {
+        if (!QAccessible::isActive())
+            return;
+        QAccessibleTextCursorEvent event(this, int(caretPosition()));
+        QAccessible::updateAccessibility(&event);
+    });
 }
 
 void CodeView::bindKeys() {
@@ -217,6 +234,7 @@ void CodeView::loadBytes(const QByteArray &viewText) {
                       viewText.constData());
     m_recording = true;
     m_history.clear();
+    updateLineNumberWidth();
     SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_STREAM);
     SendScintilla(SCI_SETEMPTYSELECTION, 0L);
     SendScintilla(SCI_SETFIRSTVISIBLELINE, 0L);
@@ -319,6 +337,7 @@ void CodeView::openChange() {
 void CodeView::closeChange() {
     if (!m_changeOpen)
         return;
+    takePendingInsert();
     m_changeOpen = false;
     m_change.after = {anchorPosition(), caretPosition()};
     if (m_change.typing) {
@@ -328,26 +347,42 @@ void CodeView::closeChange() {
     }
     m_history.record(std::move(m_change));
     m_change = EditHistory::Change();
+    updateLineNumberWidth();
 }
 
-void CodeView::onModified(int position, int type, const char *text, int length) {
-    if (!m_recording)
+void CodeView::onModified(int position, int type, const char *, int length) {
+    if (!m_recording || !(type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
         return;
-    if (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)) {
-        openChange();
-        if (type & SC_MOD_BEFOREDELETE) {
-            const auto *data = reinterpret_cast<const char *>(
-                SendScintilla(SCI_GETRANGEPOINTER, position, length));
-            m_deleting = QByteArray(data, length);
-        }
+    openChange();
+    takePendingInsert();
+    if (type & SC_MOD_BEFOREINSERT) {
+        // The notice before an insert carries no text: the bytes are read once they are in.
+        m_change.edits.append({true, position, QByteArray()});
+        m_pendingInsert = length;
         return;
     }
-    if (type & SC_MOD_INSERTTEXT) {
-        openChange();
-        m_change.edits.append({true, position, QByteArray(text, length)});
-    } else if (type & SC_MOD_DELETETEXT) {
-        openChange();
-        m_change.edits.append({false, position, std::exchange(m_deleting, QByteArray())});
+    const QByteArray bytes(
+        reinterpret_cast<const char *>(SendScintilla(SCI_GETRANGEPOINTER, position, length)),
+        length);
+    m_change.edits.append({false, position, bytes});
+    if (QAccessible::isActive()) {
+        QAccessibleTextRemoveEvent event(this, position, Charset::decode(bytes, m_charset));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void CodeView::takePendingInsert() {
+    if (m_pendingInsert < 0)
+        return;
+    EditHistory::Edit &edit = m_change.edits.last();
+    edit.bytes = QByteArray(reinterpret_cast<const char *>(SendScintilla(
+                                SCI_GETRANGEPOINTER, edit.position, long(m_pendingInsert))),
+                            m_pendingInsert);
+    m_pendingInsert = -1;
+    if (QAccessible::isActive()) {
+        QAccessibleTextInsertEvent event(this, int(edit.position),
+                                         Charset::decode(edit.bytes, m_charset));
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -463,6 +498,7 @@ void CodeView::apply(const EditHistory::Change &change, bool reverse) {
         }
     }
     m_recording = true;
+    updateLineNumberWidth();
     const EditHistory::Selection &s = reverse ? change.before : change.after;
     const long length = SendScintilla(SCI_GETLENGTH);
     SendScintilla(SCI_SETSEL, std::min<long>(s.anchor, length), std::min<long>(s.caret, length));

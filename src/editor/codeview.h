@@ -72,6 +72,7 @@ private:
     void onModified(int position, int type, const char *text, int length);
     void openChange();
     void closeChange();
+    void takePendingInsert();
     void leaveEvent();
     void apply(const EditHistory::Change &change, bool reverse);
     void breakLine();
@@ -84,11 +85,12 @@ private:
     EditHistory m_history;
     EditHistory::Change m_change;
     bool m_changeOpen = false;
+    // Length of the last edit of m_change, an insert whose bytes are still to be read; or -1.
+    qsizetype m_pendingInsert = -1;
     bool m_recording = true;
     bool m_typing = false;
     int m_eventDepth = 0;
     int m_groupDepth = 0;
-    QByteArray m_deleting;
     int m_lineDigits = 0;
     int m_bookmarkColumn[10] = {};
     Charset::Set m_charset = Charset::Set::Utf8;
