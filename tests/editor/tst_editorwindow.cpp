@@ -4,6 +4,7 @@
 #include "editor/editorwindow.h"
 #include "text/programfolder.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -550,6 +551,25 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(v->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), length,
                                   60000);
         w.close();
+    }
+
+    // Assistive technology reads the document's text and caret in the document's set.
+    void accessibleText() {
+        TForm4 w(m_dialogs);
+        w.loadHandOff("caf\xE9\r\n\x93x\x94");
+        CodeView *v = w.codeView();
+        v->setSelectionBytes(5, 7);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(v);
+        QVERIFY(iface && iface->textInterface());
+        QCOMPARE(iface->role(), QAccessible::EditableText);
+        QAccessibleTextInterface *text = iface->textInterface();
+        QCOMPARE(text->characterCount(), 8);
+        QCOMPARE(text->text(0, -1), QStringLiteral("caf\u00E9\n\u201Cx\u201D"));
+        QCOMPARE(text->cursorPosition(), 7);
+        int start = -1, end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(start, 5);
+        QCOMPARE(end, 7);
     }
 
     void historiesHoldAtMost1024Changes() {
