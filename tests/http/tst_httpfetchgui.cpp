@@ -2,7 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/vantorelapplication.h"
 #include "common/formfixture.h"
-#include "export/paneactions.h"
+#include "export/panetoolbar.h"
 #include "http/httpcli.h"
 #include "scriptedserver.h"
 #include "text/programfolder.h"
@@ -12,6 +12,8 @@
 #include "ui/statusoverlay.h"
 #include "ui/textpane.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QMimeData>
@@ -120,7 +122,7 @@ private Q_SLOTS:
         QCOMPARE(pane->bytes(), document);
         QCOMPARE(pane->SendScintilla(QsciScintillaBase::SCI_GETCODEPAGE),
                  eightBit ? 0L : long(QsciScintillaBase::SC_CP_UTF8));
-        ErrorHandler::run([&] { m_f->form->paneActions()->copy(pane); });
+        m_f->form->ui().toolbars.constFirst()->copyButton()->click();
         QCOMPARE(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")),
                  document);
         QCOMPARE(QApplication::clipboard()->text(), text);
