@@ -229,6 +229,9 @@ void CodeView::loadBytes(const QByteArray &viewText) {
     SendScintilla(SCI_MARKERDELETEALL, -1);
     m_charset = Charset::decide({}, viewText);
     CharsetView::show(this, m_charset);
+    // QScintilla turns input methods off outside UTF-8, which would lose composed letters (dead
+    // keys); it stores their text in the 8-bit set itself.
+    setAttribute(Qt::WA_InputMethodEnabled, true);
     if (!viewText.isEmpty())
         SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(viewText.size()),
                       viewText.constData());

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
@@ -499,17 +500,29 @@ private Q_SLOTS:
     void documentCharset_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<long>("codePage");
-        QTest::newRow("Latin-1") << QByteArray("caf\xE9") << 0L;
-        QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9") << long(QsciScintillaBase::SC_CP_UTF8);
-        QTest::newRow("Latin-1 META") << QByteArray("<meta charset=iso-8859-1>caf\xC3\xA9") << 0L;
+        QTest::addColumn<QByteArray>("composed");
+        const long utf8 = QsciScintillaBase::SC_CP_UTF8;
+        QTest::newRow("Latin-1") << QByteArray("caf\xE9") << 0L << QByteArray("\xE9");
+        QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9") << utf8 << QByteArray("\xC3\xA9");
+        QTest::newRow("Latin-1 META")
+            << QByteArray("<meta charset=iso-8859-1>caf\xC3\xA9") << 0L << QByteArray("\xE9");
     }
     void documentCharset() {
         QFETCH(QByteArray, text);
         QFETCH(long, codePage);
+        QFETCH(QByteArray, composed);
         TForm4 w(m_dialogs);
         w.loadHandOff(text);
-        QCOMPARE(w.codeView()->SendScintilla(QsciScintillaBase::SCI_GETCODEPAGE), codePage);
-        QCOMPARE(w.codeView()->bytes(), text);
+        CodeView *v = w.codeView();
+        QCOMPARE(v->SendScintilla(QsciScintillaBase::SCI_GETCODEPAGE), codePage);
+        QCOMPARE(v->bytes(), text);
+        // A letter composed by an input method (a dead key) is stored in the document's set.
+        QVERIFY(v->testAttribute(Qt::WA_InputMethodEnabled));
+        v->setSelectionBytes(text.size(), text.size());
+        QInputMethodEvent compose;
+        compose.setCommitString(QStringLiteral("\u00E9"));
+        QApplication::sendEvent(v, &compose);
+        QCOMPARE(v->bytes(), text + composed);
     }
 
     // Every toolbar button and Edit menu entry has an icon, all from one set.
