@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -322,9 +323,9 @@ void TForm4::openDocument() {
         return;
     }
     file.close();
-    m_code->loadBytes(DocumentText::viewTextOf(bytes));
     m_lineBreak = TextLines::hasCarriageReturnBreak(bytes) ? QByteArrayLiteral("\r\n")
                                                            : QByteArrayLiteral("\n");
+    m_code->loadBytes(DocumentText::viewTextOf(std::move(bytes)));
     setCaption(path);
 }
 
