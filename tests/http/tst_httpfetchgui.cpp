@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
-#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
