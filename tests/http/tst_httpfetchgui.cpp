@@ -12,7 +12,6 @@
 #include "ui/statusoverlay.h"
 #include "ui/textpane.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
