@@ -1,17 +1,24 @@
 // Times the editor's Open and Save As of a large HTML file and compares them with cp of the same
 // file in the same run. Also opens files of a quarter, half and the whole size to show that
-// opening grows linearly. Prints medians of several runs.
+// opening grows linearly, and times the first Ctrl+End after Open (the key and the paint that
+// follows it) and the longest pause of the event loop while the rest is coloured in idle time.
+// Prints medians of several runs.
 
 #include "common/measure.h"
+#include "editor/codeview.h"
 #include "editor/editorwindow.h"
 #include "text/programfolder.h"
 #include "ui/dialogservice.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -42,6 +49,35 @@ QByteArray htmlOfSize(qsizetype size) {
     }
     out += "</body>\r\n</html>\r\n";
     return out;
+}
+
+// The first Ctrl+End after Open: the key, then the paint it causes (where colouring happens).
+double firstDocumentEndMs(TForm4 &editor) {
+    CodeView *view = editor.codeView();
+    QElapsedTimer t;
+    t.start();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::sendEvent(view, &press);
+    view->viewport()->repaint();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Runs the event loop until the whole document is coloured; returns the longest single pass of
+// the loop, the longest time a key or scroll could have waited.
+double longestPauseWhileColouringMs(TForm4 &editor) {
+    CodeView *view = editor.codeView();
+    const long length = view->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    double longest = 0;
+    QElapsedTimer total;
+    total.start();
+    while (view->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) < length &&
+           total.elapsed() < 120000) {
+        QElapsedTimer t;
+        t.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
+    }
+    return longest;
 }
 
 void writeFile(const QString &path, const QByteArray &bytes) {
@@ -90,10 +126,21 @@ int main(int argc, char **argv) {
             qFatal("saved file differs from the opened one");
     }
 
+    dialogs.next = source;
+    std::vector<double> endTimes, pauses;
+    for (int i = 0; i < runs; ++i) {
+        editor.openDocument();
+        QCoreApplication::processEvents();
+        endTimes.push_back(firstDocumentEndMs(editor));
+        pauses.push_back(longestPauseWhileColouringMs(editor));
+    }
+
     std::printf("file: %.1f MB, %d runs each, medians\n", full.size() / 1048576.0, runs);
     std::printf("cp       %8.1f ms\n", cpMs);
     std::printf("Open     %8.1f ms  ratio to cp %.1f\n", openMs, openMs / cpMs);
     std::printf("Save As  %8.1f ms  ratio to cp %.1f\n", saveMs, saveMs / cpMs);
+    std::printf("first Ctrl+End after Open  %8.1f ms\n", Measure::median(endTimes));
+    std::printf("longest event-loop pass while colouring  %8.1f ms\n", Measure::median(pauses));
 
     std::printf("opening by size (linear growth keeps ms/MB flat):\n");
     for (const int quarters : {1, 2, 4}) {

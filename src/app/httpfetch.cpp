@@ -56,7 +56,12 @@ void HttpFetch::scrollLogToEnd() {
 }
 
 void HttpFetch::appendDocument(const char *data, qsizetype size) {
-    ErrorHandler::run([&] { m_panes.rawDocument->appendBytes(QByteArray(data, size)); });
+    ErrorHandler::run([&] {
+        // The header is complete before the first piece of the document.
+        if (!m_panes.rawDocument->holdsText())
+            m_panes.rawDocument->setContentType(m_client->ContentType());
+        m_panes.rawDocument->appendBytes(QByteArray(data, size));
+    });
 }
 
 void HttpFetch::hideOverlay() {

@@ -1,12 +1,18 @@
 #include "editor/codeview.h"
 
+#include "editor/codeviewaccessible.h"
+
 #include "text/documenttext.h"
+#include "ui/charsetview.h"
+#include "ui/clipboardbytes.h"
 #include "ui/errorhandler.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTimer>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -32,6 +38,16 @@ CodeView::CodeView(QWidget *parent) : QsciScintilla(parent) {
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1L);
+    SendScintilla(SCI_SETIDLESTYLING, SC_IDLESTYLING_ALL);
+    // The history is recorded from the notices before each change. The notices after a change
+    // are not sent: QScintilla's accessibility layer answers each by counting the characters
+    // from the start of the document, a stall per key press in a large document.
+    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(&CodeViewAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled)
     setEolMode(EolUnix);
 
     QFont font(QStringLiteral("Courier New"), 10);
@@ -70,7 +86,12 @@ CodeView::CodeView(QWidget *parent) : QsciScintilla(parent) {
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char *text, int length, int, int, int, int, int,
                    int) { onModified(position, type, text, length); });
-    connect(this, &QsciScintilla::linesChanged, this, [this] { updateLineNumberWidth(); });
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) {
+        if (!QAccessible::isActive())
+            return;
+        QAccessibleTextCursorEvent event(this, int(caretPosition()));
+        QAccessible::updateAccessibility(&event);
+    });
 }
 
 void CodeView::bindKeys() {
@@ -206,11 +227,17 @@ void CodeView::loadBytes(const QByteArray &viewText) {
     m_recording = false;
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_MARKERDELETEALL, -1);
+    m_charset = Charset::decide({}, viewText);
+    CharsetView::show(this, m_charset);
+    // QScintilla turns input methods off outside UTF-8, which would lose composed letters (dead
+    // keys); it stores their text in the 8-bit set itself.
+    setAttribute(Qt::WA_InputMethodEnabled, true);
     if (!viewText.isEmpty())
         SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(viewText.size()),
                       viewText.constData());
     m_recording = true;
     m_history.clear();
+    updateLineNumberWidth();
     SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_STREAM);
     SendScintilla(SCI_SETEMPTYSELECTION, 0L);
     SendScintilla(SCI_SETFIRSTVISIBLELINE, 0L);
@@ -253,12 +280,23 @@ QByteArray CodeView::selectedBytes() const {
             self->SendScintilla(SCI_GETRANGEPOINTER, start, end - start));
         return QByteArray(data, end - start);
     }
-    // Several ranges (a column selection): Scintilla joins them with line breaks.
-    // The returned size counts the terminating NUL.
-    const long size = self->SendScintilla(SCI_GETSELTEXT, 0UL, static_cast<const char *>(nullptr));
-    QByteArray out(size + 1, '\0');
-    self->SendScintilla(SCI_GETSELTEXT, 0UL, out.data());
-    out.truncate(std::max(0L, size - 1));
+    // Several ranges (a column selection): their lines joined by LF, none after the last
+    // (Scintilla's own selection text ends every line of a column with a break).
+    QList<std::pair<long, long>> ranges;
+    const long count = self->SendScintilla(SCI_GETSELECTIONS);
+    for (long i = 0; i < count; ++i)
+        ranges.append({self->SendScintilla(SCI_GETSELECTIONNSTART, i),
+                       self->SendScintilla(SCI_GETSELECTIONNEND, i)});
+    std::sort(ranges.begin(), ranges.end());
+    QByteArray out;
+    for (qsizetype i = 0; i < ranges.size(); ++i) {
+        const auto [start, end] = ranges.at(i);
+        if (i > 0)
+            out.append('\n');
+        out.append(reinterpret_cast<const char *>(
+                       self->SendScintilla(SCI_GETRANGEPOINTER, start, end - start)),
+                   end - start);
+    }
     return out;
 }
 
@@ -302,6 +340,7 @@ void CodeView::openChange() {
 void CodeView::closeChange() {
     if (!m_changeOpen)
         return;
+    takePendingInsert();
     m_changeOpen = false;
     m_change.after = {anchorPosition(), caretPosition()};
     if (m_change.typing) {
@@ -311,26 +350,42 @@ void CodeView::closeChange() {
     }
     m_history.record(std::move(m_change));
     m_change = EditHistory::Change();
+    updateLineNumberWidth();
 }
 
-void CodeView::onModified(int position, int type, const char *text, int length) {
-    if (!m_recording)
+void CodeView::onModified(int position, int type, const char *, int length) {
+    if (!m_recording || !(type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
         return;
-    if (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)) {
-        openChange();
-        if (type & SC_MOD_BEFOREDELETE) {
-            const auto *data = reinterpret_cast<const char *>(
-                SendScintilla(SCI_GETRANGEPOINTER, position, length));
-            m_deleting = QByteArray(data, length);
-        }
+    openChange();
+    takePendingInsert();
+    if (type & SC_MOD_BEFOREINSERT) {
+        // The notice before an insert carries no text: the bytes are read once they are in.
+        m_change.edits.append({true, position, QByteArray()});
+        m_pendingInsert = length;
         return;
     }
-    if (type & SC_MOD_INSERTTEXT) {
-        openChange();
-        m_change.edits.append({true, position, QByteArray(text, length)});
-    } else if (type & SC_MOD_DELETETEXT) {
-        openChange();
-        m_change.edits.append({false, position, std::exchange(m_deleting, QByteArray())});
+    const QByteArray bytes(
+        reinterpret_cast<const char *>(SendScintilla(SCI_GETRANGEPOINTER, position, length)),
+        length);
+    m_change.edits.append({false, position, bytes});
+    if (QAccessible::isActive()) {
+        QAccessibleTextRemoveEvent event(this, position, Charset::decode(bytes, m_charset));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void CodeView::takePendingInsert() {
+    if (m_pendingInsert < 0)
+        return;
+    EditHistory::Edit &edit = m_change.edits.last();
+    edit.bytes = QByteArray(reinterpret_cast<const char *>(SendScintilla(
+                                SCI_GETRANGEPOINTER, edit.position, long(m_pendingInsert))),
+                            m_pendingInsert);
+    m_pendingInsert = -1;
+    if (QAccessible::isActive()) {
+        QAccessibleTextInsertEvent event(this, int(edit.position),
+                                         Charset::decode(edit.bytes, m_charset));
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -359,11 +414,72 @@ void CodeView::keyPressEvent(QKeyEvent *e) {
     const bool typed =
         !e->text().isEmpty() && e->text().at(0).isPrint() &&
         !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    // A modifier pressed alone (Shift for a capital) moves nothing and keeps the typing going.
+    switch (e->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        QsciScintilla::keyPressEvent(e);
+        return;
+    default:
+        break;
+    }
+    if (extendColumn(e))
+        return;
     if (!typed)
         m_history.breakTyping();
     m_typing = typed;
     QsciScintilla::keyPressEvent(e);
     m_typing = false;
+}
+
+bool CodeView::extendColumn(QKeyEvent *e) {
+    // Scintilla's Shift+movement commands extend a stream selection and so end column mode; in
+    // column mode (Ctrl+Shift+C) they extend the column instead.
+    if (e->modifiers() != Qt::ShiftModifier ||
+        SendScintilla(SCI_GETSELECTIONMODE) != SC_SEL_RECTANGLE)
+        return false;
+    int command = 0;
+    switch (e->key()) {
+    case Qt::Key_Left:
+        command = SCI_CHARLEFTRECTEXTEND;
+        break;
+    case Qt::Key_Right:
+        command = SCI_CHARRIGHTRECTEXTEND;
+        break;
+    case Qt::Key_Up:
+        command = SCI_LINEUPRECTEXTEND;
+        break;
+    case Qt::Key_Down:
+        command = SCI_LINEDOWNRECTEXTEND;
+        break;
+    case Qt::Key_Home:
+        command = SCI_HOMERECTEXTEND;
+        break;
+    case Qt::Key_End:
+        command = SCI_LINEENDRECTEXTEND;
+        break;
+    case Qt::Key_PageUp:
+        command = SCI_PAGEUPRECTEXTEND;
+        break;
+    case Qt::Key_PageDown:
+        command = SCI_PAGEDOWNRECTEXTEND;
+        break;
+    default:
+        return false;
+    }
+    m_history.breakTyping();
+    SendScintilla(command);
+    e->accept();
+    return true;
 }
 
 bool CodeView::focusNextPrevChild(bool next) {
@@ -385,6 +501,7 @@ void CodeView::apply(const EditHistory::Change &change, bool reverse) {
         }
     }
     m_recording = true;
+    updateLineNumberWidth();
     const EditHistory::Selection &s = reverse ? change.before : change.after;
     const long length = SendScintilla(SCI_GETLENGTH);
     SendScintilla(SCI_SETSEL, std::min<long>(s.anchor, length), std::min<long>(s.caret, length));
@@ -405,8 +522,7 @@ void CodeView::redo() {
 void CodeView::copy() {
     if (!hasSelectedBytes())
         return;
-    QApplication::clipboard()->setText(
-        QString::fromUtf8(DocumentText::toClipboard(selectedBytes())));
+    ClipboardBytes::put(DocumentText::toClipboard(selectedBytes()), m_charset);
 }
 
 void CodeView::cut() {
@@ -419,10 +535,16 @@ void CodeView::cut() {
 }
 
 void CodeView::paste() {
-    const QString text = QApplication::clipboard()->text();
-    if (text.isEmpty())
+    // Our own text comes back byte for byte; other text is stored in the document's set.
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    QByteArray bytes;
+    if (const auto own = ClipboardBytes::ownBytes(data))
+        bytes = *own;
+    else if (data)
+        bytes = Charset::encode(data->text(), m_charset);
+    if (bytes.isEmpty())
         return;
-    replaceSelectionBytes(DocumentText::fromClipboard(text.toUtf8()));
+    replaceSelectionBytes(DocumentText::fromClipboard(bytes));
 }
 
 void CodeView::breakLine() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "text/charset.h"
 #include "text/edithistory.h"
 
 #include <QByteArray>
@@ -8,8 +9,12 @@
 class QKeyEvent;
 
 // The editor's code view. The document is 8-bit text kept byte for byte by the Scintilla buffer
-// (UTF-8 mode only decides how bytes are drawn; NUL, Latin-1 and invalid UTF-8 stay as they are).
-// Lines are joined by LF in the buffer.
+// (the code page only decides how bytes are drawn; NUL, Latin-1 and invalid UTF-8 stay as they
+// are). Lines are joined by LF in the buffer. The document's character set (Charset::decide) is
+// settled when it is loaded; typed and pasted text is stored in that set.
+//
+// Colouring is lazy (idle styling): only what is shown is coloured at once, the rest in idle time,
+// so a jump to the end of a large document does not wait for the text before it.
 //
 // Undo and redo use EditHistory instead of Scintilla's own history, which has no size limit: the
 // buffer's modification notices are recorded, one change per command or input event.
@@ -24,6 +29,7 @@ public:
     QByteArray bytesView() const;
     // Replaces the document; both histories are emptied, caret and view go to the top.
     void loadBytes(const QByteArray &viewText);
+    Charset::Set charset() const { return m_charset; }
 
     qsizetype caretPosition() const;
     qsizetype anchorPosition() const;
@@ -66,6 +72,7 @@ private:
     void onModified(int position, int type, const char *text, int length);
     void openChange();
     void closeChange();
+    void takePendingInsert();
     void leaveEvent();
     void apply(const EditHistory::Change &change, bool reverse);
     void breakLine();
@@ -73,15 +80,18 @@ private:
     void indentBlock(bool indent);
     void goToMatchingBracket();
     void updateLineNumberWidth();
+    bool extendColumn(QKeyEvent *e);
 
     EditHistory m_history;
     EditHistory::Change m_change;
     bool m_changeOpen = false;
+    // Length of the last edit of m_change, an insert whose bytes are still to be read; or -1.
+    qsizetype m_pendingInsert = -1;
     bool m_recording = true;
     bool m_typing = false;
     int m_eventDepth = 0;
     int m_groupDepth = 0;
-    QByteArray m_deleting;
     int m_lineDigits = 0;
     int m_bookmarkColumn[10] = {};
+    Charset::Set m_charset = Charset::Set::Utf8;
 };

@@ -1,6 +1,7 @@
 #include "editor/editorwindow.h"
 
 #include "editor/codeview.h"
+#include "editor/editoricons.h"
 #include "text/documenttext.h"
 #include "text/programfolder.h"
 #include "text/textlines.h"
@@ -15,7 +16,6 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QUrl>
@@ -23,6 +23,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -44,13 +45,6 @@ const QList<QByteArray> &newDocumentTemplate() {
     return lines;
 }
 
-QIcon themeIcon(const char *name, QStyle::StandardPixmap fallback, QStyle *style) {
-    const QIcon icon = QIcon::fromTheme(QLatin1String(name));
-    if (!icon.isNull() || fallback == QStyle::SP_CustomBase)
-        return icon;
-    return style->standardIcon(fallback);
-}
-
 } // namespace
 
 TForm4::TForm4(DialogService &dialogs, QWidget *parent) : QMainWindow(parent), m_dialogs(dialogs) {
@@ -69,7 +63,10 @@ TForm4::~TForm4() {
 }
 
 void TForm4::buildMenusAndToolbar() {
-    QStyle *s = style();
+    const EditorIcons icons;
+    const auto iconOf = [&icons](const char *name) {
+        return icons.icon(QLatin1String(name));
+    };
     const auto command = [this](const QString &text, void (TForm4::*handler)(),
                                 const QKeySequence &key = {}, const QIcon &icon = {}) {
         auto *action = new QAction(icon, text, this);
@@ -78,31 +75,27 @@ void TForm4::buildMenusAndToolbar() {
                 ErrorHandler::guarded([this, handler] { (this->*handler)(); }));
         return action;
     };
-    QAction *newAction = command(QStringLiteral("New"), &TForm4::newDocument, {},
-                                 themeIcon("document-new", QStyle::SP_FileIcon, s));
-    QAction *openAction =
-        command(QStringLiteral("Open"), &TForm4::openDocument, QKeySequence(Qt::CTRL | Qt::Key_O),
-                themeIcon("document-open", QStyle::SP_DialogOpenButton, s));
-    QAction *saveAsAction =
-        command(QStringLiteral("Save As"), &TForm4::saveAs, QKeySequence(Qt::CTRL | Qt::Key_S),
-                themeIcon("document-save-as", QStyle::SP_DialogSaveButton, s));
+    QAction *newAction =
+        command(QStringLiteral("New"), &TForm4::newDocument, {}, iconOf("document-new"));
+    QAction *openAction = command(QStringLiteral("Open"), &TForm4::openDocument,
+                                  QKeySequence(Qt::CTRL | Qt::Key_O), iconOf("document-open"));
+    QAction *saveAsAction = command(QStringLiteral("Save As"), &TForm4::saveAs,
+                                    QKeySequence(Qt::CTRL | Qt::Key_S), iconOf("document-save-as"));
     // Ctrl+X is Cut's; Close Editor is reached by the menu, the Close button and the close box.
     QAction *closeAction = command(QStringLiteral("Close Editor"), &TForm4::closeEditor);
-    QAction *cutAction =
-        command(QStringLiteral("Cut"), &TForm4::cut, QKeySequence(Qt::CTRL | Qt::Key_X),
-                themeIcon("edit-cut", QStyle::SP_CustomBase, s));
-    QAction *copyAction =
-        command(QStringLiteral("Copy"), &TForm4::copy, QKeySequence(Qt::CTRL | Qt::Key_C),
-                themeIcon("edit-copy", QStyle::SP_CustomBase, s));
-    QAction *pasteAction =
-        command(QStringLiteral("Paste"), &TForm4::paste, QKeySequence(Qt::CTRL | Qt::Key_V),
-                themeIcon("edit-paste", QStyle::SP_CustomBase, s));
-    QAction *undoAction =
-        command(QStringLiteral("Undo"), &TForm4::undo, QKeySequence(Qt::CTRL | Qt::Key_Z));
-    QAction *redoAction =
-        command(QStringLiteral("Redo"), &TForm4::redo, QKeySequence(Qt::CTRL | Qt::Key_Y));
-    QAction *selectAllAction = command(QStringLiteral("Select All"), &TForm4::selectAll,
-                                       QKeySequence(Qt::CTRL | Qt::Key_A));
+    QAction *cutAction = command(QStringLiteral("Cut"), &TForm4::cut,
+                                 QKeySequence(Qt::CTRL | Qt::Key_X), iconOf("edit-cut"));
+    QAction *copyAction = command(QStringLiteral("Copy"), &TForm4::copy,
+                                  QKeySequence(Qt::CTRL | Qt::Key_C), iconOf("edit-copy"));
+    QAction *pasteAction = command(QStringLiteral("Paste"), &TForm4::paste,
+                                   QKeySequence(Qt::CTRL | Qt::Key_V), iconOf("edit-paste"));
+    QAction *undoAction = command(QStringLiteral("Undo"), &TForm4::undo,
+                                  QKeySequence(Qt::CTRL | Qt::Key_Z), iconOf("edit-undo"));
+    QAction *redoAction = command(QStringLiteral("Redo"), &TForm4::redo,
+                                  QKeySequence(Qt::CTRL | Qt::Key_Y), iconOf("edit-redo"));
+    QAction *selectAllAction =
+        command(QStringLiteral("Select All"), &TForm4::selectAll,
+                QKeySequence(Qt::CTRL | Qt::Key_A), iconOf("edit-select-all"));
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
     file->addActions({newAction, openAction, saveAsAction});
@@ -332,9 +325,9 @@ void TForm4::openDocument() {
         return;
     }
     file.close();
-    m_code->loadBytes(DocumentText::viewTextOf(bytes));
     m_lineBreak = TextLines::hasCarriageReturnBreak(bytes) ? QByteArrayLiteral("\r\n")
                                                            : QByteArrayLiteral("\n");
+    m_code->loadBytes(DocumentText::viewTextOf(std::move(bytes)));
     setCaption(path);
 }
 

@@ -4,22 +4,20 @@
 #include "export/htmllogfile.h"
 #include "text/programfolder.h"
 #include "text/textlines.h"
+#include "ui/clipboardbytes.h"
 #include "ui/dialogservice.h"
 #include "ui/shellservice.h"
 #include "ui/textpane.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QDir>
-#include <QMimeData>
 #include <stdexcept>
 
 namespace {
 
-void putOnClipboard(const QByteArray &bytes) {
-    auto *data = new QMimeData;
-    data->setText(QString::fromUtf8(bytes));
-    QApplication::clipboard()->setMimeData(data);
+// The exact bytes, and as Unicode text in the set of the pane's whole document.
+void putOnClipboard(TextPane *pane, const QByteArray &bytes) {
+    const QByteArray &document = pane->kind() == TextPane::Kind::Memo ? pane->bytes() : bytes;
+    ClipboardBytes::put(bytes, Charset::decide(pane->contentType(), document));
 }
 
 } // namespace
@@ -73,7 +71,7 @@ void PaneActions::copy(TextPane *pane) {
     const QByteArray text = pane->copyText();
     // An empty selection copies nothing: the clipboard keeps what it had.
     if (!text.isEmpty())
-        putOnClipboard(text);
+        putOnClipboard(pane, text);
 }
 
 void PaneActions::copySelection(TextPane *pane) {
@@ -82,7 +80,7 @@ void PaneActions::copySelection(TextPane *pane) {
     const long start = pane->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
     const long end = pane->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
     // The memo's view holds its bytes exactly, so view positions are model offsets.
-    putOnClipboard(pane->bytes().mid(start, end - start));
+    putOnClipboard(pane, pane->bytes().mid(start, end - start));
 }
 
 void PaneActions::saveLines(TextPane *source) {

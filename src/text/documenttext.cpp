@@ -14,10 +14,12 @@ QByteArray viewText(const QList<QByteArray> &lines) {
     return text;
 }
 
-QByteArray viewTextOf(const QByteArray &text) {
-    QByteArray out(text.size(), Qt::Uninitialized);
-    char *to = out.data();
-    const char *from = text.constData();
+QByteArray viewTextOf(QByteArray text) {
+    if (text.isEmpty())
+        return text;
+    // Reading runs ahead of writing, so both walk the same buffer.
+    char *to = text.data();
+    const char *from = to;
     const char *const end = from + text.size();
     while (from < end) {
         const char c = *from++;
@@ -29,11 +31,11 @@ QByteArray viewTextOf(const QByteArray &text) {
             *to++ = c;
         }
     }
-    qsizetype size = to - out.constData();
-    if (size > 0 && out.at(size - 1) == '\n')
+    qsizetype size = to - text.constData();
+    if (size > 0 && text.at(size - 1) == '\n')
         --size;
-    out.truncate(size);
-    return out;
+    text.truncate(size);
+    return text;
 }
 
 QList<QByteArray> lines(const QByteArray &viewText) {

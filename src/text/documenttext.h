@@ -11,8 +11,10 @@ namespace DocumentText {
 QByteArray viewText(const QList<QByteArray> &lines);
 
 // The lines of a whole text (a line ends at CR LF, a lone CR or a lone LF; a break at the very end
-// adds no empty line) in the view's form: viewText(TextLines::split(text)) in one pass.
-QByteArray viewTextOf(const QByteArray &text);
+// adds no empty line) in the view's form: viewText(TextLines::split(text)) in one pass. The form is
+// never longer, so a text handed over by std::move is converted in place: a large file then costs
+// no second buffer (fresh memory is what a large Open pays for most).
+QByteArray viewTextOf(QByteArray text);
 
 // The view's lines. Only LF separates lines in the view; a CR that got in anyway also counts as a
 // break, as the view itself shows it.

@@ -1,5 +1,7 @@
 #include "ui/textpane.h"
 
+#include "ui/charsetview.h"
+
 #include <QFont>
 #include <QTimer>
 
@@ -49,6 +51,7 @@ TextPane::TextPane(Kind kind, QWidget *parent)
 void TextPane::setBytes(const QByteArray &bytes) {
     m_bytes = bytes;
     m_shownBytes = 0;
+    resetCharset();
     replaceView(QByteArray());
     scheduleFlush();
 }
@@ -58,6 +61,44 @@ void TextPane::appendBytes(const QByteArray &piece) {
         return;
     m_bytes.append(piece);
     scheduleFlush();
+}
+
+void TextPane::setContentType(const QByteArray &contentType) {
+    m_contentType = contentType;
+    resetCharset();
+    scheduleFlush();
+}
+
+void TextPane::resetCharset() {
+    m_setSettled = false;
+    m_validUpTo = 0;
+    showIn(Charset::Set::Utf8);
+}
+
+void TextPane::settleCharset() {
+    if (m_kind != Kind::Memo || m_setSettled)
+        return;
+    auto declared = Charset::fromLabel(Charset::labelOfContentType(m_contentType));
+    if (!declared)
+        declared = Charset::fromLabel(Charset::labelOfMeta(m_bytes));
+    if (declared) {
+        showIn(*declared);
+        m_setSettled = true;
+        return;
+    }
+    // Only the bytes added since the last look are checked, so a growing document is read once.
+    bool invalid = false;
+    m_validUpTo += Charset::validUtf8Prefix(QByteArrayView(m_bytes).sliced(m_validUpTo), &invalid);
+    showIn(invalid ? Charset::Set::Windows1252 : Charset::Set::Utf8);
+    // A META declaration can still come while the leading bytes arrive.
+    m_setSettled = invalid && m_bytes.size() >= Charset::metaWindow;
+}
+
+void TextPane::showIn(Charset::Set set) {
+    if (set == m_shownSet)
+        return;
+    m_shownSet = set;
+    CharsetView::show(this, set);
 }
 
 void TextPane::setListLines(const QList<QByteArray> &lines) {
@@ -84,6 +125,8 @@ void TextPane::clearPane() {
     m_lines.clear();
     m_shownBytes = 0;
     m_shownLines = 0;
+    m_contentType.clear();
+    resetCharset();
     m_flushTimer->stop();
     replaceView(QByteArray());
 }
@@ -139,6 +182,7 @@ void TextPane::scheduleFlush() {
 void TextPane::flush() {
     m_flushTimer->stop();
     if (m_kind == Kind::Memo) {
+        settleCharset();
         if (m_shownBytes < m_bytes.size()) {
             appendView(QByteArrayView(m_bytes).sliced(m_shownBytes));
             m_shownBytes = m_bytes.size();

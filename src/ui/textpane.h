@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/charset.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -9,8 +11,10 @@ class QTimer;
 
 // A result pane. It keeps its exact bytes itself and shows them in a read-only Scintilla view,
 // which displays any byte visibly (NUL and invalid UTF-8 as marked blobs) without changing the
-// model. A memo pane holds one text; a list pane holds lines, and its whole text is every line
-// followed by CR LF.
+// model. A memo is shown in its character set (Charset::decide): Windows-1252 text is shown by
+// Scintilla's 8-bit code page over the same bytes, so view positions stay model offsets and
+// switching sets costs no copy. A memo pane holds one text; a list pane holds lines, and its whole
+// text is every line followed by CR LF.
 //
 // Appends are buffered: many small appends to a visible Scintilla view cost quadratic time, so the
 // view receives the pending bytes in few large pieces (on a short timer and on flush()).
@@ -27,6 +31,9 @@ public:
     const QByteArray &bytes() const { return m_bytes; }
     void setBytes(const QByteArray &bytes);
     void appendBytes(const QByteArray &piece);
+    // The Content-Type its bytes came with; clearPane() forgets it.
+    void setContentType(const QByteArray &contentType);
+    const QByteArray &contentType() const { return m_contentType; }
 
     // List panes.
     const QList<QByteArray> &listLines() const { return m_lines; }
@@ -60,6 +67,9 @@ private:
     void replaceView(const QByteArray &text);
     void appendView(QByteArrayView text);
     static QByteArray displayLine(const QByteArray &line);
+    void settleCharset();
+    void showIn(Charset::Set set);
+    void resetCharset();
 
     Kind m_kind;
     QByteArray m_bytes;
@@ -67,5 +77,11 @@ private:
     // Model bytes or lines not yet in the view.
     qsizetype m_shownBytes = 0;
     qsizetype m_shownLines = 0;
+    QByteArray m_contentType;
+    // A list is always shown as UTF-8.
+    Charset::Set m_shownSet = Charset::Set::Utf8;
+    // The set cannot change any more; until then the bytes below m_validUpTo are valid UTF-8.
+    bool m_setSettled = false;
+    qsizetype m_validUpTo = 0;
     QTimer *m_flushTimer;
 };

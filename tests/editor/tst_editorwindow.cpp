@@ -1,19 +1,24 @@
 #include "common/testservices.h"
 #include "editor/codeview.h"
+#include "editor/editoricons.h"
 #include "editor/editorwindow.h"
 #include "text/programfolder.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -385,6 +390,10 @@ private Q_SLOTS:
             << Keys{Qt::SHIFT | Qt::Key_Right, Qt::SHIFT | Qt::Key_Right,
                     Qt::SHIFT | Qt::Key_Delete, Qt::Key_End, Qt::SHIFT | Qt::Key_Insert}
             << QByteArray("cab") << 3;
+        QTest::newRow("Shift for a capital keeps the typing step")
+            << QByteArray() << 0
+            << Keys{Qt::Key_A, Qt::SHIFT | Qt::Key_B, Qt::Key_C, Qt::CTRL | Qt::Key_Z}
+            << QByteArray() << 0;
         QTest::newRow("Ctrl+Shift+B matching bracket")
             << QByteArray("<a href=x>") << 0 << Keys{Qt::CTRL | Qt::SHIFT | Qt::Key_B}
             << QByteArray("<a href=x>") << 9;
@@ -446,6 +455,134 @@ private Q_SLOTS:
         w.selectAll();
         QCOMPARE(v->anchorPosition(), 0);
         QCOMPARE(v->caretPosition(), v->bytes().size());
+    }
+
+    // After Ctrl+Shift+C, Shift+arrows grow the column; its copy joins lines by CR LF.
+    void columnSelection() {
+        TForm4 w(m_dialogs);
+        w.loadHandOff("abc\r\ndef\r\nghi");
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        CodeView *v = w.codeView();
+        v->setFocus();
+        v->setSelectionBytes(1, 1);
+        QTest::keyClick(v, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down})
+            QTest::keyClick(v, key, Qt::ShiftModifier);
+        QVERIFY(v->SendScintilla(QsciScintillaBase::SCI_SELECTIONISRECTANGLE));
+        QTest::keyClick(v, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")),
+                 QByteArray("b\r\ne\r\nh"));
+        w.close();
+    }
+
+    // Cut, Copy and Paste keep 8-bit bytes; other programs' text is stored in the document's set.
+    void eightBitBytesSurviveTheClipboard() {
+        TForm4 w(m_dialogs);
+        const QByteArray line("caf\xE9 na\xEFve \x80\xFF");
+        w.loadHandOff("<p>\r\n" + line + "\r\n");
+        CodeView *v = w.codeView();
+        v->setSelectionBytes(4, 4 + line.size());
+        w.cut();
+        QCOMPARE(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")), line);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("caf\u00E9 na\u00EFve \u20AC\u00FF"));
+        v->setSelectionBytes(0, 0);
+        w.paste();
+        QCOMPARE(w.documentLines(), (Lines{line + "<p>", ""}));
+        QApplication::clipboard()->setText(QStringLiteral("\u00E9\u20AC\u4E2D"));
+        w.paste();
+        QCOMPARE(w.documentLines(), (Lines{line + "\xE9\x80&#20013;<p>", ""}));
+    }
+
+    // A document is drawn in its set: Windows-1252 by the 8-bit code page, over the same bytes.
+    void documentCharset_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<long>("codePage");
+        QTest::addColumn<QByteArray>("composed");
+        const long utf8 = QsciScintillaBase::SC_CP_UTF8;
+        QTest::newRow("Latin-1") << QByteArray("caf\xE9") << 0L << QByteArray("\xE9");
+        QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9") << utf8 << QByteArray("\xC3\xA9");
+        QTest::newRow("Latin-1 META")
+            << QByteArray("<meta charset=iso-8859-1>caf\xC3\xA9") << 0L << QByteArray("\xE9");
+    }
+    void documentCharset() {
+        QFETCH(QByteArray, text);
+        QFETCH(long, codePage);
+        QFETCH(QByteArray, composed);
+        TForm4 w(m_dialogs);
+        w.loadHandOff(text);
+        CodeView *v = w.codeView();
+        QCOMPARE(v->SendScintilla(QsciScintillaBase::SCI_GETCODEPAGE), codePage);
+        QCOMPARE(v->bytes(), text);
+        // A letter composed by an input method (a dead key) is stored in the document's set.
+        QVERIFY(v->testAttribute(Qt::WA_InputMethodEnabled));
+        v->setSelectionBytes(text.size(), text.size());
+        QInputMethodEvent compose;
+        compose.setCommitString(QStringLiteral("\u00E9"));
+        QApplication::sendEvent(v, &compose);
+        QCOMPARE(v->bytes(), text + composed);
+    }
+
+    // Every toolbar button and Edit menu entry has an icon, all from one set.
+    void iconsFromOneSet() {
+        TForm4 w(m_dialogs);
+        QList<QAction *> actions = w.findChild<QToolBar *>()->actions();
+        for (QAction *menu : w.menuBar()->actions())
+            if (menu->text() == QLatin1String("Edit"))
+                actions += menu->menu()->actions();
+        int icons = 0;
+        for (QAction *a : actions) {
+            if (a->isSeparator())
+                continue;
+            QVERIFY2(!a->icon().pixmap(16, 16).isNull(), qPrintable(a->text()));
+            ++icons;
+        }
+        QCOMPARE(icons, 12);
+        const EditorIcons own(false);
+        QVERIFY(!own.fromTheme());
+        for (const QString &name : EditorIcons::names())
+            QVERIFY2(!own.icon(name).pixmap(16, 16).isNull(), qPrintable(name));
+    }
+
+    // A jump to the end of a large document colours what is shown, the rest in idle time.
+    void colouringIsLazy() {
+        QByteArray text;
+        while (text.size() < 8 * 1024 * 1024)
+            text += "<p class=\"row\"><a href=\"x.htm\">link</a> text text</p>\r\n";
+        TForm4 w(m_dialogs);
+        w.loadHandOff(text);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        CodeView *v = w.codeView();
+        v->setFocus();
+        QTest::keyClick(v, Qt::Key_End, Qt::ControlModifier);
+        v->viewport()->repaint();
+        const long length = v->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+        QVERIFY(v->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) < length);
+        QTRY_COMPARE_WITH_TIMEOUT(v->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), length,
+                                  60000);
+        w.close();
+    }
+
+    // Assistive technology reads the document's text and caret in the document's set.
+    void accessibleText() {
+        TForm4 w(m_dialogs);
+        w.loadHandOff("caf\xE9\r\n\x93x\x94");
+        CodeView *v = w.codeView();
+        v->setSelectionBytes(5, 7);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(v);
+        QVERIFY(iface && iface->textInterface());
+        QCOMPARE(iface->role(), QAccessible::EditableText);
+        QAccessibleTextInterface *text = iface->textInterface();
+        QCOMPARE(text->characterCount(), 8);
+        QCOMPARE(text->text(0, -1), QStringLiteral("caf\u00E9\n\u201Cx\u201D"));
+        QCOMPARE(text->cursorPosition(), 7);
+        int start = -1, end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(start, 5);
+        QCOMPARE(end, 7);
     }
 
     void historiesHoldAtMost1024Changes() {

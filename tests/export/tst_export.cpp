@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMenu>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -132,6 +133,51 @@ private Q_SLOTS:
         if (!clipboard.isNull())
             QCOMPARE(QApplication::clipboard()->text(), clipboard);
         QVERIFY(pane->hasSelectedText());
+    }
+
+    // Copy offers the exact bytes as text/plain and the text decoded by the document's set.
+    void clipboardBytesAndText_data() {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("memoText");
+        QTest::addColumn<Lines>("lines");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Latin-1 memo, undeclared")
+            << false << QByteArray() << QByteArray("caf\xE9") << Lines{} << QByteArray("caf\xE9")
+            << QStringLiteral("caf\u00E9");
+        QTest::newRow("Windows-1252 header")
+            << false << QByteArray("text/html; charset=windows-1252") << QByteArray("\x93q\x94")
+            << Lines{} << QByteArray("\x93q\x94") << QStringLiteral("\u201Cq\u201D");
+        QTest::newRow("Latin-1 META over UTF-8-like bytes")
+            << false << QByteArray("text/html") << QByteArray("<meta charset=latin1>\xC3\xA9")
+            << Lines{} << QByteArray("<meta charset=latin1>\xC3\xA9")
+            << QStringLiteral("<meta charset=latin1>\u00C3\u00A9");
+        QTest::newRow("UTF-8 memo") << false << QByteArray() << QByteArray("caf\xC3\xA9") << Lines{}
+                                    << QByteArray("caf\xC3\xA9") << QStringLiteral("caf\u00E9");
+        QTest::newRow("Latin-1 list")
+            << true << QByteArray() << QByteArray() << Lines{"caf\xE9", "b"}
+            << QByteArray("caf\xE9\r\nb") << QStringLiteral("caf\u00E9\r\nb");
+    }
+    void clipboardBytesAndText() {
+        QFETCH(bool, list);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, memoText);
+        QFETCH(Lines, lines);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        TextPane *pane = list ? m_f->form->ui().hyperlinks : m_f->form->ui().rawDocument;
+        if (list) {
+            pane->setListLines(lines);
+        } else {
+            pane->setBytes(memoText);
+            pane->setContentType(contentType);
+        }
+        click([&] { actions()->copy(pane); });
+        const QMimeData *data = QApplication::clipboard()->mimeData();
+        QCOMPARE(data->data(QStringLiteral("text/plain")), bytes);
+        QCOMPARE(data->text(), text);
+        QVERIFY(!data->text().contains(QChar::ReplacementCharacter));
     }
 
     void emptyPane() {
@@ -289,7 +335,9 @@ private Q_SLOTS:
         m_f->form->rawContextMenuAboutToShow();
         QVERIFY(copy->isEnabled());
         copy->trigger();
-        QCOMPARE(QApplication::clipboard()->text(), QString::fromUtf8("<p>\xe4</p>\n"));
+        QCOMPARE(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")),
+                 QByteArray("<p>\xe4</p>\n"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("<p>\u00E4</p>\n"));
         m_f->dialogs.fileAnswers.enqueue(path("code.htm"));
         save->trigger();
         QCOMPARE(readFile(path("code.htm")), QByteArray("<p>\xe4</p>\n"));

@@ -97,6 +97,42 @@ private Q_SLOTS:
         QVERIFY(m_f->form->history()->entries().contains(address));
     }
 
+    // The pane shows and copies the document in the set its header declares (else the rule on
+    // its bytes); the bytes themselves stay exact.
+    void documentCharset_data() {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<bool>("eightBit");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Latin-1 header, UTF-8-like bytes")
+            << QByteArray("text/html; charset=ISO-8859-1") << QByteArray("caf\xC3\xA9") << true
+            << QStringLiteral("caf\u00C3\u00A9");
+        QTest::newRow("UTF-8 header")
+            << QByteArray("text/html; charset=utf-8") << QByteArray("caf\xC3\xA9") << false
+            << QStringLiteral("caf\u00E9");
+        QTest::newRow("no charset, Latin-1 bytes")
+            << QByteArray("text/html") << QByteArray("caf\xE9 \x80") << true
+            << QStringLiteral("caf\u00E9 \u20AC");
+    }
+    void documentCharset() {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, document);
+        QFETCH(bool, eightBit);
+        QFETCH(QString, text);
+        ScriptedServer server(
+            {"HTTP/1.0 200 OK\r\nContent-Type: " + contentType + "\r\n\r\n" + document},
+            Pieces::Whole);
+        m_f->go(addressOf(server));
+        TextPane *pane = m_f->form->ui().rawDocument;
+        QCOMPARE(pane->bytes(), document);
+        QCOMPARE(pane->SendScintilla(QsciScintillaBase::SCI_GETCODEPAGE),
+                 eightBit ? 0L : long(QsciScintillaBase::SC_CP_UTF8));
+        m_f->form->ui().toolbars.constFirst()->copyButton()->click();
+        QCOMPARE(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")),
+                 document);
+        QCOMPARE(QApplication::clipboard()->text(), text);
+    }
+
     void cancelMidDocument() {
         ScriptedServer server({page.left(page.size() - 5)}, Pieces::Whole);
         server.setKeepOpen(true);

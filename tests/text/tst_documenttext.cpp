@@ -27,6 +27,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, text);
         const QByteArray view = DocumentText::viewTextOf(text);
         QCOMPARE(view, DocumentText::viewText(TextLines::split(text)));
+        // An unshared text is converted in its own buffer.
+        QCOMPARE(DocumentText::viewTextOf(QByteArray(text.constData(), text.size())), view);
         QCOMPARE(DocumentText::lines(view), TextLines::split(text));
         for (const QByteArray &lineBreak : {QByteArray("\r\n"), QByteArray("\n")}) {
             QCOMPARE(DocumentText::fileBytes(view, lineBreak),
