@@ -10,11 +10,17 @@ gui="$build/bench/http/bench_httpgui"
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
 tmp=$(mktemp -d)
 hog=""
+pid=""
 trap 'kill $hog "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$tmp"' EXIT
 
 mkdir -p "$tmp/www"
 head -c $((16 * 1024 * 1024)) /dev/urandom > "$tmp/www/16m.bin"
 head -c $((64 * 1024 * 1024)) /dev/urandom > "$tmp/www/64m.bin"
+# Text as well: many short lines, as HTML has them.
+{ yes '<p class="row">A line of markup, <a href="/page.htm">a link</a> &amp; some text.</p>' || true; } |
+  head -c $((16 * 1024 * 1024)) > "$tmp/www/16m.htm"
+{ yes '<p class="row">A line of markup, <a href="/page.htm">a link</a> &amp; some text.</p>' || true; } |
+  head -c $((64 * 1024 * 1024)) > "$tmp/www/64m.htm"
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 port=$(free_port)
 tls_port=$(free_port)
@@ -69,5 +75,6 @@ compare " https" "https://localhost:$tls_port/64m.bin" --cacert "$tls_data/ca.pe
 
 if [ -x "$gui" ]; then
   QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$gui" "http://127.0.0.1:$port/16m.bin" \
-    "http://127.0.0.1:$port/64m.bin"
+    "http://127.0.0.1:$port/64m.bin" "http://127.0.0.1:$port/16m.htm" \
+    "http://127.0.0.1:$port/64m.htm"
 fi

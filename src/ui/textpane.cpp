@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 constexpr int flushIntervalMs = 60;
 const QColor paneBack(Qt::black);
@@ -184,6 +186,7 @@ void TextPane::flush() {
     if (m_kind == Kind::Memo) {
         settleCharset();
         if (m_shownBytes < m_bytes.size()) {
+            reserveView(m_bytes.size());
             appendView(QByteArrayView(m_bytes).sliced(m_shownBytes));
             m_shownBytes = m_bytes.size();
         }
@@ -201,7 +204,17 @@ void TextPane::flush() {
     appendView(chunk);
 }
 
+void TextPane::reserveView(qsizetype bytes) {
+    // Scintilla grows its buffers (text and styles) by a sixth of their size at a time, so a
+    // document arriving in pieces was copied over and over; doubling keeps the copies linear.
+    if (bytes <= m_viewCapacity)
+        return;
+    m_viewCapacity = std::max(bytes, 2 * m_viewCapacity);
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(m_viewCapacity));
+}
+
 void TextPane::replaceView(const QByteArray &text) {
+    m_viewCapacity = 0;
     setReadOnly(false);
     SendScintilla(SCI_CLEARALL);
     if (!text.isEmpty())

@@ -66,6 +66,7 @@ private:
     void scheduleFlush();
     void replaceView(const QByteArray &text);
     void appendView(QByteArrayView text);
+    void reserveView(qsizetype bytes);
     static QByteArray displayLine(const QByteArray &line);
     void settleCharset();
     void showIn(Charset::Set set);
@@ -76,6 +77,8 @@ private:
     QList<QByteArray> m_lines;
     // Model bytes or lines not yet in the view.
     qsizetype m_shownBytes = 0;
+    // What the view's buffer has been sized for (0: left to Scintilla).
+    qsizetype m_viewCapacity = 0;
     qsizetype m_shownLines = 0;
     QByteArray m_contentType;
     // A list is always shown as UTF-8.
