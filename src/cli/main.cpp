@@ -31,7 +31,7 @@ constexpr double defaultTimeoutSeconds = 30;
 int usage() {
     std::fputs("usage: vantorel-cli http URL [--document FILE] [--timeout SECONDS] [--har FILE]"
                " [--cacert FILE] [--insecure]\n"
-               "       vantorel-cli page URL --out DIR\n",
+               "       vantorel-cli page URL --out DIR [--check-links]\n",
                stderr);
     return exitUsage;
 }

@@ -9,7 +9,7 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: vantorel-cli page URL --out DIR\n", stderr);
+    std::fputs("usage: vantorel-cli page URL --out DIR [--check-links]\n", stderr);
     return PageCommand::Usage;
 }
 
@@ -31,6 +31,9 @@ int main(int argc, char **argv) {
     QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && args.first() == QLatin1String("page"))
         args.removeFirst();
+    const qsizetype checkLinks = args.indexOf(QStringLiteral("--check-links"), 1);
+    if (checkLinks > 0)
+        args.removeAt(checkLinks);
     if (args.size() != 3 || args.at(1) != QLatin1String("--out") || args.at(0).trimmed().isEmpty())
         return usage();
     const QString outFolder = args.at(2);
@@ -43,6 +46,7 @@ int main(int argc, char **argv) {
     int status = PageCommand::Failed;
     {
         PageCommand command(args.at(0), outFolder);
+        command.setCheckLinks(checkLinks > 0);
         QObject::connect(&command, &PageCommand::finished, &app, [&status](int s) {
             status = s;
             QCoreApplication::exit(s);

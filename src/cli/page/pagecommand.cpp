@@ -2,6 +2,8 @@
 
 #include "browser/htmleditcontrol.h"
 #include "browser/webbrowser.h"
+#include "http/linkchecker.h"
+#include "http/linkreport.h"
 #include "text/textlines.h"
 
 #include <QDir>
@@ -78,19 +80,45 @@ QList<QPair<QString, QByteArray>> PageCommand::files(const PageLists &lists,
 }
 
 void PageCommand::finishIfReady() {
-    if (m_done || !m_lists || !m_body)
+    if (m_done || m_checker || !m_lists || !m_body)
         return;
-    const QDir out(m_outFolder);
     for (const auto &file : files(*m_lists, *m_body)) {
-        QSaveFile f(out.filePath(file.first));
-        if (!f.open(QIODevice::WriteOnly) || f.write(file.second) != file.second.size() ||
-            !f.commit()) {
-            fail(QStringLiteral("cannot write %1: %2").arg(f.fileName(), f.errorString()));
+        if (!writeFile(file.first, file.second))
             return;
-        }
+    }
+    if (m_checkLinks) {
+        checkLinks();
+        return;
     }
     m_done = true;
     Q_EMIT finished(Loaded);
+}
+
+bool PageCommand::writeFile(const QString &name, const QByteArray &bytes) {
+    QSaveFile f(QDir(m_outFolder).filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        fail(QStringLiteral("cannot write %1: %2").arg(f.fileName(), f.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void PageCommand::checkLinks() {
+    const QList<LinkReport::List> lists{{"hyperlinks", m_lists->hyperlinks},
+                                        {"images", m_lists->images},
+                                        {"linked-files", m_lists->links}};
+    m_checker = new LinkChecker(this);
+    connect(m_checker, &LinkChecker::finished, this, [this, lists] {
+        if (!writeFile(QStringLiteral("link-check.tsv"),
+                       LinkReport::tsv(lists, m_checker->results())))
+            return;
+        m_done = true;
+        Q_EMIT finished(Loaded);
+    });
+    QList<QByteArray> addresses;
+    for (const LinkReport::List &list : lists)
+        addresses += list.lines;
+    m_checker->start(addresses);
 }
 
 void PageCommand::fail(const QString &message) {
