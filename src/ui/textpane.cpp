@@ -146,12 +146,12 @@ void TextPane::scheduleFlush() {
 
 void TextPane::flush() {
     m_flushTimer->stop();
-    const int viewLines = QsciScintilla::lines();
     if (m_kind == Kind::Memo) {
         if (m_shownBytes < m_bytes.size()) {
+            const int last = unmarkLastLine();
             appendView(QByteArrayView(m_bytes).sliced(m_shownBytes));
             m_shownBytes = m_bytes.size();
-            showMarks(viewLines);
+            showMarks(last);
         }
         return;
     }
@@ -164,8 +164,9 @@ void TextPane::flush() {
         chunk.append(displayLine(m_lines.at(i)));
     }
     m_shownLines = m_lines.size();
+    const int last = unmarkLastLine();
     appendView(chunk);
-    showMarks(viewLines);
+    showMarks(last);
 }
 
 void TextPane::replaceView(const QByteArray &text) {
@@ -260,6 +261,14 @@ void TextPane::dropMarks() {
     m_marks.clear();
     markerDeleteAll();
     updateMarkMargin();
+}
+
+int TextPane::unmarkLastLine() {
+    // Text inserted at the start of a line pushes that line's markers down with it, so the last
+    // line, where an append begins, gets its marks again afterwards.
+    const int last = qMax(0, QsciScintilla::lines() - 1);
+    SendScintilla(SCI_MARKERDELETE, static_cast<unsigned long>(last), -1L);
+    return last;
 }
 
 void TextPane::showMarks(int fromLine) {

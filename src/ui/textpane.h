@@ -82,6 +82,9 @@ private:
     void appendView(QByteArrayView text);
     static QByteArray displayLine(const QByteArray &line);
     void dropMarks();
+    // Removes the last view line's markers and returns its number.
+    int unmarkLastLine();
+    // Gives the view the marks of the lines from `fromLine` on.
     void showMarks(int fromLine);
     void updateMarkMargin();
 
