@@ -135,7 +135,9 @@ void TestLinkChecker::verdicts() {
 
     const qsizetype before = m_plain.requestLines().size();
     LinkChecker checker;
-    checker.setTimeoutMs(300);
+    // A short timeout only where one is awaited: elsewhere a busy machine must not turn a late
+    // answer into a timeout.
+    checker.setTimeoutMs(address.endsWith("/silent") ? 300 : 10000);
     // A cookie set by an earlier answer must not come back with this check's requests.
     check(checker, {m_plain.url("/ok?companion"), address});
     const LinkResult r = checker.results().value(address);
@@ -155,7 +157,7 @@ void TestLinkChecker::verdicts() {
 
 void TestLinkChecker::parallelBoundsAndRepeats() {
     LinkServer server;
-    server.setAnswerDelay(150);
+    server.setAnswerDelay(300);
     QList<QByteArray> addresses;
     for (int i = 0; i < 30; ++i)
         addresses.append(server.url("/ok?" + QByteArray::number(i)));
