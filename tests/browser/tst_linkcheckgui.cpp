@@ -12,10 +12,13 @@
 #include "ui/textpane.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -99,9 +102,20 @@ void LinkCheckGuiTest::marksProgressCancelAndReport() {
     QCOMPARE(ui.hyperlinks->lineMarkToolTip(1).split(QLatin1Char('\n')).value(1),
              QStringLiteral("final address: ") + QString::fromUtf8(base + "/ok"));
     // The marks are in the view's margin, and the text is untouched.
+    ui.hyperlinks->flush();
     QVERIFY(ui.hyperlinks->markersAtLine(2) != 0);
     QVERIFY(ui.hyperlinks->marginWidth(1) > 0);
     QCOMPARE(ui.hyperlinks->paneText(), listText);
+    // Pointing at the mark in the margin shows its tooltip.
+    ui.resultTabs->setCurrentIndex(1);
+    const long position = ui.hyperlinks->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 2L);
+    const int y =
+        int(ui.hyperlinks->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, position)) + 2;
+    QWidget *view = ui.hyperlinks->viewport();
+    QHelpEvent onMark(QEvent::ToolTip, QPoint(3, y), view->mapToGlobal(QPoint(3, y)));
+    QApplication::sendEvent(view, &onMark);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY(QToolTip::text().contains(QStringLiteral("client error (404 Not Found)")));
 
     // The browser tab's Cancel stops the check at once and keeps the marks.
     ui.browserCancel->click();
