@@ -297,6 +297,8 @@ void THttpCli::remoteClosed() {
         return;
     closeSocket();
     if (m_reader.inDocument() && m_documentSeen) {
+        // The document ends once, even when a handler calls Abort from OnDocEnd.
+        m_documentSeen = false;
         Q_EMIT OnDocEnd();
         if (serial != m_serial)
             return;
