@@ -1,18 +1,43 @@
-#!/bin/sh
-# Builds the response reader fuzz target with clang, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer. Usage: fuzz/build.sh [OUTPUT_DIR]; then run
-#   OUTPUT_DIR/responsereader_fuzz -max_total_time=300 -max_len=200000 fuzz/corpus
-set -eu
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and libFuzzer (Debian: clang-14, libclang-rt-14-dev, which
+# this script installs when missing, as ./test does for its packages).
+#   fuzz/build.sh            fast targets, no sanitizers, in build-fuzz/   (for fuzzing)
+#   fuzz/build.sh --sanitize ASan+UBSan targets in build-fuzz-asan/        (for replaying)
+#   fuzz/build.sh [--sanitize] OUTPUT_DIR
+# Fuzz, from the repository's root, at most two targets at once on a shared machine:
+#   nice -n 19 build-fuzz/responsereader_fuzz -max_len=2048 -timeout=10 \
+#     -dict=fuzz/http.dict fuzz/corpus/responsereader
+#   nice -n 19 build-fuzz/httprules_fuzz -max_len=512 -dict=fuzz/http.dict fuzz/corpus/httprules
+#   fuzz/loopback-only nice -n 19 build-fuzz/httpclient_fuzz -max_len=2048 -timeout=20 \
+#     -dict=fuzz/http.dict fuzz/corpus/httpclient
+# Replay a corpus or a crash under the sanitizers by naming files or folders instead of fuzzing:
+#   build-fuzz-asan/responsereader_fuzz -runs=1 fuzz/corpus/responsereader
+# Keep the committed corpus small: merge a run's findings into it with -merge=1.
+set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-src="$here/../src"
-out=${1:-"$here/../build-fuzz"}
-mkdir -p "$out"
-qt_inc=$(pkg-config --cflags Qt6Core)
-qt_lib=$(pkg-config --libs Qt6Core)
-# shellcheck disable=SC2086
-clang++ -std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -DQT_NO_CAST_FROM_ASCII -I"$src" $qt_inc \
-  "$here/responsereader_fuzz.cpp" "$src/http/responsereader.cpp" "$src/http/httprules.cpp" \
-  "$src/text/addressreader.cpp" "$src/text/asciicase.cpp" \
-  $qt_lib -o "$out/responsereader_fuzz"
-echo "$out/responsereader_fuzz"
+sanitize=OFF
+if [ "${1:-}" = "--sanitize" ]; then
+  sanitize=ON
+  shift
+fi
+default="$here/../build-fuzz"
+[ "$sanitize" = ON ] && default="$here/../build-fuzz-asan"
+out=${1:-$default}
+
+missing=()
+for p in clang-14 libclang-rt-14-dev cmake ninja-build pkg-config qt6-base-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+fi
+if [ ! -f "$out/build.ninja" ]; then
+  cmake -S "$here" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DVANTOREL_FUZZ_SANITIZE="$sanitize" >/dev/null
+fi
+cmake --build "$out" -j2
+echo "$out"

@@ -34,3 +34,15 @@ vantorel_webengine_env() {
     export QTWEBENGINE_DISABLE_SANDBOX=1
   fi
 }
+
+# What ./test --sanitize runs under: every report fails the test that made it, except the ones
+# scripts/sanitizers/lsan.supp names (all inside Qt WebEngine and the system libraries it loads).
+vantorel_sanitizer_env() {
+  local supp
+  supp="$(pwd)/scripts/sanitizers"
+  # Qt WebEngine frees some of its own objects with a sized delete of another size (both stacks
+  # inside libQt6WebEngineCore); the check cannot be narrowed to one library.
+  export ASAN_OPTIONS="detect_leaks=1:new_delete_type_mismatch=0"
+  export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+}

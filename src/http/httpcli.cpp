@@ -565,6 +565,8 @@ void THttpCli::remoteClosed() {
     if (!handleRead(nullptr, 0, serial))
         return;
     if (m_reader.inDocument() && m_documentSeen) {
+        // The document ends once, even when a handler calls Abort from OnDocEnd.
+        m_documentSeen = false;
         Q_EMIT OnDocEnd();
         if (serial != m_serial)
             return;
