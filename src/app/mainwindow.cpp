@@ -5,6 +5,7 @@
 #include "app/helpfile.h"
 #include "app/hoptimeline.h"
 #include "app/httpfetch.h"
+#include "app/linkcheckmode.h"
 #include "app/referencelinks.h"
 #include "browser/pagedialogboxes.h"
 #include "editor/editorwindow.h"
@@ -445,6 +446,8 @@ void TForm1::buildMenus() {
         add(file, QStringLiteral("SaveMetaTags1"), QStringLiteral("Save <Meta> Tags"), false);
     a.saveLinkedFiles = add(file, QStringLiteral("SaveLinkedFilesList1"),
                             QStringLiteral("Save Linked Files List"), false);
+    a.saveLinkReport = add(file, QStringLiteral("SaveLinkCheckReport1"),
+                           QStringLiteral("Save Link Check Report..."), false);
     file->addSeparator();
     a.exit = add(file, QStringLiteral("Exit1"), QStringLiteral("E&xit"), true);
     connect(a.exit, &QAction::triggered, this, [this] { close(); });
@@ -461,6 +464,8 @@ void TForm1::buildMenus() {
     m_ui.commandMenu = menuBar()->addMenu(QStringLiteral("&Command"));
     a.go = add(m_ui.commandMenu, QStringLiteral("Command1"), QStringLiteral("Go!"), true);
     a.cancel = add(m_ui.commandMenu, QStringLiteral("Cancel1"), QStringLiteral("Cancel"), true);
+    a.checkLinks =
+        add(m_ui.commandMenu, QStringLiteral("CheckLinks1"), QStringLiteral("Check Links"), false);
     m_ui.commandMenu->addSeparator();
     a.clearHistory = add(m_ui.commandMenu, QStringLiteral("ClearURLHistory1"),
                          QStringLiteral("Clear URL History"), true);
@@ -545,6 +550,18 @@ void TForm1::buildParts() {
     browser.window = this;
     m_browserMode = new BrowserMode(browser, this);
 
+    LinkCheckPanes links;
+    links.address = m_ui.address;
+    links.overlay = m_ui.overlay;
+    links.hyperlinks = m_ui.hyperlinks;
+    links.images = m_ui.images;
+    links.linkedFiles = m_ui.linkedFiles;
+    links.hyperlinkToolbar = m_ui.toolbars.at(2);
+    links.checkAction = m_ui.actions.checkLinks;
+    m_linkCheck = new LinkCheckMode(links, this);
+    connect(m_browserMode, &BrowserMode::extractionDone, m_linkCheck,
+            [this] { m_linkCheck->loadEnded(); });
+
     PaneContext panes;
     panes.dialogs = &m_dialogs;
     panes.shell = &m_shell;
@@ -600,6 +617,10 @@ void TForm1::bindPaneActions() {
     bind(a.saveImages, [this] { m_paneActions->saveLines(m_ui.images); });
     bind(a.saveMetas, [this] { m_paneActions->saveLines(m_ui.metas); });
     bind(a.saveLinkedFiles, [this] { m_paneActions->saveLines(m_ui.linkedFiles); });
+    bind(a.saveLinkReport, [this] {
+        m_paneActions->saveToFile(m_linkCheck->reportDialog(), m_linkCheck->report());
+    });
+    bind(a.checkLinks, [this] { m_linkCheck->start(); });
     bind(a.selectAllDocument, [this] {
         m_ui.rawDocument->flush();
         m_ui.rawDocument->selectAll(true);
@@ -637,6 +658,7 @@ void TForm1::fileMenuAboutToShow() {
         {a.saveImages, !http && m_ui.images->holdsText()},
         {a.saveMetas, !http && m_ui.metas->holdsText()},
         {a.saveLinkedFiles, !http && m_ui.linkedFiles->holdsText()},
+        {a.saveLinkReport, !http && m_linkCheck->hasReport()},
         {a.exit, true},
     };
     for (const auto &rule : rules)
@@ -724,13 +746,17 @@ void TForm1::goClicked() {
         m_ui.bodyWrap->setChecked(false);
     m_flags.ProgressMaxSet = false;
     if (mode() == HttpMode) {
+        m_linkCheck->stopCheck();
         m_httpFetch->cancel();
         m_ui.httpCaption->setText(shownAddress(text));
         m_httpFetch->start();
     } else {
         m_ui.browserCaption->setText(shownAddress(text));
-        if (!m_browserMode->editControlBusy())
+        m_linkCheck->stopCheck();
+        if (!m_browserMode->editControlBusy()) {
+            m_linkCheck->loadStarted();
             m_browserMode->navigate();
+        }
     }
 }
 
@@ -739,6 +765,7 @@ void TForm1::httpCancelClicked() {
 }
 
 void TForm1::browserCancelClicked() {
+    m_linkCheck->cancel();
     m_browserMode->cancel();
 }
 
@@ -829,6 +856,7 @@ bool TForm1::FormCloseQuery() {
         return false;
     }
     m_browserMode->stopBrowser();
+    m_linkCheck->stopCheck();
     m_httpFetch->cancel();
     try {
         m_browserMode->releaseEditControl();

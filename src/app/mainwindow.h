@@ -8,6 +8,7 @@
 
 class BrowserMode;
 class HttpFetch;
+class LinkCheckMode;
 class PaneActions;
 class ShellService;
 class TForm2;
@@ -35,6 +36,7 @@ public:
     QString historyFilePath() const;
     HttpFetch *httpFetch() const { return m_httpFetch; }
     BrowserMode *browserMode() const { return m_browserMode; }
+    LinkCheckMode *linkCheck() const { return m_linkCheck; }
     PaneActions *paneActions() const { return m_paneActions; }
 
     // The file dialogs of this window.
@@ -114,5 +116,6 @@ private:
     FileDialogSettings m_harSaveDialog;
     HttpFetch *m_httpFetch = nullptr;
     BrowserMode *m_browserMode = nullptr;
+    LinkCheckMode *m_linkCheck = nullptr;
     PaneActions *m_paneActions = nullptr;
 };

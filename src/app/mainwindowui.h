@@ -34,11 +34,13 @@ struct MainWindowActions final {
     QAction *saveImages = nullptr;
     QAction *saveMetas = nullptr;
     QAction *saveLinkedFiles = nullptr;
+    QAction *saveLinkReport = nullptr;
     QAction *exit = nullptr;
     QAction *viewPageSource = nullptr;
     QAction *viewBrowserParsed = nullptr;
     QAction *go = nullptr;
     QAction *cancel = nullptr;
+    QAction *checkLinks = nullptr;
     QAction *clearHistory = nullptr;
     QAction *helpContents = nullptr;
     QAction *about = nullptr;

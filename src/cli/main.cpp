@@ -6,8 +6,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSslCertificate>
 #include <QSocketNotifier>
+#include <QSslCertificate>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,7 +31,8 @@ constexpr double defaultTimeoutSeconds = 30;
 int usage() {
     std::fputs("usage: vantorel-cli http URL [--document FILE] [--timeout SECONDS] [--har FILE]"
                " [--cacert FILE] [--insecure]\n"
-               "       vantorel-cli page URL --out DIR [--timeout SECONDS]\n",
+               "       vantorel-cli page URL --out DIR [--timeout SECONDS] [--check-links]
+               ",
                stderr);
     return exitUsage;
 }

@@ -2,13 +2,18 @@
 
 #include "ui/charsetview.h"
 
+#include <QEvent>
 #include <QFont>
+#include <QHelpEvent>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
 namespace {
 constexpr int flushIntervalMs = 60;
+constexpr int markMargin = 1;
+constexpr int markMarginWidth = 14;
 const QColor paneBack(Qt::black);
 const QColor paneFore(Qt::yellow);
 } // namespace
@@ -51,6 +56,7 @@ TextPane::TextPane(Kind kind, QWidget *parent)
 }
 
 void TextPane::setBytes(const QByteArray &bytes) {
+    dropMarks();
     m_bytes = bytes;
     m_shownBytes = 0;
     resetCharset();
@@ -104,6 +110,7 @@ void TextPane::showIn(Charset::Set set) {
 }
 
 void TextPane::setListLines(const QList<QByteArray> &lines) {
+    dropMarks();
     m_lines = lines;
     m_shownLines = 0;
     replaceView(QByteArray());
@@ -123,6 +130,7 @@ qsizetype TextPane::selectionLength() const {
 }
 
 void TextPane::clearPane() {
+    dropMarks();
     m_bytes.clear();
     m_lines.clear();
     m_shownBytes = 0;
@@ -187,8 +195,10 @@ void TextPane::flush() {
         settleCharset();
         if (m_shownBytes < m_bytes.size()) {
             reserveView(m_bytes.size());
+            const int last = unmarkLastLine();
             appendView(QByteArrayView(m_bytes).sliced(m_shownBytes));
             m_shownBytes = m_bytes.size();
+            showMarks(last);
         }
         return;
     }
@@ -201,7 +211,9 @@ void TextPane::flush() {
         chunk.append(displayLine(m_lines.at(i)));
     }
     m_shownLines = m_lines.size();
+    const int last = unmarkLastLine();
     appendView(chunk);
+    showMarks(last);
 }
 
 void TextPane::reserveView(qsizetype bytes) {
@@ -245,4 +257,116 @@ void TextPane::scrollToLastLine() {
     const int last = qMax(0, QsciScintilla::lines() - 1);
     setCursorPosition(last, 0);
     ensureLineVisible(last);
+}
+
+int TextPane::defineMark(MarkerSymbol symbol, const QColor &color) {
+    const int kind = markerDefine(symbol);
+    if (kind < 0)
+        return kind;
+    setMarkerBackgroundColor(color, kind);
+    setMarkerForegroundColor(color.darker(), kind);
+    m_markKinds |= 1u << kind;
+    setMarginType(markMargin, SymbolMargin);
+    setMarginMarkerMask(markMargin, int(m_markKinds));
+    return kind;
+}
+
+void TextPane::setLineMark(int line, int kind, const QString &toolTip) {
+    if (line < 0 || kind < 0 || !(m_markKinds & (1u << kind)))
+        return;
+    QMap<int, QString> &marks = m_marks[line];
+    const bool added = !marks.contains(kind);
+    marks.insert(kind, toolTip);
+    // A line not shown yet gets its marks when the view receives it.
+    if (added && line < QsciScintilla::lines() && (m_kind == Kind::Memo || line < m_shownLines))
+        markerAdd(line, kind);
+    updateMarkMargin();
+}
+
+void TextPane::clearLineMark(int line, int kind) {
+    const auto found = m_marks.find(line);
+    if (found == m_marks.end() || !found->remove(kind))
+        return;
+    if (found->isEmpty())
+        m_marks.erase(found);
+    markerDelete(line, kind);
+    updateMarkMargin();
+}
+
+void TextPane::clearMarks(const QList<int> &kinds) {
+    for (auto it = m_marks.begin(); it != m_marks.end();) {
+        for (int kind : kinds)
+            it->remove(kind);
+        it = it->isEmpty() ? m_marks.erase(it) : std::next(it);
+    }
+    for (int kind : kinds)
+        markerDeleteAll(kind);
+    updateMarkMargin();
+}
+
+QList<int> TextPane::lineMarks(int line) const {
+    return m_marks.value(line).keys();
+}
+
+QString TextPane::lineMarkToolTip(int line) const {
+    return m_marks.value(line).values().join(QLatin1Char('\n'));
+}
+
+void TextPane::dropMarks() {
+    if (m_marks.isEmpty())
+        return;
+    m_marks.clear();
+    markerDeleteAll();
+    updateMarkMargin();
+}
+
+int TextPane::unmarkLastLine() {
+    // Text inserted at the start of a line pushes that line's markers down with it, so the last
+    // line, where an append begins, gets its marks again afterwards.
+    const int last = qMax(0, QsciScintilla::lines() - 1);
+    SendScintilla(SCI_MARKERDELETE, static_cast<unsigned long>(last), -1L);
+    return last;
+}
+
+void TextPane::showMarks(int fromLine) {
+    const int shown = QsciScintilla::lines();
+    for (auto it = m_marks.cbegin(); it != m_marks.cend(); ++it) {
+        if (it.key() < fromLine || it.key() >= shown)
+            continue;
+        for (int kind : it->keys())
+            markerAdd(it.key(), kind);
+    }
+}
+
+void TextPane::updateMarkMargin() {
+    const int width = m_marks.isEmpty() ? 0 : markMarginWidth;
+    if (marginWidth(markMargin) != width)
+        setMarginWidth(markMargin, width);
+}
+
+bool TextPane::viewportEvent(QEvent *event) {
+    if (event->type() == QEvent::ToolTip && !m_marks.isEmpty()) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        if (help->pos().x() < marginWidth(markMargin)) {
+            const long height = SendScintilla(SCI_TEXTHEIGHT, 0L);
+            const long visible = SendScintilla(SCI_GETFIRSTVISIBLELINE) +
+                                 (height > 0 ? help->pos().y() / height : 0);
+            const int line = int(SendScintilla(SCI_DOCLINEFROMVISIBLE, visible));
+            const QString tip = lineMarkToolTip(line);
+            if (!tip.isEmpty()) {
+                // Rich text, so that an address holding markup shows as written.
+                QToolTip::showText(
+                    help->globalPos(),
+                    QStringLiteral("<p style='white-space:pre'>") +
+                        tip.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+                        QStringLiteral("</p>"),
+                    viewport());
+                return true;
+            }
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+    }
+    return QsciScintilla::viewportEvent(event);
 }

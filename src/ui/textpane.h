@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <Qsci/qsciscintilla.h>
 
 class QTimer;
@@ -62,6 +64,25 @@ public:
     // Puts the caret on the last line and brings that line into view.
     void scrollToLastLine();
 
+    // Line marks: symbols in a margin left of the lines, each with a tooltip, for any feature
+    // that wants to say something about a line. They never touch the text: bytes, lines, Copy
+    // and Save stay exact. A feature defines its kinds once and sets them on lines (0-based,
+    // view lines: a list pane's lines one to one); a line may carry marks of several kinds,
+    // whose tooltips are then joined. New text (set or cleared) drops every mark; appends keep
+    // them. The margin shows only while a mark is set.
+    int defineMark(MarkerSymbol symbol, const QColor &color);
+    void setLineMark(int line, int kind, const QString &toolTip);
+    void clearLineMark(int line, int kind);
+    // Removes every mark of the kinds from every line.
+    void clearMarks(const QList<int> &kinds);
+    // The kinds set on a line, in ascending order.
+    QList<int> lineMarks(int line) const;
+    // The tooltips of a line's marks, one per line of text; empty when it has none.
+    QString lineMarkToolTip(int line) const;
+
+protected:
+    bool viewportEvent(QEvent *event) override;
+
 private:
     void scheduleFlush();
     void replaceView(const QByteArray &text);
@@ -71,6 +92,12 @@ private:
     void settleCharset();
     void showIn(Charset::Set set);
     void resetCharset();
+    void dropMarks();
+    // Removes the last view line's markers and returns its number.
+    int unmarkLastLine();
+    // Gives the view the marks of the lines from `fromLine` on.
+    void showMarks(int fromLine);
+    void updateMarkMargin();
 
     Kind m_kind;
     QByteArray m_bytes;
@@ -87,4 +114,7 @@ private:
     bool m_setSettled = false;
     qsizetype m_validUpTo = 0;
     QTimer *m_flushTimer;
+    // Line -> kind -> tooltip; the view gets a line's marks once the line is shown.
+    QHash<int, QMap<int, QString>> m_marks;
+    unsigned m_markKinds = 0;
 };

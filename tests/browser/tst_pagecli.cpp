@@ -1,3 +1,4 @@
+#include "common/linkserver.h"
 #include "loopbackserver.h"
 
 #include <QProcess>
@@ -80,6 +81,39 @@ private Q_SLOTS:
         QVERIFY(search.size() > 2);
         QVERIFY2(readFile(out + QStringLiteral("/body.html")).contains(">" + search + "</a>"),
                  search.constData());
+    }
+
+    // The report of the lists' links; a page with broken links still exits with 0.
+    void checksLinks() {
+        LinkServer server;
+        server.setPage("<html><head><link rel=\"stylesheet\" href=\"/broken\"></head><body>"
+                       "<a href=\"/ok\">a</a> <a href=\"/missing\">b</a> "
+                       "<a href=\"mailto:x@example.org\">c</a> <img src=\"/moved\"></body></html>");
+        QTemporaryDir dir;
+        // The server answers from this process's event loop, which must run meanwhile.
+        QProcess process;
+        QSignalSpy ended(&process, &QProcess::finished);
+        process.start(QStringLiteral(VANTOREL_CLI_PAGE),
+                      {QStringLiteral("page"), QString::fromUtf8(server.url("/page")),
+                       QStringLiteral("--out"), dir.path(), QStringLiteral("--check-links")});
+        QVERIFY(ended.wait(120000));
+        QCOMPARE(process.exitCode(), 0);
+        QList<QByteArray> rows =
+            readFile(dir.filePath(QStringLiteral("link-check.tsv"))).split('\n');
+        for (QByteArray &row : rows)
+            row.truncate(row.lastIndexOf('\t') + 1); // the time varies
+        const QByteArray u = server.url("");
+        QCOMPARE(rows, (QList<QByteArray>{
+                           "list\taddress\tstatus code\tfinal address\treason\t",
+                           "hyperlinks\t" + u + "/missing\t404\t" + u +
+                               "/missing\tclient error (404 Not Found)\t",
+                           "linked-files\t" + u + "/broken\t500\t" + u +
+                               "/broken\tserver error (500 Internal Server Error)\t",
+                           "hyperlinks\t" + u + "/ok\t200\t" + u + "/ok\tOK (200 OK)\t",
+                           "hyperlinks\tmailto:x@example.org\t\t\tnot checked (not an http or "
+                           "https address)\t",
+                           "images\t" + u + "/moved\t200\t" + u + "/ok\tOK (200 OK)\t", ""}));
+        QVERIFY(readFile(dir.filePath(QStringLiteral("hyperlinks.txt"))).startsWith(u + "/ok\r\n"));
     }
 
     void exitStatus_data() {

@@ -116,6 +116,12 @@ private Q_SLOTS:
             pane->setListLines(lines);
         else
             pane->setBytes(memoText);
+        // A margin mark, set before the text reaches the view, changes none of the forms below.
+        const int mark = pane->defineMark(QsciScintilla::Circle, Qt::green);
+        pane->setLineMark(0, mark, QStringLiteral("checked <ok>"));
+        pane->flush();
+        QCOMPARE(pane->markersAtLine(0), 1u << mark);
+        QCOMPARE(pane->lineMarkToolTip(0), QStringLiteral("checked <ok>"));
 
         m_f->dialogs.fileAnswers.enqueue(path("saved.htm"));
         click([&] { actions()->save(pane); });

@@ -12,7 +12,8 @@ namespace {
 constexpr int defaultTimeoutSeconds = 60;
 
 int usage() {
-    std::fputs("usage: vantorel-cli page URL --out DIR [--timeout SECONDS]\n", stderr);
+    std::fputs("usage: vantorel-cli page URL --out DIR [--timeout SECONDS] [--check-links]\n",
+               stderr);
     return PageCommand::Usage;
 }
 
@@ -21,6 +22,7 @@ struct PageArguments final {
     QString outFolder;
     // 0 waits without a bound.
     int timeoutSeconds = defaultTimeoutSeconds;
+    bool checkLinks = false;
 };
 
 // URL first, then the options in any order; nothing else.
@@ -30,14 +32,19 @@ std::optional<PageArguments> parse(const QStringList &args) {
     PageArguments parsed;
     parsed.address = args.first();
     bool haveOut = false;
-    for (qsizetype i = 1; i < args.size(); i += 2) {
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &option = args.at(i);
+        if (option == QLatin1String("--check-links")) {
+            parsed.checkLinks = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             return std::nullopt;
-        const QString &value = args.at(i + 1);
-        if (args.at(i) == QLatin1String("--out")) {
+        const QString &value = args.at(++i);
+        if (option == QLatin1String("--out")) {
             parsed.outFolder = value;
             haveOut = true;
-        } else if (args.at(i) == QLatin1String("--timeout")) {
+        } else if (option == QLatin1String("--timeout")) {
             bool ok = false;
             parsed.timeoutSeconds = value.toInt(&ok);
             // The bound is kept in milliseconds by the timer.
@@ -90,6 +97,7 @@ int main(int argc, char **argv) {
     int status = PageCommand::Failed;
     {
         PageCommand command(parsed->address, outFolder, parsed->timeoutSeconds);
+        command.setCheckLinks(parsed->checkLinks);
         QObject::connect(&command, &PageCommand::finished, &app, [&status](int s) {
             status = s;
             QCoreApplication::exit(s);

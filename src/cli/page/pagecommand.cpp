@@ -2,6 +2,8 @@
 
 #include "browser/htmleditcontrol.h"
 #include "browser/webbrowser.h"
+#include "http/linkchecker.h"
+#include "http/linkreport.h"
 #include "text/textlines.h"
 
 #include <QDir>
@@ -55,6 +57,9 @@ void PageCommand::start() {
     // never returns cannot hold it up.
     if (m_timeoutSeconds > 0) {
         QTimer::singleShot(m_timeoutSeconds * 1000, this, [this] {
+            // The bound is the page's; the link check bounds each of its requests itself.
+            if (m_checker)
+                return;
             fail(QStringLiteral("the page did not finish loading within %1 seconds")
                      .arg(m_timeoutSeconds));
         });
@@ -130,7 +135,7 @@ QList<QPair<QString, QByteArray>> PageCommand::files(const PageLists &lists,
 }
 
 void PageCommand::finishIfReady() {
-    if (m_done || m_location.isEmpty() || m_edit->Busy())
+    if (m_done || m_checker || m_location.isEmpty() || m_edit->Busy())
         return;
     if (m_bodyLocation != m_location) {
         // The body must come from the document the lists come from.
@@ -144,17 +149,43 @@ void PageCommand::finishIfReady() {
     }
     if (!m_lists)
         return;
-    const QDir out(m_outFolder);
     for (const auto &file : files(*m_lists, *m_body)) {
-        QSaveFile f(out.filePath(file.first));
-        if (!f.open(QIODevice::WriteOnly) || f.write(file.second) != file.second.size() ||
-            !f.commit()) {
-            fail(QStringLiteral("cannot write %1: %2").arg(f.fileName(), f.errorString()));
+        if (!writeFile(file.first, file.second))
             return;
-        }
+    }
+    if (m_checkLinks) {
+        checkLinks();
+        return;
     }
     m_done = true;
     Q_EMIT finished(Loaded);
+}
+
+bool PageCommand::writeFile(const QString &name, const QByteArray &bytes) {
+    QSaveFile f(QDir(m_outFolder).filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        fail(QStringLiteral("cannot write %1: %2").arg(f.fileName(), f.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void PageCommand::checkLinks() {
+    const QList<LinkReport::List> lists{{"hyperlinks", m_lists->hyperlinks},
+                                        {"images", m_lists->images},
+                                        {"linked-files", m_lists->links}};
+    m_checker = new LinkChecker(this);
+    connect(m_checker, &LinkChecker::finished, this, [this, lists] {
+        if (!writeFile(QStringLiteral("link-check.tsv"),
+                       LinkReport::tsv(lists, m_checker->results())))
+            return;
+        m_done = true;
+        Q_EMIT finished(Loaded);
+    });
+    QList<QByteArray> addresses;
+    for (const LinkReport::List &list : lists)
+        addresses += list.lines;
+    m_checker->start(addresses);
 }
 
 void PageCommand::fail(const QString &message) {

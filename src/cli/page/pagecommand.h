@@ -7,6 +7,7 @@
 #include <optional>
 
 class HtmlEditControl;
+class LinkChecker;
 class QWidget;
 class WebBrowser;
 
@@ -14,9 +15,10 @@ class WebBrowser;
 // the lists are read from the browser's first finished document, the parsed body from the editing
 // control's. When the editing control ended on another address than the browser (a page that
 // changed its own address), it loads the browser's address again, as if it had waited for it.
-// When both are in hand the files are written. Page boxes are dismissed at once with a line on
-// standard error; a page that is not complete within the time bound fails. finished() reports
-// the exit status.
+// When both are in hand the files are written; with
+// the link check, the lists' addresses are checked next and its report is written last. Page boxes
+// are dismissed at once with a line on standard error; a page that is not complete within the time
+// bound fails. finished() reports the exit status.
 class PageCommand final : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +28,9 @@ public:
     PageCommand(const QString &address, const QString &outFolder, int timeoutSeconds,
                 QObject *parent = nullptr);
     ~PageCommand() override;
+
+    // Also check the links and write link-check.tsv.
+    void setCheckLinks(bool check) { m_checkLinks = check; }
 
     void start();
 
@@ -44,6 +49,8 @@ private:
     void dialogDismissed(const QString &kind, const QString &text);
     void finishIfReady();
     void fail(const QString &message);
+    void checkLinks();
+    bool writeFile(const QString &name, const QByteArray &bytes);
 
     QString m_address;
     QString m_outFolder;
@@ -51,6 +58,8 @@ private:
     QWidget *m_container;
     WebBrowser *m_browser;
     HtmlEditControl *m_edit;
+    LinkChecker *m_checker = nullptr;
+    bool m_checkLinks = false;
     bool m_done = false;
     bool m_reloaded = false;
     int m_dismissed = 0;

@@ -1,0 +1,94 @@
+// Checks 1,000 links to a loopback server that answers each request after 50 ms, spread over
+// eight loopback addresses (hosts) so that the bound in all, not the bound per host, limits.
+// Prints the median total time against the ideal for the bound, 1000 / 16 x 50 ms, and against a
+// reference measured in the same run: 1,000 bare requests over raw sockets, 16 at a time, to the
+// same server. Usage: bench_linkcheck [RUNS]
+#include "common/linkserver.h"
+#include "common/measure.h"
+#include "http/linkchecker.h"
+#include "http/linkrules.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTcpSocket>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int links = 1000;
+constexpr int hosts = 8;
+constexpr int answerDelayMs = 50;
+
+QList<QByteArray> addresses(const LinkServer &server) {
+    QList<QByteArray> out;
+    for (int i = 0; i < links; ++i) {
+        const QByteArray host = "127.0.0." + QByteArray::number(1 + i % hosts);
+        out.append(server.url("/ok?" + QByteArray::number(i), host));
+    }
+    return out;
+}
+
+void runCheck(const QList<QByteArray> &list) {
+    LinkChecker checker;
+    QEventLoop loop;
+    QObject::connect(&checker, &LinkChecker::finished, &loop, &QEventLoop::quit);
+    checker.start(list);
+    loop.exec();
+    if (checker.results().size() != links)
+        qFatal("the check ended with %d results", int(checker.results().size()));
+}
+
+// The same number of requests, LinkRules::maxInFlight at a time, each a bare HEAD over its own
+// connection: what the bound allows on this machine under its present load.
+void runReference(const LinkServer &server) {
+    QEventLoop loop;
+    int started = 0;
+    int done = 0;
+    std::function<void()> next = [&] {
+        if (started == links)
+            return;
+        const int i = started++;
+        auto *socket = new QTcpSocket(&loop);
+        QObject::connect(socket, &QTcpSocket::connected, socket, [socket, i] {
+            socket->write("HEAD /ok?" + QByteArray::number(i) + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, &loop, [&, socket] {
+            socket->deleteLater();
+            if (++done == links)
+                loop.quit();
+            else
+                next();
+        });
+        socket->connectToHost(QHostAddress(QStringLiteral("127.0.0.%1").arg(1 + i % hosts)),
+                              server.port());
+    };
+    for (int i = 0; i < LinkRules::maxInFlight; ++i)
+        next();
+    loop.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    LinkServer server;
+    server.setAnswerDelay(answerDelayMs);
+    const QList<QByteArray> list = addresses(server);
+
+    const double ideal = double(links) / LinkRules::maxInFlight * answerDelayMs;
+    const double reference = Measure::medianMs(runs, [&] { runReference(server); });
+    const double check = Measure::medianMs(runs, [&] { runCheck(list); });
+    std::printf(
+        "links %d, answer delay %d ms, %d hosts, bound %d in all and %d per host, %d runs\n", links,
+        answerDelayMs, hosts, LinkRules::maxInFlight, LinkRules::maxPerHost, runs);
+    std::printf("ideal (links / bound x delay)     %8.0f ms\n", ideal);
+    std::printf("reference, raw sockets (median)   %8.0f ms  %.2fx ideal\n", reference,
+                reference / ideal);
+    std::printf("link check (median)               %8.0f ms  %.2fx ideal, %.2fx reference\n", check,
+                check / ideal, check / reference);
+    std::printf("goal: at most 1.5x ideal: %s\n", check <= 1.5 * ideal ? "met" : "missed");
+    return 0;
+}

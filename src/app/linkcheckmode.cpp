@@ -1,0 +1,192 @@
+#include "app/linkcheckmode.h"
+
+#include "export/panetoolbar.h"
+#include "http/linkchecker.h"
+#include "http/linkrules.h"
+#include "text/addressreader.h"
+#include "ui/addressbox.h"
+#include "ui/errorhandler.h"
+#include "ui/gradientprogressbar.h"
+#include "ui/statusoverlay.h"
+#include "ui/textpane.h"
+#include "ui/waitinggradient.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+using ErrorHandler::guarded;
+
+namespace {
+
+struct MarkStyle final {
+    LinkVerdict verdict;
+    QsciScintilla::MarkerSymbol symbol;
+    QColor color;
+    const char *look;
+};
+
+// Shapes differ as well as colours, so that the marks read without colour too.
+const MarkStyle markStyles[] = {
+    {LinkVerdict::Ok, QsciScintilla::Circle, QColor(0, 200, 0), "green circle"},
+    {LinkVerdict::OtherHost, QsciScintilla::RightArrow, QColor(0, 200, 255), "blue arrow"},
+    {LinkVerdict::ClientError, QsciScintilla::Rectangle, QColor(255, 40, 40), "red square"},
+    {LinkVerdict::ServerError, QsciScintilla::RightTriangle, QColor(255, 140, 0),
+     "orange triangle"},
+    {LinkVerdict::NoAnswer, QsciScintilla::Minus, QColor(255, 40, 40), "red bar"},
+    {LinkVerdict::CertificateFault, QsciScintilla::Plus, QColor(255, 0, 255), "magenta cross"},
+    {LinkVerdict::NotChecked, QsciScintilla::SmallRectangle, QColor(128, 128, 128),
+     "small grey square"},
+};
+
+QString toolTip(const LinkResult &r) {
+    QString tip = r.reason;
+    if (!r.finalAddress.isEmpty() && r.finalAddress != r.address)
+        tip += QStringLiteral("\nfinal address: ") + QString::fromUtf8(r.finalAddress);
+    if (r.elapsedMs >= 0)
+        tip += QStringLiteral("\n%1 ms").arg(r.elapsedMs);
+    return tip;
+}
+
+} // namespace
+
+LinkCheckMode::LinkCheckMode(const LinkCheckPanes &panes, QObject *parent)
+    : QObject(parent), m_panes(panes), m_checker(new LinkChecker(this)),
+      m_checkButton(new QToolButton(panes.hyperlinkToolbar)),
+      m_legendButton(new QToolButton(panes.hyperlinkToolbar)),
+      m_reportDialog(FileDialogSettings::textSave()) {
+    m_reportDialog.filter = QStringLiteral("Tab-Separated Values|*.tsv|All Files|*");
+    m_reportDialog.defaultSuffix = QStringLiteral("tsv");
+
+    for (TextPane *pane : {panes.hyperlinks, panes.images, panes.linkedFiles}) {
+        QList<int> kinds(int(LinkVerdict::NotChecked) + 1, -1);
+        for (const MarkStyle &style : markStyles)
+            kinds[int(style.verdict)] = pane->defineMark(style.symbol, style.color);
+        m_kinds.insert(pane, kinds);
+    }
+
+    m_checkButton->setObjectName(QStringLiteral("CheckLinksButton"));
+    m_checkButton->setText(QStringLiteral("Check Links"));
+    m_checkButton->setToolTip(QStringLiteral("Ask every http and https address of the hyperlink, "
+                                             "image and linked-file lists for its status"));
+    m_checkButton->setAutoRaise(true);
+    m_legendButton->setObjectName(QStringLiteral("LinkMarksLegendButton"));
+    m_legendButton->setText(QStringLiteral("?"));
+    m_legendButton->setAccessibleName(QStringLiteral("Link check marks"));
+    m_legendButton->setToolTip(legendText());
+    m_legendButton->setAutoRaise(true);
+    if (auto *row = qobject_cast<QHBoxLayout *>(panes.hyperlinkToolbar->layout())) {
+        row->addWidget(m_checkButton);
+        row->addWidget(m_legendButton);
+    }
+    connect(m_checkButton, &QToolButton::clicked, this, guarded([this] { start(); }));
+    connect(m_checker, &LinkChecker::resultReady, this,
+            guarded([this](const LinkResult &r) { showResult(r); }));
+    connect(m_checker, &LinkChecker::progress, this,
+            guarded([this](int done, int total) { showProgress(done, total); }));
+    connect(m_checker, &LinkChecker::finished, this, guarded([this] { stop(); }));
+    updateEnabled();
+}
+
+QString LinkCheckMode::legendText() {
+    QStringList lines{QStringLiteral("Link check marks:")};
+    for (const MarkStyle &style : markStyles)
+        lines.append(QLatin1String(style.look) + QStringLiteral(": ") +
+                     LinkRules::verdictName(style.verdict));
+    lines.append(QStringLiteral("Point at a mark for the status, final address and time."));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QList<LinkReport::List> LinkCheckMode::lists() const {
+    return {{"hyperlinks", m_panes.hyperlinks->listLines()},
+            {"images", m_panes.images->listLines()},
+            {"linked-files", m_panes.linkedFiles->listLines()}};
+}
+
+void LinkCheckMode::start() {
+    if (isRunning() || m_loading)
+        return;
+    m_lines.clear();
+    QList<QByteArray> addresses;
+    for (TextPane *pane : {m_panes.hyperlinks, m_panes.images, m_panes.linkedFiles}) {
+        pane->clearMarks(m_kinds.value(pane));
+        const QList<QByteArray> &lines = pane->listLines();
+        for (int i = 0; i < lines.size(); ++i) {
+            m_lines[lines.at(i)].append({pane, i});
+            addresses.append(lines.at(i));
+        }
+    }
+    if (addresses.isEmpty())
+        return;
+    m_hasReport = true;
+    StatusOverlay *overlay = m_panes.overlay;
+    overlay->showWork(QString(),
+                      QString::fromUtf8(AddressReader::maskedPassword(m_panes.address->address())));
+    overlay->busyBar()->hide();
+    overlay->progressBar()->show();
+    m_checker->start(addresses);
+    updateEnabled();
+}
+
+void LinkCheckMode::showResult(const LinkResult &r) {
+    const QString tip = toolTip(r);
+    for (const auto &[pane, line] : m_lines.value(r.address))
+        pane->setLineMark(line, m_kinds.value(pane).value(int(r.verdict), -1), tip);
+}
+
+void LinkCheckMode::showProgress(int done, int total) {
+    m_panes.overlay->statusLabel()->setText(
+        QStringLiteral("Checking links: %1 of %2").arg(done).arg(total));
+    GradientProgressBar *bar = m_panes.overlay->progressBar();
+    bar->setMaximum(total);
+    bar->setPosition(done);
+}
+
+void LinkCheckMode::stop() {
+    m_panes.overlay->progressBar()->hide();
+    m_panes.overlay->hide();
+    updateEnabled();
+}
+
+void LinkCheckMode::stopCheck() {
+    if (!isRunning())
+        return;
+    m_checker->cancel();
+    stop();
+}
+
+void LinkCheckMode::cancel() {
+    m_loading = false;
+    stopCheck();
+    updateEnabled();
+}
+
+void LinkCheckMode::loadStarted() {
+    stopCheck();
+    m_hasReport = false;
+    m_loading = true;
+    updateEnabled();
+}
+
+void LinkCheckMode::loadEnded() {
+    m_loading = false;
+    updateEnabled();
+}
+
+bool LinkCheckMode::isRunning() const {
+    return m_checker->isRunning();
+}
+
+QByteArray LinkCheckMode::report() const {
+    return LinkReport::tsv(lists(), m_checker->results());
+}
+
+void LinkCheckMode::updateEnabled() {
+    const bool lines = m_panes.hyperlinks->holdsText() || m_panes.images->holdsText() ||
+                       m_panes.linkedFiles->holdsText();
+    const bool enabled = lines && !m_loading && !isRunning();
+    m_checkButton->setEnabled(enabled);
+    if (m_panes.checkAction)
+        m_panes.checkAction->setEnabled(enabled);
+}

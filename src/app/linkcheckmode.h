@@ -1,0 +1,82 @@
+#pragma once
+
+#include "http/linkreport.h"
+#include "http/linkresult.h"
+#include "ui/dialogservice.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+
+class AddressBox;
+class LinkChecker;
+class PaneToolbar;
+class QAction;
+class QToolButton;
+class StatusOverlay;
+class TextPane;
+
+// What the link check works on: the main window hands these over and keeps them alive.
+struct LinkCheckPanes final {
+    AddressBox *address = nullptr;
+    StatusOverlay *overlay = nullptr;
+    TextPane *hyperlinks = nullptr;
+    TextPane *images = nullptr;
+    TextPane *linkedFiles = nullptr;
+    // Receives the Check Links button and the marks' legend.
+    PaneToolbar *hyperlinkToolbar = nullptr;
+    // Command > Check Links.
+    QAction *checkAction = nullptr;
+};
+
+// The link check of browser mode: checks the addresses of the hyperlink, image and linked-file
+// lists, marks each line with its verdict as it arrives and shows the progress in the status
+// overlay. Check Links is enabled when a list has lines and neither a check nor a load runs.
+class LinkCheckMode final : public QObject {
+    Q_OBJECT
+public:
+    LinkCheckMode(const LinkCheckPanes &panes, QObject *parent);
+
+    LinkChecker *checker() const { return m_checker; }
+    QToolButton *checkButton() const { return m_checkButton; }
+    QToolButton *legendButton() const { return m_legendButton; }
+    FileDialogSettings &reportDialog() { return m_reportDialog; }
+
+    void start();
+    // Stops a running check at once, keeping its marks (a Go! in HTTP mode).
+    void stopCheck();
+    // Stops a running check at once, keeping its marks; also ends a load (the browser's Cancel).
+    void cancel();
+    // A Go!: stops a running check; the lists are about to change. The report ends with it.
+    void loadStarted();
+    // The lists have been refilled from a document.
+    void loadEnded();
+
+    bool isRunning() const;
+    // A check has run on the lists as they are now.
+    bool hasReport() const { return m_hasReport; }
+    QByteArray report() const;
+
+    // One line per mark, as the legend button's tooltip shows it.
+    static QString legendText();
+
+private:
+    QList<LinkReport::List> lists() const;
+    void showResult(const LinkResult &result);
+    void showProgress(int done, int total);
+    void stop();
+    void updateEnabled();
+
+    LinkCheckPanes m_panes;
+    LinkChecker *m_checker;
+    QToolButton *m_checkButton;
+    QToolButton *m_legendButton;
+    FileDialogSettings m_reportDialog;
+    bool m_loading = false;
+    bool m_hasReport = false;
+    // Per pane, the mark kind of each verdict (indexed by LinkVerdict).
+    QHash<TextPane *, QList<int>> m_kinds;
+    // Where each address stands: pane and line.
+    QHash<QByteArray, QList<QPair<TextPane *, int>>> m_lines;
+};

@@ -1,0 +1,238 @@
+#include "http/linkchecker.h"
+
+#include "http/linkrules.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSet>
+#include <QSslError>
+#include <QTimer>
+
+namespace {
+
+const QByteArray userAgent = QByteArrayLiteral("Vantorel Pro link check");
+
+QString durationText(int ms) {
+    return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
+}
+
+} // namespace
+
+LinkChecker::LinkChecker(QObject *parent)
+    : QObject(parent), m_manager(new QNetworkAccessManager(this)),
+      m_timeoutMs(LinkRules::requestTimeoutMs) {
+    // Its own jar, and every request neither loads nor stores cookies: nothing of the page's
+    // session, nor of one checked site, reaches another.
+    m_manager->setCookieJar(new QNetworkCookieJar(m_manager));
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_manager->setCache(nullptr);
+}
+
+LinkChecker::~LinkChecker() {
+    cancel();
+}
+
+void LinkChecker::start(const QList<QByteArray> &addresses) {
+    cancel();
+    const quint64 generation = m_generation;
+    m_results.clear();
+    m_jobs.clear();
+    m_total = 0;
+    m_done = 0;
+    QSet<QByteArray> seen;
+    QList<LinkResult> skipped;
+    for (const QByteArray &address : addresses) {
+        if (seen.contains(address))
+            continue;
+        seen.insert(address);
+        const QUrl url(QString::fromUtf8(address), QUrl::TolerantMode);
+        if (!LinkRules::checkable(url)) {
+            LinkResult r;
+            r.address = address;
+            r.verdict = LinkVerdict::NotChecked;
+            r.reason = QStringLiteral("not checked (not an http or https address)");
+            m_results.insert(address, r);
+            skipped.append(r);
+            continue;
+        }
+        Job job;
+        job.address = address;
+        job.origin = url;
+        job.url = url;
+        job.url.setUserInfo(QString());
+        m_jobs.append(job);
+        m_queue.append(int(m_jobs.size() - 1));
+    }
+    m_total = int(m_jobs.size());
+    m_running = true;
+    for (const LinkResult &r : skipped) {
+        Q_EMIT resultReady(r);
+        if (generation != m_generation)
+            return;
+    }
+    if (m_total == 0) {
+        m_running = false;
+        Q_EMIT finished();
+        return;
+    }
+    Q_EMIT progress(0, m_total);
+    if (generation == m_generation)
+        pump();
+}
+
+void LinkChecker::cancel() {
+    ++m_generation;
+    m_running = false;
+    const auto replies = m_replies.keys();
+    m_replies.clear();
+    for (QNetworkReply *reply : replies) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    m_queue.clear();
+    m_perHost.clear();
+    m_inFlight = 0;
+}
+
+void LinkChecker::pump() {
+    for (qsizetype i = 0; i < m_queue.size() && m_inFlight < LinkRules::maxInFlight;) {
+        const int job = m_queue.at(i);
+        const QString host = m_jobs.at(job).url.host().toLower();
+        if (m_perHost.value(host) >= LinkRules::maxPerHost) {
+            ++i;
+            continue;
+        }
+        m_queue.removeAt(i);
+        m_jobs[job].hostKey = host;
+        ++m_perHost[host];
+        ++m_inFlight;
+        issue(job);
+    }
+}
+
+void LinkChecker::issue(int index) {
+    Job &job = m_jobs[index];
+    if (!job.clock.isValid())
+        job.clock.start();
+    QNetworkRequest request(job.url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkReply *reply = job.useGet ? m_manager->get(request) : m_manager->head(request);
+    m_replies.insert(reply, index);
+
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, reply, index] { replyDone(reply, index, true); });
+    timer->start(m_timeoutMs);
+    connect(reply, &QNetworkReply::sslErrors, this, [this, index](const QList<QSslError> &errors) {
+        QStringList reasons;
+        for (const QSslError &e : errors)
+            reasons.append(e.errorString());
+        m_jobs[index].certificateFault = reasons.join(QStringLiteral("; "));
+    });
+    if (job.useGet) {
+        // Only the header is wanted: the reply is aborted as soon as the status is known.
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, index] {
+            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+                replyDone(reply, index, false);
+        });
+    }
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, index] { replyDone(reply, index, false); });
+}
+
+void LinkChecker::detach(QNetworkReply *reply, int index) {
+    m_replies.remove(reply);
+    reply->disconnect(this);
+    if (reply->isRunning())
+        reply->abort();
+    reply->deleteLater();
+    const QString host = m_jobs.at(index).hostKey;
+    if (--m_perHost[host] <= 0)
+        m_perHost.remove(host);
+    --m_inFlight;
+}
+
+void LinkChecker::replyDone(QNetworkReply *reply, int index, bool timedOut) {
+    if (!m_replies.contains(reply))
+        return;
+    const quint64 generation = m_generation;
+    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusValue.isValid() && !timedOut ? statusValue.toInt() : 0;
+    const QString phrase =
+        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
+    const QString errorText = reply->errorString();
+    const QByteArray location = reply->rawHeader("Location");
+    const QUrl replyUrl = reply->url();
+    detach(reply, index);
+    Job &job = m_jobs[index];
+
+    if (timedOut) {
+        conclude(index, LinkVerdict::NoAnswer, 0,
+                 QStringLiteral("nothing within %1").arg(durationText(m_timeoutMs)));
+    } else if (status == 0) {
+        if (!job.certificateFault.isEmpty())
+            conclude(index, LinkVerdict::CertificateFault, 0, job.certificateFault);
+        else
+            conclude(index, LinkVerdict::NoAnswer, 0, errorText);
+    } else if (!job.useGet && (status == 405 || status == 501)) {
+        job.useGet = true;
+        m_queue.prepend(index);
+    } else if (LinkRules::isRedirect(status) && !location.isEmpty()) {
+        QUrl target = replyUrl.resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
+        target.setUserInfo(QString());
+        if (!LinkRules::checkable(target)) {
+            job.url = target;
+            conclude(index, LinkVerdict::NotChecked, status,
+                     QStringLiteral("redirect to a scheme other than http or https not followed"));
+        } else if (++job.redirects > LinkRules::maxRedirects) {
+            conclude(index, LinkVerdict::NoAnswer, status,
+                     QStringLiteral("more than %1 redirects").arg(LinkRules::maxRedirects));
+        } else {
+            job.url = target;
+            job.useGet = false;
+            m_queue.prepend(index);
+        }
+    } else {
+        const QString detail = phrase.isEmpty()
+                                   ? QString::number(status)
+                                   : QString::number(status) + QLatin1Char(' ') + phrase;
+        conclude(index,
+                 LinkRules::verdictForStatus(status, !LinkRules::sameHost(job.origin, job.url)),
+                 status, detail);
+    }
+    if (generation == m_generation && m_running)
+        pump();
+}
+
+void LinkChecker::conclude(int index, LinkVerdict verdict, int status, const QString &detail) {
+    const Job &job = m_jobs.at(index);
+    LinkResult r;
+    r.address = job.address;
+    r.verdict = verdict;
+    r.status = status;
+    r.finalAddress = job.url.toEncoded();
+    r.reason = LinkRules::verdictName(verdict) + QStringLiteral(" (") + detail + QLatin1Char(')');
+    r.elapsedMs = job.clock.elapsed();
+    m_results.insert(r.address, r);
+    ++m_done;
+    const quint64 generation = m_generation;
+    Q_EMIT resultReady(r);
+    if (generation != m_generation)
+        return;
+    Q_EMIT progress(m_done, m_total);
+    if (generation != m_generation)
+        return;
+    if (m_done == m_total) {
+        m_running = false;
+        Q_EMIT finished();
+    }
+}

@@ -1,0 +1,59 @@
+#include "http/linkreport.h"
+
+#include "http/linkrules.h"
+
+#include <QSet>
+
+namespace LinkReport {
+
+namespace {
+
+QByteArray field(QByteArray text) {
+    for (char &c : text) {
+        if (c == '\t' || c == '\r' || c == '\n')
+            c = ' ';
+    }
+    return text;
+}
+
+QByteArray line(const QByteArray &list, const QByteArray &address, const LinkResult *result) {
+    QByteArray out = field(list) + '\t' + field(address) + '\t';
+    if (!result)
+        return out + "\t\tnot checked\t\n";
+    if (result->status > 0)
+        out += QByteArray::number(result->status);
+    out += '\t' + field(result->finalAddress) + '\t' + field(result->reason.toUtf8()) + '\t';
+    if (result->elapsedMs >= 0)
+        out += QByteArray::number(result->elapsedMs);
+    return out + '\n';
+}
+
+} // namespace
+
+QByteArray tsv(const QList<List> &lists, const QHash<QByteArray, LinkResult> &results) {
+    QByteArray broken;
+    QByteArray rest;
+    for (const List &list : lists) {
+        for (const QByteArray &address : list.lines) {
+            const auto found = results.constFind(address);
+            const LinkResult *result = found == results.cend() ? nullptr : &*found;
+            (result && LinkRules::isBroken(result->verdict) ? broken : rest)
+                .append(line(list.name, address, result));
+        }
+    }
+    return "list\taddress\tstatus code\tfinal address\treason\ttime ms\n" + broken + rest;
+}
+
+int brokenCount(const QList<List> &lists, const QHash<QByteArray, LinkResult> &results) {
+    QSet<QByteArray> broken;
+    for (const List &list : lists) {
+        for (const QByteArray &address : list.lines) {
+            const auto found = results.constFind(address);
+            if (found != results.cend() && LinkRules::isBroken(found->verdict))
+                broken.insert(address);
+        }
+    }
+    return int(broken.size());
+}
+
+} // namespace LinkReport

@@ -1,0 +1,147 @@
+#include "app/browsermode.h"
+#include "app/linkcheckmode.h"
+#include "app/mainwindow.h"
+#include "browser/htmleditcontrol.h"
+#include "common/linkserver.h"
+#include "common/testservices.h"
+#include "http/linkchecker.h"
+#include "text/programfolder.h"
+#include "ui/addressbox.h"
+#include "ui/errorhandler.h"
+#include "ui/statusoverlay.h"
+#include "ui/textpane.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+constexpr int loadTimeout = 60000;
+
+QByteArray fixturePage() {
+    QFile f(QStringLiteral(VANTOREL_TEST_DATA "/browser/linkcheck.html"));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("linkcheck.html missing");
+    return f.readAll();
+}
+
+// The first line of each mark's tooltip, per list line ("" for no mark).
+QList<QByteArray> markReasons(const TextPane *pane) {
+    QList<QByteArray> out;
+    for (int i = 0; i < pane->listLines().size(); ++i)
+        out.append(pane->lineMarkToolTip(i).split(QLatin1Char('\n')).value(0).toUtf8());
+    return out;
+}
+
+} // namespace
+
+// The link check in the window, on a page loaded by the engine from a loopback server whose
+// answers the page links to.
+class LinkCheckGuiTest final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void marksProgressCancelAndReport();
+};
+
+void LinkCheckGuiTest::marksProgressCancelAndReport() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProgramFolder::setOverride(dir.path() + QLatin1Char('/'));
+    RecordingDialogService dialogs;
+    RecordingShellService shell;
+    LinkServer server;
+    server.setPage(fixturePage());
+    TForm1 form(dialogs, shell);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.setMode(TForm1::BrowserModeTab);
+    const MainWindowUi &ui = form.ui();
+    LinkCheckMode *links = form.linkCheck();
+    QAction *check = ui.actions.checkLinks;
+    QToolButton *button = links->checkButton();
+    QVERIFY(!check->isEnabled());
+    QVERIFY(!button->isEnabled());
+    QVERIFY(links->legendButton()->toolTip().contains(QStringLiteral("red square: client error")));
+
+    // Disabled while the page loads, enabled once its lists are in.
+    QSignalSpy extracted(form.browserMode(), &BrowserMode::extractionDone);
+    QSignalSpy body(form.browserMode()->editControl(), &HtmlEditControl::DocumentComplete);
+    ui.address->setAddress(server.url("/page"));
+    form.goClicked();
+    QVERIFY(!check->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!extracted.isEmpty() && !body.isEmpty(), loadTimeout);
+    const QByteArray base = server.url("");
+    const QList<QByteArray> hyperlinks{base + "/ok", base + "/moved", base + "/missing",
+                                       "mailto:someone@example.org", base + "/silent"};
+    QCOMPARE(ui.hyperlinks->listLines(), hyperlinks);
+    QCOMPARE(ui.images->listLines(), QList<QByteArray>{base + "/ok"});
+    QCOMPARE(ui.linkedFiles->listLines(), QList<QByteArray>{base + "/broken"});
+    QVERIFY(check->isEnabled());
+    QVERIFY(button->isEnabled());
+    const QByteArray listText = ui.hyperlinks->paneText();
+
+    // Every line but the silent one gets its mark; the check waits on that one.
+    button->click();
+    QVERIFY(!check->isEnabled());
+    QVERIFY(links->isRunning());
+    QVERIFY(ui.overlay->isVisible());
+    const QList<QByteArray> marked{"OK (200 OK)", "OK (200 OK)", "client error (404 Not Found)",
+                                   "not checked (not an http or https address)", ""};
+    QTRY_COMPARE(markReasons(ui.hyperlinks), marked);
+    QTRY_COMPARE(ui.overlay->statusLabel()->text(), QStringLiteral("Checking links: 4 of 5"));
+    QCOMPARE(markReasons(ui.images), QList<QByteArray>{"OK (200 OK)"});
+    QCOMPARE(markReasons(ui.linkedFiles),
+             QList<QByteArray>{"server error (500 Internal Server Error)"});
+    QCOMPARE(ui.hyperlinks->lineMarkToolTip(1).split(QLatin1Char('\n')).value(1),
+             QStringLiteral("final address: ") + QString::fromUtf8(base + "/ok"));
+    // The marks are in the view's margin, and the text is untouched.
+    QVERIFY(ui.hyperlinks->markersAtLine(2) != 0);
+    QVERIFY(ui.hyperlinks->marginWidth(1) > 0);
+    QCOMPARE(ui.hyperlinks->paneText(), listText);
+
+    // The browser tab's Cancel stops the check at once and keeps the marks.
+    ui.browserCancel->click();
+    QVERIFY(!links->isRunning());
+    QVERIFY(!ui.overlay->isVisible());
+    QCOMPARE(markReasons(ui.hyperlinks), marked);
+    QVERIFY(check->isEnabled());
+
+    // Command > Check Links runs it again, to its end this time.
+    links->checker()->setTimeoutMs(200);
+    QSignalSpy finished(links->checker(), &LinkChecker::finished);
+    check->trigger();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(markReasons(ui.hyperlinks).last(), QByteArray("no answer (nothing within 200 ms)"));
+    QVERIFY(check->isEnabled());
+
+    // File > Save Link Check Report...: broken lines first.
+    form.fileMenuAboutToShow();
+    QVERIFY(ui.actions.saveLinkReport->isEnabled());
+    const QString reportFile = dir.filePath(QStringLiteral("report.tsv"));
+    dialogs.fileAnswers.enqueue(reportFile);
+    ui.actions.saveLinkReport->trigger();
+    QFile saved(reportFile);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = saved.readAll().split('\n');
+    QCOMPARE(rows.size(), 9); // header, 7 lines, the last line's end
+    QVERIFY(rows.at(1).startsWith("hyperlinks\t" + base + "/missing\t404\t"));
+    QVERIFY(rows.at(2).startsWith("hyperlinks\t" + base + "/silent\t\t"));
+    QVERIFY(rows.at(3).startsWith("linked-files\t" + base + "/broken\t500\t"));
+    QVERIFY(rows.at(4).startsWith("hyperlinks\t" + base + "/ok\t200\t"));
+
+    // A new Go! drops the marks with the lists, and the report with them.
+    extracted.clear();
+    form.goClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(!extracted.isEmpty(), loadTimeout);
+    QCOMPARE(ui.hyperlinks->lineMarks(0), QList<int>());
+    form.fileMenuAboutToShow();
+    QVERIFY(!ui.actions.saveLinkReport->isEnabled());
+    ProgramFolder::setOverride(QString());
+}
+
+QTEST_MAIN(LinkCheckGuiTest)
+#include "tst_linkcheckgui.moc"

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QSslConfiguration>
+#include <QSslServer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+// A loopback HTTP/1.1 server for the link check, listening on every 127.x address so that one
+// server stands for several hosts. The path picks the answer:
+//   /ok 200, /moved 301 -> /ok, /loop 301 -> /loop, /missing 404, /broken 500,
+//   /nohead 405 on HEAD and 200 on GET, /silent never answers, /away 301 -> 127.0.0.2's /ok,
+//   /ftp 301 -> an ftp address, /page the page set; anything else 404.
+// Every answer closes its connection, so open connections are requests in flight; the server
+// counts them, in all and per address the client connected to. /ok sets a cookie, which no later
+// request may carry.
+class LinkServer final : public QObject {
+public:
+    explicit LinkServer(const QSslConfiguration &tls = {}, QObject *parent = nullptr)
+        : QObject(parent) {
+        if (tls.isNull()) {
+            m_server = new QTcpServer(this);
+        } else {
+            auto *server = new QSslServer(this);
+            server->setSslConfiguration(tls);
+            m_server = server;
+        }
+        m_server->listen(QHostAddress::AnyIPv4, 0);
+        connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] { accept(); });
+    }
+
+    quint16 port() const { return m_server->serverPort(); }
+    QByteArray url(const QByteArray &path, const QByteArray &host = "127.0.0.1") const {
+        const QByteArray scheme = qobject_cast<QSslServer *>(m_server) ? "https" : "http";
+        return scheme + "://" + host + ':' + QByteArray::number(port()) + path;
+    }
+    // Served as /page (text/html), for a browser that loads the links' page from this server.
+    void setPage(const QByteArray &html) { m_page = html; }
+    // Each answer waits this long after its request arrived.
+    void setAnswerDelay(int ms) { m_delay = ms; }
+
+    int openNow() const { return m_open; }
+    int maxOpen() const { return m_maxOpen; }
+    int maxOpenPerHost() const { return m_maxOpenPerHost; }
+    int requests() const { return m_requests; }
+    // Method and path of every request, in arrival order.
+    const QList<QByteArray> &requestLines() const { return m_lines; }
+    // Whether any request carried a Cookie or an Authorization header.
+    bool sawCredentials() const { return m_sawCredentials; }
+
+private:
+    void accept() {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+            socket->setParent(this);
+            const QString host = socket->localAddress().toString();
+            ++m_open;
+            m_maxOpen = std::max(m_maxOpen, m_open);
+            m_maxOpenPerHost = std::max(m_maxOpenPerHost, ++m_openPerHost[host]);
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket, host] {
+                --m_open;
+                --m_openPerHost[host];
+                socket->deleteLater();
+            });
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+        }
+    }
+
+    void read(QTcpSocket *socket) {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QByteArray head = buffer.left(end).toLower();
+        const QList<QByteArray> request = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        m_buffers.remove(socket);
+        ++m_requests;
+        m_sawCredentials =
+            m_sawCredentials || head.contains("\r\ncookie:") || head.contains("\r\nauthorization:");
+        const QByteArray method = request.value(0);
+        QByteArray path = request.value(1);
+        m_lines.append(method + ' ' + path);
+        path.truncate(path.indexOf('?') < 0 ? path.size() : path.indexOf('?'));
+        if (path == "/silent")
+            return;
+        const QByteArray answer = answerFor(method, path);
+        QTimer::singleShot(m_delay, socket, [socket, answer] {
+            socket->write(answer);
+            socket->disconnectFromHost();
+        });
+    }
+
+    QByteArray answerFor(const QByteArray &method, const QByteArray &path) const {
+        auto reply = [](const QByteArray &status, const QByteArray &extra = {}) {
+            return "HTTP/1.1 " + status + "\r\n" + extra +
+                   "Content-Length: 0\r\nConnection: close\r\n\r\n";
+        };
+        auto moved = [&](const QByteArray &to) {
+            return reply("301 Moved Permanently", "Location: " + to + "\r\n");
+        };
+        if (path == "/page")
+            return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+                   "Cache-Control: no-store\r\nContent-Length: " +
+                   QByteArray::number(m_page.size()) + "\r\nConnection: close\r\n\r\n" + m_page;
+        if (path == "/ok")
+            return reply("200 OK", "Set-Cookie: session=1; Path=/\r\n");
+        if (path == "/moved")
+            return moved("/ok");
+        if (path == "/loop")
+            return moved("/loop");
+        if (path == "/broken")
+            return reply("500 Internal Server Error");
+        if (path == "/nohead")
+            return method == "HEAD" ? reply("405 Method Not Allowed") : reply("200 OK");
+        if (path == "/away")
+            return moved(url("/ok", "127.0.0.2"));
+        if (path == "/ftp")
+            return moved("ftp://127.0.0.1/file");
+        return reply("404 Not Found");
+    }
+
+    QTcpServer *m_server;
+    int m_delay = 0;
+    int m_open = 0;
+    int m_maxOpen = 0;
+    int m_maxOpenPerHost = 0;
+    int m_requests = 0;
+    bool m_sawCredentials = false;
+    QHash<QString, int> m_openPerHost;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<QByteArray> m_lines;
+    QByteArray m_page;
+};

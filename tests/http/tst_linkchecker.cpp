@@ -1,0 +1,228 @@
+#include "common/linkserver.h"
+#include "http/linkchecker.h"
+#include "http/linkreport.h"
+#include "http/linkrules.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QSslKey>
+#include <QTest>
+
+namespace {
+
+QSslConfiguration selfSignedTls() {
+    const QString base = QStringLiteral(VANTOREL_TEST_DATA "/tls/selfsigned");
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    const QList<QSslCertificate> certificate =
+        QSslCertificate::fromPath(base + QStringLiteral(".pem"));
+    QFile keyFile(base + QStringLiteral(".key"));
+    if (certificate.isEmpty() || !keyFile.open(QIODevice::ReadOnly))
+        qFatal("test certificate missing");
+    c.setLocalCertificate(certificate.constFirst());
+    c.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+    c.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return c;
+}
+
+// A loopback port that refuses connections: bound, then released.
+quint16 refusedPort() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = s.serverPort();
+    s.close();
+    return port;
+}
+
+// Runs one check to its end.
+void check(LinkChecker &checker, const QList<QByteArray> &addresses) {
+    QSignalSpy finished(&checker, &LinkChecker::finished);
+    checker.start(addresses);
+    if (finished.isEmpty())
+        QVERIFY(finished.wait(20000));
+}
+
+LinkResult result(LinkVerdict verdict, int status, const QByteArray &finalAddress,
+                  const char *reason, qint64 ms) {
+    LinkResult r;
+    r.verdict = verdict;
+    r.status = status;
+    r.finalAddress = finalAddress;
+    r.reason = QString::fromUtf8(reason);
+    r.elapsedMs = ms;
+    return r;
+}
+
+} // namespace
+
+class TestLinkChecker final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void verdicts_data();
+    void verdicts();
+    void parallelBoundsAndRepeats();
+    void cancelKeepsResults();
+    void report();
+
+private:
+    LinkServer m_plain;
+    LinkServer m_tls{selfSignedTls()};
+};
+
+void TestLinkChecker::verdicts_data() {
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("finalAddress");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::addColumn<QList<QByteArray>>("requests"); // empty: not compared
+
+    const auto ok = int(LinkVerdict::Ok);
+    const auto noAnswer = int(LinkVerdict::NoAnswer);
+    const QByteArray okUrl = m_plain.url("/ok");
+    QList<QByteArray> loop(11, "HEAD /loop");
+    QTest::newRow("200") << okUrl << ok << 200 << okUrl << QByteArray("OK (200 OK)")
+                         << QList<QByteArray>{"HEAD /ok"};
+    QTest::newRow("301 -> 200") << m_plain.url("/moved") << ok << 200 << okUrl
+                                << QByteArray("OK (200 OK)")
+                                << QList<QByteArray>{"HEAD /moved", "HEAD /ok"};
+    QTest::newRow("301 loop") << m_plain.url("/loop") << noAnswer << 301 << m_plain.url("/loop")
+                              << QByteArray("no answer (more than 10 redirects)") << loop;
+    QTest::newRow("404") << m_plain.url("/missing") << int(LinkVerdict::ClientError) << 404
+                         << m_plain.url("/missing") << QByteArray("client error (404 Not Found)")
+                         << QList<QByteArray>();
+    QTest::newRow("500") << m_plain.url("/broken") << int(LinkVerdict::ServerError) << 500
+                         << m_plain.url("/broken")
+                         << QByteArray("server error (500 Internal Server Error)")
+                         << QList<QByteArray>();
+    QTest::newRow("405 on HEAD") << m_plain.url("/nohead") << ok << 200 << m_plain.url("/nohead")
+                                 << QByteArray("OK (200 OK)")
+                                 << QList<QByteArray>{"HEAD /nohead", "GET /nohead"};
+    QTest::newRow("other host") << m_plain.url("/away") << int(LinkVerdict::OtherHost) << 200
+                                << m_plain.url("/ok", "127.0.0.2")
+                                << QByteArray("redirected to another host (200 OK)")
+                                << QList<QByteArray>();
+    QTest::newRow("redirect to ftp")
+        << m_plain.url("/ftp") << int(LinkVerdict::NotChecked) << 301
+        << QByteArray("ftp://127.0.0.1/file")
+        << QByteArray("not checked (redirect to a scheme other than http or https not followed)")
+        << QList<QByteArray>{"HEAD /ftp"};
+    QTest::newRow("never answers")
+        << m_plain.url("/silent") << noAnswer << 0 << m_plain.url("/silent")
+        << QByteArray("no answer (nothing within 300 ms)") << QList<QByteArray>{"HEAD /silent"};
+    const QByteArray refused = "http://127.0.0.1:" + QByteArray::number(refusedPort()) + "/";
+    QTest::newRow("refused") << refused << noAnswer << 0 << refused
+                             << QByteArray("no answer (Connection refused)") << QList<QByteArray>();
+    QTest::newRow("untrusted certificate")
+        << m_tls.url("/ok") << int(LinkVerdict::CertificateFault) << 0 << m_tls.url("/ok")
+        << QByteArray("certificate fault (The certificate is self-signed, and untrusted)")
+        << QList<QByteArray>();
+    QTest::newRow("credentials stripped")
+        << QByteArray("http://frank:secret@127.0.0.1:") + QByteArray::number(m_plain.port()) + "/ok"
+        << ok << 200 << okUrl << QByteArray("OK (200 OK)") << QList<QByteArray>{"HEAD /ok"};
+    QTest::newRow("mailto") << QByteArray("mailto:someone@example.org")
+                            << int(LinkVerdict::NotChecked) << 0 << QByteArray()
+                            << QByteArray("not checked (not an http or https address)")
+                            << QList<QByteArray>();
+}
+
+void TestLinkChecker::verdicts() {
+    QFETCH(QByteArray, address);
+    QFETCH(int, verdict);
+    QFETCH(int, status);
+    QFETCH(QByteArray, finalAddress);
+    QFETCH(QByteArray, reason);
+    QFETCH(QList<QByteArray>, requests);
+
+    const qsizetype before = m_plain.requestLines().size();
+    LinkChecker checker;
+    // A short timeout only where one is awaited: elsewhere a busy machine must not turn a late
+    // answer into a timeout.
+    checker.setTimeoutMs(address.endsWith("/silent") ? 300 : 10000);
+    // A cookie set by an earlier answer must not come back with this check's requests.
+    check(checker, {m_plain.url("/ok?companion"), address});
+    const LinkResult r = checker.results().value(address);
+    QCOMPARE(r.address, address);
+    QCOMPARE(int(r.verdict), verdict);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.finalAddress, finalAddress);
+    QCOMPARE(r.reason.toUtf8(), reason);
+    QCOMPARE(r.elapsedMs >= 0, !finalAddress.isEmpty() || verdict != int(LinkVerdict::NotChecked));
+    if (!requests.isEmpty()) {
+        QList<QByteArray> seen = m_plain.requestLines().mid(before);
+        seen.removeOne("HEAD /ok?companion");
+        QCOMPARE(seen, requests);
+    }
+    QVERIFY(!m_plain.sawCredentials());
+}
+
+void TestLinkChecker::parallelBoundsAndRepeats() {
+    LinkServer server;
+    server.setAnswerDelay(300);
+    QList<QByteArray> addresses;
+    for (int i = 0; i < 30; ++i)
+        addresses.append(server.url("/ok?" + QByteArray::number(i)));
+    for (const QByteArray host : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+        for (int i = 0; i < 10; ++i)
+            addresses.append(server.url("/ok?" + QByteArray::number(i), host));
+    }
+    // Repeats are asked once.
+    addresses += addresses.mid(0, 5);
+    LinkChecker checker;
+    QSignalSpy progress(&checker, &LinkChecker::progress);
+    check(checker, addresses);
+    QCOMPARE(checker.total(), 60);
+    QCOMPARE(server.requests(), 60);
+    QCOMPARE(server.maxOpenPerHost(), LinkRules::maxPerHost);
+    QCOMPARE(server.maxOpen(), LinkRules::maxInFlight);
+    QCOMPARE(progress.size(), 61);
+    QCOMPARE(progress.last(), (QVariantList{60, 60}));
+}
+
+void TestLinkChecker::cancelKeepsResults() {
+    LinkServer server;
+    LinkChecker checker;
+    QSignalSpy results(&checker, &LinkChecker::resultReady);
+    QSignalSpy finished(&checker, &LinkChecker::finished);
+    checker.start({server.url("/silent"), server.url("/ok"), server.url("/missing"),
+                   server.url("/silent?2")});
+    QTRY_COMPARE(results.size(), 2);
+    QTRY_COMPARE(server.openNow(), 2);
+    checker.cancel();
+    QVERIFY(!checker.isRunning());
+    QCOMPARE(checker.results().size(), 2);
+    QCOMPARE(checker.results().value(server.url("/missing")).status, 404);
+    QCOMPARE(checker.done(), 2);
+    // The open requests end at once, and nothing more is reported.
+    QTRY_COMPARE(server.openNow(), 0);
+    QCOMPARE(results.size(), 2);
+    QCOMPARE(finished.size(), 0);
+}
+
+void TestLinkChecker::report() {
+    const QHash<QByteArray, LinkResult> results{
+        {"http://a/", result(LinkVerdict::Ok, 200, "http://a/", "OK (200 OK)", 12)},
+        {"http://b/x",
+         result(LinkVerdict::ClientError, 404, "http://b/x", "client error (404 Not Found)", 7)},
+        {"http://c/\tt",
+         result(LinkVerdict::NoAnswer, 0, "http://c/%09t", "no answer (Connection\nrefused)", 3)},
+        {"mailto:x@y",
+         result(LinkVerdict::NotChecked, 0, "", "not checked (not an http or https address)", -1)},
+    };
+    const QList<LinkReport::List> lists{
+        {"hyperlinks", {"http://a/", "mailto:x@y", "http://b/x", "http://d/"}},
+        {"images", {"http://c/\tt", "http://a/"}},
+        {"linked-files", {}},
+    };
+    QCOMPARE(LinkReport::tsv(lists, results),
+             QByteArray("list\taddress\tstatus code\tfinal address\treason\ttime ms\n"
+                        "hyperlinks\thttp://b/x\t404\thttp://b/x\tclient error (404 Not Found)\t7\n"
+                        "images\thttp://c/ t\t\thttp://c/%09t\tno answer (Connection refused)\t3\n"
+                        "hyperlinks\thttp://a/\t200\thttp://a/\tOK (200 OK)\t12\n"
+                        "hyperlinks\tmailto:x@y\t\t\tnot checked (not an http or https address)\t\n"
+                        "hyperlinks\thttp://d/\t\t\tnot checked\t\n"
+                        "images\thttp://a/\t200\thttp://a/\tOK (200 OK)\t12\n"));
+    QCOMPARE(LinkReport::brokenCount(lists, results), 2);
+}
+
+QTEST_GUILESS_MAIN(TestLinkChecker)
+#include "tst_linkchecker.moc"
