@@ -8,6 +8,7 @@
 
 class HtmlEditControl;
 class LinkChecker;
+class ServedPageReader;
 class QWidget;
 class WebBrowser;
 
@@ -15,7 +16,8 @@ class WebBrowser;
 // the lists are read from the browser's first finished document, the parsed body from the editing
 // control's. When the editing control ended on another address than the browser (a page that
 // changed its own address), it loads the browser's address again, as if it had waited for it.
-// When both are in hand the files are written; with
+// After the lists the served reader reads the same document with scripts off, for the report's
+// marks. When all are in hand the files are written; with
 // the link check, the lists' addresses are checked next and its report is written last. Page boxes
 // are dismissed at once with a line on standard error; a page that is not complete within the time
 // bound fails. finished() reports the exit status.
@@ -50,6 +52,8 @@ private:
     void finishIfReady();
     void fail(const QString &message);
     void checkLinks();
+    void servedEnded(const std::optional<PageLists> &lists, const QString &reason);
+    QByteArray report() const;
     bool writeFile(const QString &name, const QByteArray &bytes);
 
     QString m_address;
@@ -58,6 +62,7 @@ private:
     QWidget *m_container;
     WebBrowser *m_browser;
     HtmlEditControl *m_edit;
+    ServedPageReader *m_served;
     LinkChecker *m_checker = nullptr;
     bool m_checkLinks = false;
     bool m_done = false;
@@ -69,4 +74,7 @@ private:
     QString m_bodyLocation;
     std::optional<PageLists> m_lists;
     std::optional<QByteArray> m_body;
+    // The lists of the document read with scripts off; m_servedDone also when that read failed.
+    std::optional<PageLists> m_servedLists;
+    bool m_servedDone = false;
 };
