@@ -137,6 +137,19 @@ private Q_SLOTS:
                            "https address)\t",
                            "images\t" + u + "/moved\t200\t" + u + "/ok\tOK (200 OK)\t", ""}));
         QVERIFY(readFile(dir.filePath(QStringLiteral("hyperlinks.txt"))).startsWith(u + "/ok\r\n"));
+        // The report carries each line's verdict beside its other marks.
+        const QJsonObject report =
+            QJsonDocument::fromJson(readFile(dir.filePath(QStringLiteral("report.json")))).object();
+        QStringList verdicts;
+        for (const char *list : {"hyperlinks", "images", "linked-files"}) {
+            for (const QJsonValue &line :
+                 report.value(QStringLiteral("lists"))[QLatin1String(list)][QStringLiteral("lines")]
+                     .toArray())
+                verdicts.append(line[QStringLiteral("link")].toString());
+        }
+        QCOMPARE(verdicts, (QStringList{QStringLiteral("OK"), QStringLiteral("client error"),
+                                        QStringLiteral("not checked"), QStringLiteral("OK"),
+                                        QStringLiteral("server error")}));
     }
 
     // The report beside the lists: each line of the three lists marked from the same document
