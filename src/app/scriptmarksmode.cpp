@@ -21,7 +21,8 @@ namespace {
 // The link check keeps column 0; a line can carry a mark of each feature side by side.
 constexpr int scriptColumn = 1;
 constexpr int altColumn = 2;
-constexpr int removedBoxHeight = 52;
+// The heading and three values.
+constexpr int removedBoxHeight = 66;
 
 struct MarkStyle final {
     QsciScintilla::MarkerSymbol symbol;
