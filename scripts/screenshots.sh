@@ -67,8 +67,10 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   main >/dev/null
   sleep 1
   # Places inside the window (759 x 520 at start): the address box right of "Address:", the
-  # second mode tab along the bottom edge, the second result tab of browser mode, the About link.
-  address=(300 8); browser_tab=(420 506); hyperlinks_tab=(315 233); about_link=(56 80)
+  # second mode tab along the bottom edge, the second and fourth result tabs of browser mode, the
+  # About link.
+  address=(300 8); browser_tab=(420 506); hyperlinks_tab=(315 233); images_tab=(458 233)
+  about_link=(56 80)
 
   # HTTP mode: Go! on the demo page.
   click "${address[@]}"
@@ -87,6 +89,21 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   shot "$(main)" screenshot-browser-mode.png
   click "${hyperlinks_tab[@]}"
   shot "$(main)" screenshot-browser-links.png
+
+  # The script and alt-text marks: a page its script changes, its image list in front once the
+  # scripts-off read is in.
+  click "${address[@]}"
+  xdotool key ctrl+a
+  xdotool type --delay 5 "${ADDRESS%index.html}marks.html"
+  xdotool key Return
+  sleep 3
+  settle
+  click "${hyperlinks_tab[@]}"
+  settle
+  shot "$(main)" screenshot-browser-marks.png
+  click "${images_tab[@]}"
+  sleep 1
+  shot "$(main)" screenshot-browser-alt-marks.png
 
   # The About box.
   click "${about_link[@]}"

@@ -208,6 +208,7 @@ void BrowserMode::applySnapshot(const std::optional<PageSnapshot> &snapshot) {
     m_panes.emailLinks->setListLines(lists.emailLinks);
     m_panes.images->setListLines(lists.images);
     m_imageTable = lists.imageTable;
+    m_imageHasAlt = lists.imageHasAlt;
     m_panes.metas->setListLines(lists.metas);
     m_panes.linkedFiles->setListLines(lists.links);
     Q_EMIT extractionDone();

@@ -67,6 +67,8 @@ public:
 
     // The hidden image table: row k describes line k of the image list.
     const QList<QPair<QByteArray, QByteArray>> &imageTable() const { return m_imageTable; }
+    // Per image line, whether its element has an alt attribute.
+    const QList<bool> &imageHasAlt() const { return m_imageHasAlt; }
 
     // The browser's events.
     void downloadBegin();
@@ -111,5 +113,6 @@ private:
     // Counts navigation starts; a document reading that arrives after a newer start is dropped.
     quint64 m_navigation = 0;
     QList<QPair<QByteArray, QByteArray>> m_imageTable;
+    QList<bool> m_imageHasAlt;
     QList<QPair<QObject *, void (BrowserMode::*)()>> m_clickTargets;
 };

@@ -7,7 +7,9 @@
 #include "app/httpfetch.h"
 #include "app/linkcheckmode.h"
 #include "app/referencelinks.h"
+#include "app/scriptmarksmode.h"
 #include "browser/pagedialogboxes.h"
+#include "browser/webbrowser.h"
 #include "editor/editorwindow.h"
 #include "export/paneactions.h"
 #include "export/panetoolbar.h"
@@ -562,6 +564,20 @@ void TForm1::buildParts() {
     connect(m_browserMode, &BrowserMode::extractionDone, m_linkCheck,
             [this] { m_linkCheck->loadEnded(); });
 
+    ScriptMarksPanes marks;
+    marks.hyperlinks = m_ui.hyperlinks;
+    marks.images = m_ui.images;
+    marks.linkedFiles = m_ui.linkedFiles;
+    marks.hyperlinkToolbar = m_ui.toolbars.at(2);
+    marks.imageToolbar = m_ui.toolbars.at(4);
+    marks.linkedFileToolbar = m_ui.toolbars.at(6);
+    m_scriptMarks = new ScriptMarksMode(marks, this);
+    // Connected after the link check: the lists are shown before the scripts-off read starts.
+    connect(m_browserMode, &BrowserMode::extractionDone, m_scriptMarks, [this] {
+        m_scriptMarks->listsShown(m_browserMode->browser()->LocationURL(),
+                                  m_browserMode->imageTable(), m_browserMode->imageHasAlt());
+    });
+
     PaneContext panes;
     panes.dialogs = &m_dialogs;
     panes.shell = &m_shell;
@@ -755,6 +771,7 @@ void TForm1::goClicked() {
         m_linkCheck->stopCheck();
         if (!m_browserMode->editControlBusy()) {
             m_linkCheck->loadStarted();
+            m_scriptMarks->loadStarted();
             m_browserMode->navigate();
         }
     }
@@ -766,6 +783,7 @@ void TForm1::httpCancelClicked() {
 
 void TForm1::browserCancelClicked() {
     m_linkCheck->cancel();
+    m_scriptMarks->cancel();
     m_browserMode->cancel();
 }
 
@@ -857,6 +875,7 @@ bool TForm1::FormCloseQuery() {
     }
     m_browserMode->stopBrowser();
     m_linkCheck->stopCheck();
+    m_scriptMarks->cancel();
     m_httpFetch->cancel();
     try {
         m_browserMode->releaseEditControl();

@@ -9,6 +9,7 @@
 class BrowserMode;
 class HttpFetch;
 class LinkCheckMode;
+class ScriptMarksMode;
 class PaneActions;
 class ShellService;
 class TForm2;
@@ -37,6 +38,7 @@ public:
     HttpFetch *httpFetch() const { return m_httpFetch; }
     BrowserMode *browserMode() const { return m_browserMode; }
     LinkCheckMode *linkCheck() const { return m_linkCheck; }
+    ScriptMarksMode *scriptMarks() const { return m_scriptMarks; }
     PaneActions *paneActions() const { return m_paneActions; }
 
     // The file dialogs of this window.
@@ -117,5 +119,6 @@ private:
     HttpFetch *m_httpFetch = nullptr;
     BrowserMode *m_browserMode = nullptr;
     LinkCheckMode *m_linkCheck = nullptr;
+    ScriptMarksMode *m_scriptMarks = nullptr;
     PaneActions *m_paneActions = nullptr;
 };

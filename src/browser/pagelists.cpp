@@ -71,10 +71,13 @@ PageLists PageLists::build(const PageSnapshot &snapshot) {
     }
     {
         DuplicateFilter filter(totalSize(snapshot.images));
-        for (const auto &image : snapshot.images) {
+        for (qsizetype i = 0; i < snapshot.images.size(); ++i) {
+            const auto &image = snapshot.images.at(i);
             if (filter.take(image.first)) {
                 lists.images.append(image.first);
                 lists.imageTable.append(image);
+                lists.imageHasAlt.append(
+                    i < snapshot.imageHasAlt.size() ? snapshot.imageHasAlt.at(i) : true);
             }
         }
     }

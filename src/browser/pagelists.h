@@ -12,6 +12,9 @@ struct PageLists final {
     QList<QByteArray> images;     // srcs that pass the duplicate test
     // One row per image line, same order: the source and its alternative text.
     QList<QPair<QByteArray, QByteArray>> imageTable;
+    // Whether each image line's element has an alt attribute, same order; true where the
+    // snapshot did not say.
+    QList<bool> imageHasAlt;
     QList<QByteArray> metas; // <META name="..." content="..."> per element, values as they are
     QList<QByteArray> links; // LINK hrefs that pass the duplicate test
 

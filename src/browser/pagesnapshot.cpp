@@ -8,6 +8,7 @@ QString PageSnapshot::script() {
     // guards against a property that is still not a string.
     return QStringLiteral(R"JS((function () {
   var byTag = Document.prototype.getElementsByTagName;
+  var hasAttr = Element.prototype.hasAttribute;
   var call = Function.prototype.call;
   var stringify = JSON.stringify;
   var toStr = String;
@@ -29,8 +30,22 @@ QString PageSnapshot::script() {
     out.length = k;
     return out;
   }
+  function hasAlt() {
+    var list = call.call(byTag, doc, 'img');
+    var n = list.length;
+    var out = new Array(n);
+    var k = 0;
+    for (var i = 0; i < n; i++) {
+      var el = list[i];
+      if (el.namespaceURI !== html) continue;
+      out[k++] = call.call(hasAttr, el, 'alt') ? '1' : '';
+    }
+    out.length = k;
+    return out;
+  }
   return stringify({a: read('a', 'href'), img: read('img', 'src', 'alt'),
-                    meta: read('meta', 'name', 'content'), link: read('link', 'href')});
+                    meta: read('meta', 'name', 'content'), link: read('link', 'href'),
+                    imgAlt: hasAlt()});
 })())JS");
 }
 
@@ -45,8 +60,8 @@ public:
         : m_p(json.constData()), m_end(json.constData() + json.size()) {}
 
     bool read(PageSnapshot &s) {
-        QList<QByteArray> a, img, meta, link;
-        bool seen[4] = {false, false, false, false};
+        QList<QByteArray> a, img, meta, link, imgAlt;
+        bool seen[5] = {false, false, false, false, false};
         if (!expect('{'))
             return false;
         if (!peek('}')) {
@@ -64,6 +79,8 @@ public:
                     target = &meta, index = 2;
                 else if (key == "link")
                     target = &link, index = 3;
+                else if (key == "imgAlt")
+                    target = &imgAlt, index = 4;
                 QList<QByteArray> ignored;
                 if (!readArray(target ? *target : ignored))
                     return false;
@@ -76,6 +93,12 @@ public:
         skipSpace();
         if (m_p != m_end || img.size() % 2 != 0 || meta.size() % 2 != 0)
             return false;
+        // The presence list is optional; when given it must match the images one to one.
+        if (seen[4] && imgAlt.size() != img.size() / 2)
+            return false;
+        s.imageHasAlt.reserve(imgAlt.size());
+        for (const QByteArray &present : imgAlt)
+            s.imageHasAlt.append(!present.isEmpty());
         s.anchorHrefs = std::move(a);
         s.linkHrefs = std::move(link);
         s.images.reserve(img.size() / 2);

@@ -10,8 +10,11 @@
 struct PageSnapshot final {
     QList<QByteArray> anchorHrefs;               // A: href
     QList<QPair<QByteArray, QByteArray>> images; // IMG: src, alt
-    QList<QPair<QByteArray, QByteArray>> metas;  // META: name, content
-    QList<QByteArray> linkHrefs;                 // LINK: href
+    // IMG: whether the alt attribute is present (the property reads "" either way), same order
+    // as images; empty when the result did not say.
+    QList<bool> imageHasAlt;
+    QList<QPair<QByteArray, QByteArray>> metas; // META: name, content
+    QList<QByteArray> linkHrefs;                // LINK: href
 
     // The script that reads the document. It runs in an isolated world and still calls the DOM
     // only through methods fetched from the prototypes before any element is touched, builds its

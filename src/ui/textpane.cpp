@@ -12,7 +12,7 @@
 
 namespace {
 constexpr int flushIntervalMs = 60;
-constexpr int markMargin = 1;
+constexpr int firstMarkMargin = 1;
 constexpr int markMarginWidth = 14;
 const QColor paneBack(Qt::black);
 const QColor paneFore(Qt::yellow);
@@ -40,6 +40,10 @@ TextPane::TextPane(Kind kind, QWidget *parent)
     setMarginWidth(0, 0);
     setMarginWidth(1, 0);
     setMarginWidth(2, 0);
+    setMarginWidth(3, 0);
+    // A mark column shows only the kinds defined for it.
+    for (int column = 0; column < markColumns; ++column)
+        setMarginMarkerMask(firstMarkMargin + column, 0);
     setMarginLineNumbers(0, false);
     if (m_kind == Kind::List) {
         setSelectionBackgroundColor(QColor(128, 128, 0));
@@ -194,8 +198,8 @@ void TextPane::flush() {
     if (m_kind == Kind::Memo) {
         settleCharset();
         if (m_shownBytes < m_bytes.size()) {
-            const int last = unmarkLastLine();
             reserveView(m_bytes.size());
+            const int last = unmarkLastLine();
             appendView(QByteArrayView(m_bytes).sliced(m_shownBytes));
             m_shownBytes = m_bytes.size();
             showMarks(last);
@@ -259,16 +263,26 @@ void TextPane::scrollToLastLine() {
     ensureLineVisible(last);
 }
 
-int TextPane::defineMark(MarkerSymbol symbol, const QColor &color) {
+int TextPane::defineMark(MarkerSymbol symbol, const QColor &color, int column) {
     const int kind = markerDefine(symbol);
     if (kind < 0)
         return kind;
+    column = qBound(0, column, markColumns - 1);
     setMarkerBackgroundColor(color, kind);
     setMarkerForegroundColor(color.darker(), kind);
     m_markKinds |= 1u << kind;
-    setMarginType(markMargin, SymbolMargin);
-    setMarginMarkerMask(markMargin, int(m_markKinds));
+    m_columnKinds[column] |= 1u << kind;
+    setMarginType(firstMarkMargin + column, SymbolMargin);
+    setMarginMarkerMask(firstMarkMargin + column, int(m_columnKinds[column]));
     return kind;
+}
+
+int TextPane::markColumn(int kind) const {
+    for (int column = 0; column < markColumns; ++column) {
+        if (m_columnKinds[column] & (1u << kind))
+            return column;
+    }
+    return 0;
 }
 
 void TextPane::setLineMark(int line, int kind, const QString &toolTip) {
@@ -277,6 +291,8 @@ void TextPane::setLineMark(int line, int kind, const QString &toolTip) {
     QMap<int, QString> &marks = m_marks[line];
     const bool added = !marks.contains(kind);
     marks.insert(kind, toolTip);
+    if (added)
+        ++m_columnMarks[markColumn(kind)];
     // A line not shown yet gets its marks when the view receives it.
     if (added && line < QsciScintilla::lines() && (m_kind == Kind::Memo || line < m_shownLines))
         markerAdd(line, kind);
@@ -287,6 +303,7 @@ void TextPane::clearLineMark(int line, int kind) {
     const auto found = m_marks.find(line);
     if (found == m_marks.end() || !found->remove(kind))
         return;
+    --m_columnMarks[markColumn(kind)];
     if (found->isEmpty())
         m_marks.erase(found);
     markerDelete(line, kind);
@@ -295,8 +312,10 @@ void TextPane::clearLineMark(int line, int kind) {
 
 void TextPane::clearMarks(const QList<int> &kinds) {
     for (auto it = m_marks.begin(); it != m_marks.end();) {
-        for (int kind : kinds)
-            it->remove(kind);
+        for (int kind : kinds) {
+            if (it->remove(kind))
+                --m_columnMarks[markColumn(kind)];
+        }
         it = it->isEmpty() ? m_marks.erase(it) : std::next(it);
     }
     for (int kind : kinds)
@@ -316,6 +335,7 @@ void TextPane::dropMarks() {
     if (m_marks.isEmpty())
         return;
     m_marks.clear();
+    std::fill(std::begin(m_columnMarks), std::end(m_columnMarks), 0);
     markerDeleteAll();
     updateMarkMargin();
 }
@@ -339,15 +359,20 @@ void TextPane::showMarks(int fromLine) {
 }
 
 void TextPane::updateMarkMargin() {
-    const int width = m_marks.isEmpty() ? 0 : markMarginWidth;
-    if (marginWidth(markMargin) != width)
-        setMarginWidth(markMargin, width);
+    for (int column = 0; column < markColumns; ++column) {
+        const int width = m_columnMarks[column] > 0 ? markMarginWidth : 0;
+        if (marginWidth(firstMarkMargin + column) != width)
+            setMarginWidth(firstMarkMargin + column, width);
+    }
 }
 
 bool TextPane::viewportEvent(QEvent *event) {
     if (event->type() == QEvent::ToolTip && !m_marks.isEmpty()) {
         auto *help = static_cast<QHelpEvent *>(event);
-        if (help->pos().x() < marginWidth(markMargin)) {
+        int marginsWidth = 0;
+        for (int column = 0; column < markColumns; ++column)
+            marginsWidth += marginWidth(firstMarkMargin + column);
+        if (help->pos().x() < marginsWidth) {
             const long height = SendScintilla(SCI_TEXTHEIGHT, 0L);
             const long visible = SendScintilla(SCI_GETFIRSTVISIBLELINE) +
                                  (height > 0 ? help->pos().y() / height : 0);

@@ -69,8 +69,10 @@ public:
     // and Save stay exact. A feature defines its kinds once and sets them on lines (0-based,
     // view lines: a list pane's lines one to one); a line may carry marks of several kinds,
     // whose tooltips are then joined. New text (set or cleared) drops every mark; appends keep
-    // them. The margin shows only while a mark is set.
-    int defineMark(MarkerSymbol symbol, const QColor &color);
+    // them. A kind goes into one of markColumns margin columns, so that features whose marks
+    // meet on a line each keep their place; a column shows only while one of its marks is set.
+    static constexpr int markColumns = 3;
+    int defineMark(MarkerSymbol symbol, const QColor &color, int column = 0);
     void setLineMark(int line, int kind, const QString &toolTip);
     void clearLineMark(int line, int kind);
     // Removes every mark of the kinds from every line.
@@ -98,6 +100,7 @@ private:
     // Gives the view the marks of the lines from `fromLine` on.
     void showMarks(int fromLine);
     void updateMarkMargin();
+    int markColumn(int kind) const;
 
     Kind m_kind;
     QByteArray m_bytes;
@@ -117,4 +120,7 @@ private:
     // Line -> kind -> tooltip; the view gets a line's marks once the line is shown.
     QHash<int, QMap<int, QString>> m_marks;
     unsigned m_markKinds = 0;
+    // Per column: its kinds, and how many marks of them are set.
+    unsigned m_columnKinds[markColumns] = {};
+    int m_columnMarks[markColumns] = {};
 };

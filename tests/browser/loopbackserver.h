@@ -35,6 +35,17 @@ public:
         }
     }
 
+    // Closes the held requests without an answer.
+    void dropHeld() {
+        m_hold = {};
+        const auto held = m_held;
+        m_held.clear();
+        for (const auto &socket : held) {
+            if (socket)
+                socket->abort();
+        }
+    }
+
 private:
     void accept() {
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {

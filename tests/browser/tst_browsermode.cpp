@@ -1,8 +1,10 @@
 #include "app/browsermode.h"
 #include "app/mainwindow.h"
+#include "app/scriptmarksmode.h"
 #include "browser/htmleditcontrol.h"
 #include "browser/pagedialogboxes.h"
 #include "browser/pagedialoghost.h"
+#include "browser/servedpagereader.h"
 #include "browser/webbrowser.h"
 #include "common/testservices.h"
 #include "loopbackserver.h"
@@ -428,13 +430,80 @@ private Q_SLOTS:
         QCOMPARE(m_form->ui().hyperlinks->listLines(), Lines{});
     }
 
+    // The scripted page's lists marked from its scripts-off read; the lists' text stays.
+    void scriptAndAltMarks() {
+        ScriptMarksMode *marks = m_form->scriptMarks();
+        LOAD(m_server->url(QStringLiteral("scripted.html")).toUtf8());
+        QTRY_VERIFY_WITH_TIMEOUT(!marks->isReading(), loadTimeout);
+        const QByteArray base = m_server->url(QString()).toUtf8();
+        TextPane *links = m_form->ui().hyperlinks;
+        TextPane *images = m_form->ui().images;
+        QCOMPARE(links->listLines(),
+                 (Lines{base + "kept.html", base + "changed-after.html", base + "added.html"}));
+        QCOMPARE(links->paneText(), base + "kept.html\r\n" + base + "changed-after.html\r\n" +
+                                        base + "added.html\r\n");
+        QCOMPARE(links->lineMarkToolTip(0), QString());
+        QCOMPARE(links->lineMarkToolTip(1), QStringLiteral("made by script"));
+        QCOMPARE(images->lineMarkToolTip(1), QStringLiteral("no alt attribute"));
+        QCOMPARE(images->lineMarkToolTip(2), QStringLiteral("empty alt (decorative)"));
+        QCOMPARE(images->lineMarkToolTip(5), QStringLiteral("made by script\nno alt attribute"));
+        // Marks of two features on one line sit in two margin columns.
+        QVERIFY(images->marginWidth(2) > 0 && images->marginWidth(3) > 0);
+        QCOMPARE(marks->altSummary()->text(),
+                 QStringLiteral("6 images: 2 without alt, 1 empty, 2 placeholders"));
+        QVERIFY(!marks->removedBox(links)->isHidden());
+        QCOMPARE(marks->removedBox(links)->toPlainText(),
+                 QString::fromUtf8("Removed by script (3):\n" + base + "changed-before.html\n" +
+                                   base + "removed.html\n" + base + "noscript.html"));
+        QVERIFY(marks->note(links)->isHidden());
+    }
+
+    // Cancel stops the scripts-off read; a read that fails leaves a note and no script marks.
+    void scriptsOffReadStoppedOrFailed_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled") << true;
+        QTest::newRow("failed") << false;
+    }
+    void scriptsOffReadStoppedOrFailed() {
+        QFETCH(bool, cancel);
+        ScriptMarksMode *marks = m_form->scriptMarks();
+        const QByteArray path = cancel ? "/redirected.html" : "/scripted.html";
+        // The browser's load, the body's, then the scripts-off read.
+        const int served = m_server->requests(path) + 3;
+        m_server->holdRequest(path, served);
+        LOAD(m_server->url(QString::fromUtf8(path.mid(1))).toUtf8());
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requests(path) == served, loadTimeout);
+        QVERIFY(marks->isReading());
+        TextPane *links = m_form->ui().hyperlinks;
+        if (cancel) {
+            m_form->browserCancelClicked();
+            QVERIFY(!marks->isReading());
+            m_server->release();
+            QSignalSpy read(marks->reader(), &ServedPageReader::read);
+            QVERIFY(!read.wait(500));
+            QVERIFY(marks->note(links)->isHidden());
+        } else {
+            m_server->dropHeld();
+            QTRY_VERIFY_WITH_TIMEOUT(!marks->isReading(), loadTimeout);
+            QVERIFY(!marks->note(links)->isHidden());
+            QVERIFY2(marks->note(links)->text().startsWith(QStringLiteral(
+                         "No script marks: the page could not be read with scripts off")),
+                     qPrintable(marks->note(links)->text()));
+        }
+        for (int line = 0; line < links->listLines().size(); ++line)
+            QCOMPARE(links->lineMarkToolTip(line), QString());
+        QVERIFY(marks->removedBox(links)->isHidden());
+        QVERIFY(!marks->altSummary()->isHidden());
+    }
+
     // The browser cancel while the body is being loaded: the lists were filled, the body is not.
     void cancelKeepsBody() {
         m_server->holdRequest("/lists.html", 2);
         QSignalSpy lists(mode(), &BrowserMode::extractionDone);
         type(m_server->url(QStringLiteral("lists.html")).toUtf8());
         m_form->goClicked();
-        QTRY_VERIFY_WITH_TIMEOUT(lists.count() >= 1 && m_server->requests("/lists.html") == 2,
+        // The scripts-off read that follows the lists may have asked too.
+        QTRY_VERIFY_WITH_TIMEOUT(lists.count() >= 1 && m_server->requests("/lists.html") >= 2,
                                  loadTimeout);
         QVERIFY(mode()->editControlBusy());
         m_form->ui().parsedBody->setBytes("body before");

@@ -1,6 +1,9 @@
 #include "common/linkserver.h"
 #include "loopbackserver.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,7 +19,27 @@ QByteArray readFile(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// One report list as "value: mark, mark" lines (the page's folder left out of each value), then
+// "removed: value" lines.
+QList<QByteArray> reportList(const QJsonObject &report, const QString &name, const QString &base) {
+    const QJsonObject list = report.value(QStringLiteral("lists"))[name].toObject();
+    QList<QByteArray> out;
+    for (const QJsonValue &line : list.value(QStringLiteral("lines")).toArray()) {
+        QStringList marks;
+        for (const QJsonValue &mark : line[QStringLiteral("marks")].toArray())
+            marks.append(mark.toString());
+        out.append((line[QStringLiteral("value")].toString().remove(base) + QStringLiteral(": ") +
+                    marks.join(QStringLiteral(", ")))
+                       .toUtf8());
+    }
+    for (const QJsonValue &value : list.value(QStringLiteral("removedByScript")).toArray())
+        out.append("removed: " + value.toString().remove(base).toUtf8());
+    return out;
+}
+
 } // namespace
+
+using Lines = QList<QByteArray>;
 
 class PageCliTest final : public QObject {
     Q_OBJECT
@@ -114,6 +137,81 @@ private Q_SLOTS:
                            "https address)\t",
                            "images\t" + u + "/moved\t200\t" + u + "/ok\tOK (200 OK)\t", ""}));
         QVERIFY(readFile(dir.filePath(QStringLiteral("hyperlinks.txt"))).startsWith(u + "/ok\r\n"));
+        // The report carries each line's verdict beside its other marks.
+        const QJsonObject report =
+            QJsonDocument::fromJson(readFile(dir.filePath(QStringLiteral("report.json")))).object();
+        QStringList verdicts;
+        for (const char *list : {"hyperlinks", "images", "linked-files"}) {
+            for (const QJsonValue &line :
+                 report.value(QStringLiteral("lists"))[QLatin1String(list)][QStringLiteral("lines")]
+                     .toArray())
+                verdicts.append(line[QStringLiteral("link")].toString());
+        }
+        QCOMPARE(verdicts, (QStringList{QStringLiteral("OK"), QStringLiteral("client error"),
+                                        QStringLiteral("not checked"), QStringLiteral("OK"),
+                                        QStringLiteral("server error")}));
+    }
+
+    // The report beside the lists: each line of the three lists marked from the same document
+    // read with scripts off, and the images' alternative texts.
+    void reportMarks_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<Lines>("hyperlinks");
+        QTest::addColumn<Lines>("images");
+        QTest::addColumn<Lines>("linkedFiles");
+        QTest::addColumn<QString>("altSummary");
+        const QByteArray made(": made by script");
+        // <noscript> holds elements only where scripts are off, so its values read as removed.
+        QTest::newRow("added, changed, removed; noscript; alt cases")
+            << QStringLiteral("scripted.html")
+            << Lines{"kept.html: ",           "changed-after.html" + made,
+                     "added.html" + made,     "removed: changed-before.html",
+                     "removed: removed.html", "removed: noscript.html"}
+            << Lines{"kept.png: ",
+                     "no-alt.png: no alt attribute",
+                     "decorative.png: empty alt (decorative)",
+                     "named.png: alt looks like a file name or placeholder",
+                     "word.png: alt looks like a file name or placeholder",
+                     "added.png: made by script, no alt attribute",
+                     "removed: noscript.png",
+                     "removed: removed.png"}
+            << Lines{"served.css: ", "added.css" + made, "removed: removed.ico"}
+            << QStringLiteral("6 images: 2 without alt, 1 empty, 2 placeholders");
+        // The marks compare the document the lists come from: the one the script moved on to.
+        QTest::newRow("redirects itself with a script")
+            << QStringLiteral("selfredirect.html")
+            << Lines{"target.html: ", "target-added.html" + made}
+            << Lines{"photo.jpg: alt looks like a file name or placeholder"} << Lines{}
+            << QStringLiteral("1 image: 0 without alt, 0 empty, 1 placeholder");
+    }
+    void reportMarks() {
+        QFETCH(QString, page);
+        QFETCH(Lines, hyperlinks);
+        QFETCH(Lines, images);
+        QFETCH(Lines, linkedFiles);
+        QFETCH(QString, altSummary);
+        LoopbackServer server(dataFolder());
+        QTemporaryDir dir;
+        // The server answers from this process's event loop, which must run meanwhile.
+        QProcess process;
+        QSignalSpy ended(&process, &QProcess::finished);
+        process.start(QStringLiteral(VANTOREL_CLI_PAGE), {QStringLiteral("page"), server.url(page),
+                                                          QStringLiteral("--out"), dir.path()});
+        QVERIFY(ended.wait(120000));
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+        QCOMPARE(process.readAllStandardError(), QByteArray());
+        QJsonParseError error;
+        const QJsonObject report =
+            QJsonDocument::fromJson(readFile(dir.filePath(QStringLiteral("report.json"))), &error)
+                .object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(report.value(QStringLiteral("scriptsOff")).toString(), QStringLiteral("read"));
+        const QString base = server.url(QString());
+        QCOMPARE(reportList(report, QStringLiteral("hyperlinks"), base), hyperlinks);
+        QCOMPARE(reportList(report, QStringLiteral("images"), base), images);
+        QCOMPARE(reportList(report, QStringLiteral("linked-files"), base), linkedFiles);
+        QCOMPARE(report.value(QStringLiteral("altText"))[QStringLiteral("summary")].toString(),
+                 altSummary);
     }
 
     void exitStatus_data() {

@@ -32,19 +32,19 @@ std::optional<PageArguments> parse(const QStringList &args) {
     PageArguments parsed;
     parsed.address = args.first();
     bool haveOut = false;
-    for (qsizetype i = 1; i < args.size(); i += 2) {
-        if (args.at(i) == QLatin1String("--check-links")) {
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &option = args.at(i);
+        if (option == QLatin1String("--check-links")) {
             parsed.checkLinks = true;
-            --i; // a switch without a value
             continue;
         }
         if (i + 1 >= args.size())
             return std::nullopt;
-        const QString &value = args.at(i + 1);
-        if (args.at(i) == QLatin1String("--out")) {
+        const QString &value = args.at(++i);
+        if (option == QLatin1String("--out")) {
             parsed.outFolder = value;
             haveOut = true;
-        } else if (args.at(i) == QLatin1String("--timeout")) {
+        } else if (option == QLatin1String("--timeout")) {
             bool ok = false;
             parsed.timeoutSeconds = value.toInt(&ok);
             // The bound is kept in milliseconds by the timer.

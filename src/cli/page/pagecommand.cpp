@@ -1,12 +1,18 @@
 #include "pagecommand.h"
 
 #include "browser/htmleditcontrol.h"
+#include "browser/pagemarks.h"
+#include "browser/servedpagereader.h"
 #include "browser/webbrowser.h"
 #include "http/linkchecker.h"
 #include "http/linkreport.h"
+#include "http/linkrules.h"
 #include "text/textlines.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QStackedLayout>
 #include <QTimer>
@@ -31,7 +37,7 @@ PageCommand::PageCommand(const QString &address, const QString &outFolder, int t
                          QObject *parent)
     : QObject(parent), m_address(address), m_outFolder(outFolder), m_timeoutSeconds(timeoutSeconds),
       m_container(new QWidget), m_browser(new WebBrowser(m_container, this)),
-      m_edit(new HtmlEditControl(this)) {
+      m_edit(new HtmlEditControl(this)), m_served(new ServedPageReader(this)) {
     new QStackedLayout(m_container);
     m_container->resize(1024, 768);
     connect(m_browser, &WebBrowser::DocumentComplete, this, [this] { documentComplete(); });
@@ -43,10 +49,15 @@ PageCommand::PageCommand(const QString &address, const QString &outFolder, int t
     connect(m_browser, &WebBrowser::DialogDismissed, this,
             [this](const QString &kind, const QString &text) { dialogDismissed(kind, text); });
     connect(m_edit, &HtmlEditControl::DocumentComplete, this, [this] { bodyComplete(); });
+    connect(m_served, &ServedPageReader::read, this,
+            [this](const PageLists &lists) { servedEnded(lists, QString()); });
+    connect(m_served, &ServedPageReader::failed, this,
+            [this](const QString &reason) { servedEnded(std::nullopt, reason); });
 }
 
 PageCommand::~PageCommand() {
     // The pages go before the profile they were made on, which lives until the application ends.
+    delete m_served;
     delete m_edit;
     delete m_browser;
     delete m_container;
@@ -57,9 +68,16 @@ void PageCommand::start() {
     // never returns cannot hold it up.
     if (m_timeoutSeconds > 0) {
         QTimer::singleShot(m_timeoutSeconds * 1000, this, [this] {
-            // The bound is on the page's load; a link check after it has bounds of its own.
+            // The bound is the page's; the link check bounds each of its requests itself.
             if (m_checker)
                 return;
+            // The page itself is in: the report goes without the scripts-off marks.
+            if (m_served->isRunning() && m_lists) {
+                m_served->stop();
+                servedEnded(std::nullopt, QStringLiteral("it did not finish in time"));
+                if (m_done)
+                    return;
+            }
             fail(QStringLiteral("the page did not finish loading within %1 seconds")
                      .arg(m_timeoutSeconds));
         });
@@ -83,6 +101,8 @@ void PageCommand::documentComplete() {
             return;
         }
         m_lists = PageLists::build(*snapshot);
+        // The served read starts once the lists are in hand, so it never holds them up.
+        m_served->start(m_location);
         finishIfReady();
     });
     finishIfReady();
@@ -147,12 +167,14 @@ void PageCommand::finishIfReady() {
         fail(QStringLiteral("the document has no body"));
         return;
     }
-    if (!m_lists)
+    if (!m_lists || !m_servedDone)
         return;
     for (const auto &file : files(*m_lists, *m_body)) {
         if (!writeFile(file.first, file.second))
             return;
     }
+    if (!writeFile(QStringLiteral("report.json"), report()))
+        return;
     if (m_checkLinks) {
         checkLinks();
         return;
@@ -177,7 +199,8 @@ void PageCommand::checkLinks() {
     m_checker = new LinkChecker(this);
     connect(m_checker, &LinkChecker::finished, this, [this, lists] {
         if (!writeFile(QStringLiteral("link-check.tsv"),
-                       LinkReport::tsv(lists, m_checker->results())))
+                       LinkReport::tsv(lists, m_checker->results())) ||
+            !writeFile(QStringLiteral("report.json"), report()))
             return;
         m_done = true;
         Q_EMIT finished(Loaded);
@@ -188,6 +211,42 @@ void PageCommand::checkLinks() {
     m_checker->start(addresses);
 }
 
+void PageCommand::servedEnded(const std::optional<PageLists> &lists, const QString &reason) {
+    if (m_done || m_servedDone)
+        return;
+    m_servedDone = true;
+    m_servedLists = lists;
+    if (!lists)
+        std::fprintf(stderr, "vantorel-cli page: no scripts-off marks: %s\n",
+                     reason.toLocal8Bit().constData());
+    finishIfReady();
+}
+
+QByteArray PageCommand::report() const {
+    QJsonObject report = PageMarks::report(*m_lists, m_servedLists);
+    if (m_checker) {
+        // Each line of the three lists also gets its link check verdict.
+        QJsonObject lists = report.value(QStringLiteral("lists")).toObject();
+        for (auto list = lists.begin(); list != lists.end(); ++list) {
+            QJsonObject object = list->toObject();
+            QJsonArray lines = object.value(QStringLiteral("lines")).toArray();
+            for (auto line = lines.begin(); line != lines.end(); ++line) {
+                QJsonObject row = line->toObject();
+                const auto found = m_checker->results().constFind(
+                    row.value(QStringLiteral("value")).toString().toUtf8());
+                row.insert(QStringLiteral("link"), found == m_checker->results().cend()
+                                                       ? QStringLiteral("not checked")
+                                                       : LinkRules::verdictName(found->verdict));
+                *line = row;
+            }
+            object.insert(QStringLiteral("lines"), lines);
+            *list = object;
+        }
+        report.insert(QStringLiteral("lists"), lists);
+    }
+    return QJsonDocument(report).toJson(QJsonDocument::Indented);
+}
+
 void PageCommand::fail(const QString &message) {
     if (m_done)
         return;
@@ -195,5 +254,6 @@ void PageCommand::fail(const QString &message) {
     std::fprintf(stderr, "vantorel-cli page: %s\n", message.toLocal8Bit().constData());
     m_browser->Stop();
     m_edit->NewDocument();
+    m_served->stop();
     Q_EMIT finished(Failed);
 }

@@ -8,6 +8,7 @@
 
 class HtmlEditControl;
 class LinkChecker;
+class ServedPageReader;
 class QWidget;
 class WebBrowser;
 
@@ -15,10 +16,11 @@ class WebBrowser;
 // the lists are read from the browser's first finished document, the parsed body from the editing
 // control's. When the editing control ended on another address than the browser (a page that
 // changed its own address), it loads the browser's address again, as if it had waited for it.
-// When both are in hand the files are written; with the link check, the lists' addresses are
-// checked next and the report is written last. Page boxes are dismissed at once with a line on
-// standard error; a page that is not complete within the time bound fails. finished() reports
-// the exit status: a page that loaded is Loaded, broken links or not.
+// After the lists the served reader reads the same document with scripts off, for the report's
+// marks. When all are in hand the files are written; with
+// the link check, the lists' addresses are checked next and its report is written last. Page boxes
+// are dismissed at once with a line on standard error; a page that is not complete within the time
+// bound fails. finished() reports the exit status.
 class PageCommand final : public QObject {
     Q_OBJECT
 public:
@@ -27,10 +29,10 @@ public:
     // timeoutSeconds 0 waits without a bound.
     PageCommand(const QString &address, const QString &outFolder, int timeoutSeconds,
                 QObject *parent = nullptr);
+    ~PageCommand() override;
 
     // Also check the links and write link-check.tsv.
     void setCheckLinks(bool check) { m_checkLinks = check; }
-    ~PageCommand() override;
 
     void start();
 
@@ -50,6 +52,8 @@ private:
     void finishIfReady();
     void fail(const QString &message);
     void checkLinks();
+    void servedEnded(const std::optional<PageLists> &lists, const QString &reason);
+    QByteArray report() const;
     bool writeFile(const QString &name, const QByteArray &bytes);
 
     QString m_address;
@@ -58,9 +62,9 @@ private:
     QWidget *m_container;
     WebBrowser *m_browser;
     HtmlEditControl *m_edit;
+    ServedPageReader *m_served;
     LinkChecker *m_checker = nullptr;
     bool m_checkLinks = false;
-    bool m_started = false;
     bool m_done = false;
     bool m_reloaded = false;
     int m_dismissed = 0;
@@ -70,4 +74,7 @@ private:
     QString m_bodyLocation;
     std::optional<PageLists> m_lists;
     std::optional<QByteArray> m_body;
+    // The lists of the document read with scripts off; m_servedDone also when that read failed.
+    std::optional<PageLists> m_servedLists;
+    bool m_servedDone = false;
 };

@@ -1,0 +1,78 @@
+#include "browser/servedpagereader.h"
+
+#include "browser/browserpage.h"
+
+#include <QPointer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+
+namespace {
+
+// net::ERR_ABORTED: a load stopped or replaced by another one.
+constexpr int abortedError = -3;
+
+} // namespace
+
+ServedPageReader::ServedPageReader(QObject *parent) : QObject(parent) {}
+
+void ServedPageReader::start(const QString &url) {
+    if (!m_page) {
+        // No dialog host: a page without scripts asks for no boxes, and none would be shown.
+        m_page = new BrowserPage(QWebEngineProfile::defaultProfile(), this);
+        m_page->setAudioMuted(true);
+        m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        connect(m_page, &QWebEnginePage::loadingChanged, this,
+                [this](const QWebEngineLoadingInfo &info) {
+                    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+                        loaded(true, 0, QString());
+                    else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+                             info.errorCode() != abortedError)
+                        loaded(false, info.errorCode(), info.errorString());
+                });
+    }
+    ++m_generation;
+    m_running = true;
+    m_page->load(QUrl::fromUserInput(url));
+}
+
+void ServedPageReader::stop() {
+    ++m_generation;
+    if (!m_running)
+        return;
+    m_running = false;
+    m_page->triggerAction(QWebEnginePage::Stop);
+}
+
+void ServedPageReader::loaded(bool ok, int errorCode, const QString &errorText) {
+    if (!m_running)
+        return;
+    if (!ok) {
+        fail(QStringLiteral("%1 (error %2)").arg(errorText).arg(errorCode));
+        return;
+    }
+    const quint64 generation = m_generation;
+    QPointer<ServedPageReader> self(this);
+    m_page->runJavaScript(PageSnapshot::script(), QWebEngineScript::ApplicationWorld,
+                          [self, generation](const QVariant &result) {
+                              if (!self || generation != self->m_generation || !self->m_running)
+                                  return;
+                              const std::optional<PageSnapshot> snapshot =
+                                  result.typeId() == QMetaType::QString
+                                      ? PageSnapshot::fromJson(result.toString().toUtf8())
+                                      : std::nullopt;
+                              if (!snapshot) {
+                                  self->fail(QStringLiteral("the document could not be read"));
+                                  return;
+                              }
+                              self->m_running = false;
+                              Q_EMIT self->read(PageLists::build(*snapshot));
+                          });
+}
+
+void ServedPageReader::fail(const QString &reason) {
+    m_running = false;
+    ++m_generation;
+    Q_EMIT failed(reason);
+}

@@ -1,0 +1,139 @@
+#include "browser/pagemarks.h"
+#include "browser/pagesnapshot.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+using Lines = QList<QByteArray>;
+using Alt = PageMarks::Alt;
+
+class PageMarksTest final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void altFinding_data() {
+        QTest::addColumn<QByteArray>("src");
+        QTest::addColumn<QByteArray>("alt");
+        QTest::addColumn<bool>("hasAlt");
+        QTest::addColumn<Alt>("finding");
+        const QByteArray src("http://x.org/img/Logo%20Big.png?v=2#top");
+        QTest::newRow("no attribute") << src << QByteArray() << false << Alt::Missing;
+        QTest::newRow("empty") << src << QByteArray() << true << Alt::Empty;
+        QTest::newRow("blanks only") << src << QByteArray(" \t ") << true << Alt::Empty;
+        QTest::newRow("file name, decoded, any case")
+            << src << QByteArray("logo big.PNG") << true << Alt::Placeholder;
+        QTest::newRow("other image file name")
+            << src << QByteArray("DSC0001.Jpeg") << true << Alt::Placeholder;
+        QTest::newRow("placeholder word")
+            << src << QByteArray(" Spacer ") << true << Alt::Placeholder;
+        QTest::newRow("word inside a text")
+            << src << QByteArray("A photo of the team") << true << Alt::Fine;
+        QTest::newRow("file name without extension")
+            << QByteArray("http://x.org/chart") << QByteArray("CHART") << true << Alt::Placeholder;
+        QTest::newRow("data address has no file name")
+            << QByteArray("data:image/png;base64,AAAA") << QByteArray("png;base64,AAAA") << true
+            << Alt::Fine;
+        QTest::newRow("real text") << src << QByteArray("Vantorel logo") << true << Alt::Fine;
+    }
+    void altFinding() {
+        QFETCH(QByteArray, src);
+        QFETCH(QByteArray, alt);
+        QFETCH(bool, hasAlt);
+        QFETCH(Alt, finding);
+        QCOMPARE(PageMarks::altFinding(src, alt, hasAlt), finding);
+    }
+
+    void compare_data() {
+        QTest::addColumn<Lines>("final");
+        QTest::addColumn<Lines>("served");
+        QTest::addColumn<QList<bool>>("made");
+        QTest::addColumn<Lines>("removed");
+        QTest::newRow("same") << Lines{"a", "b"} << Lines{"b", "a"} << QList<bool>{false, false}
+                              << Lines{};
+        QTest::newRow("added, changed, removed")
+            << Lines{"a", "b2", "new"} << Lines{"a", "b", "gone"} << QList<bool>{false, true, true}
+            << Lines{"b", "gone"};
+        QTest::newRow("letter case counts")
+            << Lines{"A"} << Lines{"a"} << QList<bool>{true} << Lines{"a"};
+        QTest::newRow("all made") << Lines{"x"} << Lines{} << QList<bool>{true} << Lines{};
+        QTest::newRow("all removed")
+            << Lines{} << Lines{"x", ""} << QList<bool>{} << Lines{"x", ""};
+    }
+    void compare() {
+        QFETCH(Lines, final);
+        QFETCH(Lines, served);
+        QFETCH(QList<bool>, made);
+        QFETCH(Lines, removed);
+        const PageMarks::Comparison c = PageMarks::compare(final, served);
+        QCOMPARE(c.madeByScript, made);
+        QCOMPARE(c.removedByScript, removed);
+    }
+
+    void summary() {
+        QCOMPARE(PageMarks::altSummary({Alt::Missing, Alt::Fine, Alt::Missing, Alt::Empty,
+                                        Alt::Placeholder, Alt::Placeholder}),
+                 QStringLiteral("6 images: 2 without alt, 1 empty, 2 placeholders"));
+        QCOMPARE(PageMarks::altSummary({Alt::Placeholder}),
+                 QStringLiteral("1 image: 0 without alt, 0 empty, 1 placeholder"));
+    }
+
+    // The presence list travels beside the images and follows their duplicate rule; a result
+    // without it (an older script) still reads, as attributes present.
+    void altPresence() {
+        const QByteArray json("{\"a\":[],\"img\":[\"a.png\",\"\",\"A.PNG\",\"x\",\"b.png\",\"\"],"
+                              "\"meta\":[],\"link\":[],"
+                              "\"imgAlt\":[\"\",\"1\",\"1\"]}");
+        const auto s = PageSnapshot::fromJson(json);
+        QVERIFY(s);
+        QCOMPARE(s->imageHasAlt, (QList<bool>{false, true, true}));
+        const PageLists lists = PageLists::build(*s);
+        QCOMPARE(lists.images, (Lines{"a.png", "b.png"}));
+        QCOMPARE(lists.imageHasAlt, (QList<bool>{false, true}));
+        const QByteArray mismatched(
+            "{\"a\":[],\"img\":[\"a.png\",\"\"],\"meta\":[],\"link\":[],\"imgAlt\":[\"\",\"1\"]}");
+        QVERIFY(!PageSnapshot::fromJson(mismatched));
+        const QByteArray withoutPresence(
+            "{\"a\":[],\"img\":[\"a.png\",\"\"],\"meta\":[],\"link\":[]}");
+        const auto old = PageSnapshot::fromJson(withoutPresence);
+        QVERIFY(old);
+        QCOMPARE(PageLists::build(*old).imageHasAlt, (QList<bool>{true}));
+    }
+
+    void report() {
+        PageSnapshot scripted;
+        scripted.anchorHrefs = {"http://x.org/a", "http://x.org/new"};
+        scripted.images = {{"http://x.org/i/cat.png", "cat.png"}, {"http://x.org/i/d.gif", ""}};
+        scripted.imageHasAlt = {true, false};
+        scripted.linkHrefs = {"http://x.org/s.css"};
+        PageSnapshot served = scripted;
+        served.anchorHrefs = {"http://x.org/a", "http://x.org/old"};
+        const PageLists final = PageLists::build(scripted);
+        const QByteArray json = QJsonDocument(PageMarks::report(final, PageLists::build(served)))
+                                    .toJson(QJsonDocument::Compact);
+        const QByteArray expected(
+
+            "{\"altText\":{\"empty\":0,\"images\":2,\"placeholders\":1,\"summary\":\"2 images: 1 "
+            "without alt, 0 empty, 1 placeholder\",\"withoutAlt\":1},"
+            "\"lists\":{\"hyperlinks\":{\"lines\":[{\"marks\":[],\"value\":\"http://x.org/"
+            "a\"},{\"marks\":[\"made by "
+            "script\"],\"value\":\"http://x.org/new\"}],\"removedByScript\":[\"http://x.org/"
+            "old\"]},"
+            "\"images\":{\"lines\":[{\"alt\":\"cat.png\",\"hasAlt\":true,\"marks\":[\"alt looks "
+            "like a file name or placeholder\"],\"value\":\"http://x.org/i/cat.png\"},"
+            "{\"alt\":\"\",\"hasAlt\":false,\"marks\":[\"no alt "
+            "attribute\"],\"value\":\"http://x.org/i/d.gif\"}],\"removedByScript\":[]},"
+            "\"linked-files\":{\"lines\":[{\"marks\":[],\"value\":\"http://x.org/"
+            "s.css\"}],\"removedByScript\":[]}},\"scriptsOff\":\"read\"}");
+        QCOMPARE(json, expected);
+        const QJsonObject failed = PageMarks::report(final, std::nullopt);
+        QCOMPARE(failed.value(QStringLiteral("scriptsOff")).toString(), QStringLiteral("failed"));
+        QCOMPARE(failed
+                     .value(QStringLiteral("lists"))[QStringLiteral("hyperlinks")][QStringLiteral(
+                         "lines")][1][QStringLiteral("marks")]
+                     .toArray()
+                     .size(),
+                 0);
+    }
+};
+
+QTEST_APPLESS_MAIN(PageMarksTest)
+#include "tst_pagemarks.moc"
