@@ -312,6 +312,16 @@ private Q_SLOTS:
                                       QStringLiteral("&Command"), QStringLiteral("&Help")}));
     }
 
+    // Alt+F opens the File menu from the address box instead of typing into it.
+    void altLetterOpensTheMenu() {
+        QLineEdit *edit = m_f->form->ui().address->lineEdit();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(m_f->form->ui().fileMenu->isVisible());
+        m_f->form->ui().fileMenu->close();
+        QCOMPARE(edit->text(), QString());
+    }
+
     // "<BODY>" or a file name holding "<" reach the user as written.
     void messageBoxesShowPlainText() {
         QtDialogService dialogs;
