@@ -28,11 +28,6 @@ namespace {
 
 const QByteArray blankPage = QByteArrayLiteral("about:blank");
 
-// A password typed into an address is never shown.
-QString shownAddress(const QByteArray &address) {
-    return QString::fromUtf8(AddressReader::maskedPassword(address));
-}
-
 QString noSuchPageText() {
     return QStringLiteral("There is no such page in the net. <About:blank> is just one empty page "
                           "page. Enter URL in the box above to proceed... ");
@@ -91,7 +86,7 @@ void BrowserMode::navigate() {
         return;
     }
     StatusOverlay *overlay = m_panes.overlay;
-    overlay->showWork(QStringLiteral("Loading Page..."), shownAddress(address));
+    overlay->showWork(QStringLiteral("Loading Page..."), AddressReader::shown(address));
     overlay->repaint();
     m_panes.window->repaint();
     m_panes.flags->ProgressMaxSet = false;
@@ -166,7 +161,8 @@ void BrowserMode::navigateError(bool *cancel) {
 void BrowserMode::documentComplete() {
     if (m_released)
         return;
-    m_panes.overlay->showWork(QStringLiteral("Analyse Page..."), shownAddress(typedAddress()));
+    m_panes.overlay->showWork(QStringLiteral("Analyse Page..."),
+                              AddressReader::shown(typedAddress()));
     m_edit->setBrowseMode(true);
     if (!m_panes.flags->SkipBodyCapture)
         m_edit->LoadURL(m_browser->LocationURL());

@@ -29,8 +29,7 @@ HttpFetch::HttpFetch(const HttpPanes &panes, QObject *parent)
 
 void HttpFetch::start() {
     const QByteArray address = m_panes.address->address();
-    m_panes.overlay->showWork(QStringLiteral("HTTP - Get Page..."),
-                              QString::fromUtf8(AddressReader::maskedPassword(address)));
+    m_panes.overlay->showWork(QStringLiteral("HTTP - Get Page..."), AddressReader::shown(address));
     m_panes.log->clearPane();
     m_panes.rawDocument->clearPane();
     if (m_panes.timeline)
@@ -60,7 +59,7 @@ void HttpFetch::appendDocument(const char *data, qsizetype size) {
         // The header is complete before the first piece of the document.
         if (!m_panes.rawDocument->holdsText())
             m_panes.rawDocument->setContentType(m_client->ContentType());
-        m_panes.rawDocument->appendBytes(QByteArray(data, size));
+        m_panes.rawDocument->appendBytes(QByteArrayView(data, size));
     });
 }
 

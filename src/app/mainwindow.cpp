@@ -52,11 +52,6 @@ namespace {
 
 using ErrorHandler::guarded;
 
-QString shownAddress(const QByteArray &address) {
-    // A password typed into an address is never shown.
-    return QString::fromUtf8(AddressReader::maskedPassword(address));
-}
-
 QToolButton *flatButton(const QIcon &icon, const QString &text, const QString &tip,
                         QWidget *parent) {
     auto *b = new QToolButton(parent);
@@ -633,9 +628,8 @@ void TForm1::bindPaneActions() {
     bind(a.saveImages, [this] { m_paneActions->saveLines(m_ui.images); });
     bind(a.saveMetas, [this] { m_paneActions->saveLines(m_ui.metas); });
     bind(a.saveLinkedFiles, [this] { m_paneActions->saveLines(m_ui.linkedFiles); });
-    bind(a.saveLinkReport, [this] {
-        m_paneActions->saveToFile(m_linkCheck->reportDialog(), m_linkCheck->report());
-    });
+    bind(a.saveLinkReport,
+         [this] { m_paneActions->saveToFile(m_linkCheck->reportDialog(), m_linkCheck->report()); });
     bind(a.checkLinks, [this] { m_linkCheck->start(); });
     bind(a.selectAllDocument, [this] {
         m_ui.rawDocument->flush();
@@ -764,10 +758,10 @@ void TForm1::goClicked() {
     if (mode() == HttpMode) {
         m_linkCheck->stopCheck();
         m_httpFetch->cancel();
-        m_ui.httpCaption->setText(shownAddress(text));
+        m_ui.httpCaption->setText(AddressReader::shown(text));
         m_httpFetch->start();
     } else {
-        m_ui.browserCaption->setText(shownAddress(text));
+        m_ui.browserCaption->setText(AddressReader::shown(text));
         m_linkCheck->stopCheck();
         if (!m_browserMode->editControlBusy()) {
             m_linkCheck->loadStarted();

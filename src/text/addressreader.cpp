@@ -114,4 +114,8 @@ QByteArray maskedPassword(const QByteArray &text) {
     return text.left(a.passwordStart) + QByteArrayLiteral("****") + text.mid(a.passwordEnd);
 }
 
+QString shown(const QByteArray &text) {
+    return QString::fromUtf8(maskedPassword(text));
+}
+
 } // namespace AddressReader

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 // How the HTTP client reads an address: [scheme://][user[:password]@]host[:port][/path...].
 // Nothing is decoded or normalised; every piece is a slice of the text as typed. A password may
@@ -31,5 +32,7 @@ QByteArray withoutPassword(const QByteArray &text);
 
 // The address with its password replaced by "****" (what logs and captions show).
 QByteArray maskedPassword(const QByteArray &text);
+// The address as captions and the overlay show it: the password masked.
+QString shown(const QByteArray &text);
 
 } // namespace AddressReader

@@ -68,7 +68,7 @@ void TextPane::setBytes(const QByteArray &bytes) {
     scheduleFlush();
 }
 
-void TextPane::appendBytes(const QByteArray &piece) {
+void TextPane::appendBytes(QByteArrayView piece) {
     if (piece.isEmpty())
         return;
     m_bytes.append(piece);

@@ -32,7 +32,7 @@ public:
     // Memo panes.
     const QByteArray &bytes() const { return m_bytes; }
     void setBytes(const QByteArray &bytes);
-    void appendBytes(const QByteArray &piece);
+    void appendBytes(QByteArrayView piece);
     // The Content-Type its bytes came with; clearPane() forgets it.
     void setContentType(const QByteArray &contentType);
     const QByteArray &contentType() const { return m_contentType; }

@@ -1,6 +1,7 @@
 #include "http/ehttpexception.h"
 #include "http/httpcli.h"
 #include "http/httplogwriter.h"
+#include "portplaceholders.h"
 #include "recordingtarget.h"
 #include "scriptedserver.h"
 #include "text/textlines.h"
@@ -40,16 +41,12 @@ QByteArray summary(const QByteArray &name, const QByteArray &location, const QBy
 
 const QByteArray done = "*** Request Done (No Errors) \n";
 
-QByteArray withPort(QByteArray text, quint16 port, quint16 otherPort = 0) {
-    return text.replace("%P", QByteArray::number(port))
-        .replace("%Q", QByteArray::number(otherPort));
+QByteArray withPort(const QByteArray &text, quint16 port, quint16 otherPort = 0) {
+    return withPorts(text, {{"%P", port}, {"%Q", otherPort}});
 }
 
 QList<QByteArray> withPort(const QList<QByteArray> &texts, quint16 port, quint16 otherPort) {
-    QList<QByteArray> out;
-    for (const QByteArray &t : texts)
-        out.append(withPort(t, port, otherPort));
-    return out;
+    return withPorts(texts, {{"%P", port}, {"%Q", otherPort}});
 }
 
 QList<QByteArray> logLines(const QByteArray &expected) {

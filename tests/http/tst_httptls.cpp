@@ -3,6 +3,7 @@
 #include "http/harwriter.h"
 #include "http/httpcli.h"
 #include "http/httplogwriter.h"
+#include "portplaceholders.h"
 #include "recordingtarget.h"
 #include "scriptedserver.h"
 #include "text/textlines.h"
@@ -67,15 +68,12 @@ QByteArray summary(const QByteArray &name, const QByteArray &location, const QBy
 const QByteArray done = "*** Request Done (No Errors) \n";
 
 // %P: the plain server's port, %T: the TLS server's.
-QByteArray ports(QByteArray text, quint16 plain, quint16 tls) {
-    return text.replace("%P", QByteArray::number(plain)).replace("%T", QByteArray::number(tls));
+QByteArray ports(const QByteArray &text, quint16 plain, quint16 tls) {
+    return withPorts(text, {{"%P", plain}, {"%T", tls}});
 }
 
 QList<QByteArray> ports(const QList<QByteArray> &list, quint16 plain, quint16 tls) {
-    QList<QByteArray> out;
-    for (const QByteArray &item : list)
-        out.append(ports(item, plain, tls));
-    return out;
+    return withPorts(list, {{"%P", plain}, {"%T", tls}});
 }
 
 struct Fetch final {
