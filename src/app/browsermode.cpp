@@ -50,6 +50,7 @@ QString certificateText(const QString &reason) {
 BrowserMode::BrowserMode(const BrowserPanes &panes, QObject *parent)
     : QObject(parent), m_panes(panes), m_browser(new WebBrowser(panes.previewArea, this)),
       m_edit(new HtmlEditControl(this)) {
+    m_edit->setHost(panes.previewArea);
     m_browser->setPageDialogs(panes.pageDialogs);
     connect(m_browser, &WebBrowser::DownloadBegin, this, guarded([this] { downloadBegin(); }));
     connect(m_browser, &WebBrowser::DownloadComplete, this,

@@ -566,6 +566,7 @@ void TForm1::buildParts() {
     marks.hyperlinkToolbar = m_ui.toolbars.at(2);
     marks.imageToolbar = m_ui.toolbars.at(4);
     marks.linkedFileToolbar = m_ui.toolbars.at(6);
+    marks.previewArea = m_ui.previewArea;
     m_scriptMarks = new ScriptMarksMode(marks, this);
     // Connected after the link check: the lists are shown before the scripts-off read starts.
     connect(m_browserMode, &BrowserMode::extractionDone, m_scriptMarks, [this] {

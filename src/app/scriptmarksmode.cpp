@@ -50,6 +50,7 @@ QVBoxLayout *pageLayout(QWidget *inPage) {
 ScriptMarksMode::ScriptMarksMode(const ScriptMarksPanes &panes, QObject *parent)
     : QObject(parent), m_panes(panes), m_reader(new ServedPageReader(this)),
       m_altSummary(new QLabel(panes.images->parentWidget())) {
+    m_reader->setHost(panes.previewArea);
     const QString legend = legendText();
     for (const auto &[pane, toolbar] :
          {QPair<TextPane *, PaneToolbar *>{panes.hyperlinks, panes.hyperlinkToolbar},

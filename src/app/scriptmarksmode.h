@@ -24,6 +24,8 @@ struct ScriptMarksPanes final {
     PaneToolbar *hyperlinkToolbar = nullptr;
     PaneToolbar *imageToolbar = nullptr;
     PaneToolbar *linkedFileToolbar = nullptr;
+    // The browser's area, whose rectangle the scripts-off read is laid out in.
+    QWidget *previewArea = nullptr;
 };
 
 // Marks in the margins of the hyperlink, image and linked-file lists: lines made by the page's

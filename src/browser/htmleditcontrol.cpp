@@ -1,6 +1,7 @@
 #include "browser/htmleditcontrol.h"
 
 #include "browser/browserpage.h"
+#include "browser/hiddenpageview.h"
 
 #include <QPointer>
 #include <QWebEngineLoadingInfo>
@@ -18,12 +19,18 @@ constexpr int abortedError = -3;
 
 HtmlEditControl::HtmlEditControl(QObject *parent) : QObject(parent) {}
 
+HtmlEditControl::~HtmlEditControl() {
+    // The view goes before the page it shows.
+    delete m_view;
+}
+
 void HtmlEditControl::ensurePage() {
     if (m_page)
         return;
     // A browser page without a dialog host: the hidden page shows no boxes and opens no windows.
     m_page = new BrowserPage(QWebEngineProfile::defaultProfile(), this);
     m_page->setAudioMuted(true);
+    m_view = new HiddenPageView(m_page, m_host);
     connect(m_page, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &info) {
                 // A load that was stopped or replaced by a newer one has nothing to read; a failed
@@ -41,6 +48,8 @@ void HtmlEditControl::LoadURL(const QString &url) {
     ensurePage();
     ++m_generation;
     m_busy = true;
+    if (m_view)
+        m_view->fitHost();
     m_page->load(QUrl::fromUserInput(url));
 }
 

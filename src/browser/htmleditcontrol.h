@@ -1,19 +1,27 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+class HiddenPageView;
 class QWebEnginePage;
+class QWidget;
 
-// The hidden HTML editing control: a page without a view, on the browser's profile (so loading the
-// browser's address a second time is served from its cache), that loads an address and yields the
-// body element's markup as the engine writes it out. It is never shown, and neither are the boxes
-// its page's scripts ask for (they are dismissed at once). The page (and with it the
-// engine) is created on the first LoadURL; Busy, NewDocument and BrowseMode work without it.
+// The hidden HTML editing control: a page on the browser's profile (so loading the browser's
+// address a second time is served from its cache) that loads an address and yields the body
+// element's markup as the engine writes it out. It lies under the browser in the browser's
+// rectangle and is never shown, and neither are the boxes its page's scripts ask for (they are
+// dismissed at once). The page (and with it the engine) is created on the first LoadURL; Busy,
+// NewDocument and BrowseMode work without it.
 class HtmlEditControl final : public QObject {
     Q_OBJECT
 public:
     explicit HtmlEditControl(QObject *parent = nullptr);
+    ~HtmlEditControl() override;
+
+    // The browser's area: the page takes its size at each load. Set before the first LoadURL.
+    void setHost(QWidget *host) { m_host = host; }
 
     // Busy turns true at once; DocumentComplete follows once the body's markup has been read.
     void LoadURL(const QString &url);
@@ -40,6 +48,9 @@ private:
     void ensurePage();
     void readBody(quint64 generation);
 
+    QPointer<QWidget> m_host;
+    // Owned here; a host that goes first takes it along.
+    QPointer<HiddenPageView> m_view;
     QWebEnginePage *m_page = nullptr;
     bool m_busy = false;
     bool m_browseMode = true;

@@ -1,6 +1,7 @@
 #include "browser/servedpagereader.h"
 
 #include "browser/browserpage.h"
+#include "browser/hiddenpageview.h"
 
 #include <QPointer>
 #include <QWebEngineLoadingInfo>
@@ -17,12 +18,18 @@ constexpr int abortedError = -3;
 
 ServedPageReader::ServedPageReader(QObject *parent) : QObject(parent) {}
 
+ServedPageReader::~ServedPageReader() {
+    // The view goes before the page it shows.
+    delete m_view;
+}
+
 void ServedPageReader::start(const QString &url) {
     if (!m_page) {
         // No dialog host: a page without scripts asks for no boxes, and none would be shown.
         m_page = new BrowserPage(QWebEngineProfile::defaultProfile(), this);
         m_page->setAudioMuted(true);
         m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        m_view = new HiddenPageView(m_page, m_host);
         connect(m_page, &QWebEnginePage::loadingChanged, this,
                 [this](const QWebEngineLoadingInfo &info) {
                     if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
@@ -34,6 +41,9 @@ void ServedPageReader::start(const QString &url) {
     }
     ++m_generation;
     m_running = true;
+    m_location.clear();
+    if (m_view)
+        m_view->fitHost();
     m_page->load(QUrl::fromUserInput(url));
 }
 
@@ -48,6 +58,7 @@ void ServedPageReader::stop() {
 void ServedPageReader::loaded(bool ok, int errorCode, const QString &errorText) {
     if (!m_running)
         return;
+    m_location = m_page->url().toString(QUrl::FullyEncoded);
     if (!ok) {
         fail(QStringLiteral("%1 (error %2)").arg(errorText).arg(errorCode));
         return;

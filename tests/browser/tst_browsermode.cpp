@@ -260,6 +260,16 @@ private Q_SLOTS:
                  QByteArray("<body id=\"b\"><p>Caf\xC3\xA9 <b>bold</b></p><b>\n\n</b></body>"));
     }
 
+    // The editing page lies in the browser's rectangle: its scripts see the same window size.
+    void editingPageSeesTheBrowsersWindow() {
+        LOAD(fileUrl("viewport.html"));
+        const QByteArray link = m_form->ui().hyperlinks->listLines().value(0);
+        const QByteArray size = link.mid(link.lastIndexOf('/') + 1).trimmed();
+        QVERIFY2(size.startsWith("size-") && !size.contains("-0x") && !size.endsWith("x0"),
+                 size.constData());
+        QVERIFY2(m_form->ui().parsedBody->bytes().contains('"' + size + '"'), size.constData());
+    }
+
     void pageWithoutElements() {
         fillLists();
         LOAD(fileUrl("plain.html"));

@@ -106,6 +106,20 @@ private Q_SLOTS:
                  search.constData());
     }
 
+    // The editing page lies in the browser's rectangle: its scripts see the same window size.
+    void editingPageSeesTheBrowsersWindow() {
+        QTemporaryDir dir;
+        const QString page = dataFolder() + QStringLiteral("/viewport.html");
+        QCOMPARE(run({QStringLiteral("page"), QUrl::fromLocalFile(page).toString(),
+                      QStringLiteral("--out"), dir.path()}),
+                 0);
+        const QByteArray link = readFile(dir.filePath(QStringLiteral("hyperlinks.txt")));
+        const QByteArray size = link.mid(link.lastIndexOf('/') + 1).trimmed();
+        QCOMPARE(size, QByteArray("size-1024x768"));
+        QVERIFY2(readFile(dir.filePath(QStringLiteral("body.html"))).contains('"' + size + '"'),
+                 size.constData());
+    }
+
     // The report of the lists' links; a page with broken links still exits with 0.
     void checksLinks() {
         LinkServer server;

@@ -38,8 +38,11 @@ PageCommand::PageCommand(const QString &address, const QString &outFolder, int t
     : QObject(parent), m_address(address), m_outFolder(outFolder), m_timeoutSeconds(timeoutSeconds),
       m_container(new QWidget), m_browser(new WebBrowser(m_container, this)),
       m_edit(new HtmlEditControl(this)), m_served(new ServedPageReader(this)) {
-    new QStackedLayout(m_container);
+    // The browser fills the container, whose rectangle the hidden pages take as well.
+    (new QStackedLayout(m_container))->setContentsMargins(0, 0, 0, 0);
     m_container->resize(1024, 768);
+    m_edit->setHost(m_container);
+    m_served->setHost(m_container);
     connect(m_browser, &WebBrowser::DocumentComplete, this, [this] { documentComplete(); });
     connect(m_browser, &WebBrowser::NavigateError, this,
             [this](const QString &url, int code, bool *cancel) {
@@ -74,6 +77,7 @@ void PageCommand::start() {
             // The page itself is in: the report goes without the scripts-off marks.
             if (m_served->isRunning() && m_lists) {
                 m_served->stop();
+                m_servedForLocation = true;
                 servedEnded(std::nullopt, QStringLiteral("it did not finish in time"));
                 if (m_done)
                     return;
@@ -88,6 +92,8 @@ void PageCommand::start() {
     // reaches, and its load need not wait for the browser's.
     m_edit->setBrowseMode(true);
     m_edit->LoadURL(m_address);
+    // The same holds for the read with scripts off: it waits for nothing the browser yields.
+    m_served->start(m_address);
 }
 
 void PageCommand::documentComplete() {
@@ -101,8 +107,6 @@ void PageCommand::documentComplete() {
             return;
         }
         m_lists = PageLists::build(*snapshot);
-        // The served read starts once the lists are in hand, so it never holds them up.
-        m_served->start(m_location);
         finishIfReady();
     });
     finishIfReady();
@@ -167,8 +171,11 @@ void PageCommand::finishIfReady() {
         fail(QStringLiteral("the document has no body"));
         return;
     }
-    if (!m_lists || !m_servedDone)
+    if (!m_lists || !servedMatches())
         return;
+    if (!m_servedLists)
+        std::fprintf(stderr, "vantorel-cli page: no scripts-off marks: %s\n",
+                     m_servedFailure.toLocal8Bit().constData());
     for (const auto &file : files(*m_lists, *m_body)) {
         if (!writeFile(file.first, file.second))
             return;
@@ -216,10 +223,21 @@ void PageCommand::servedEnded(const std::optional<PageLists> &lists, const QStri
         return;
     m_servedDone = true;
     m_servedLists = lists;
-    if (!lists)
-        std::fprintf(stderr, "vantorel-cli page: no scripts-off marks: %s\n",
-                     reason.toLocal8Bit().constData());
+    m_servedFailure = reason;
     finishIfReady();
+}
+
+bool PageCommand::servedMatches() {
+    if (!m_servedDone)
+        return false;
+    if (m_servedForLocation || m_served->location() == m_location)
+        return true;
+    // Read once more, from the browser's address, whatever that read then reaches.
+    m_servedForLocation = true;
+    m_servedDone = false;
+    m_servedLists.reset();
+    m_served->start(m_location);
+    return false;
 }
 
 QByteArray PageCommand::report() const {

@@ -12,12 +12,12 @@ class ServedPageReader;
 class QWidget;
 class WebBrowser;
 
-// One headless page load: the browser and the editing control load the address at the same time;
-// the lists are read from the browser's first finished document, the parsed body from the editing
-// control's. When the editing control ended on another address than the browser (a page that
+// One headless page load: the browser, the editing control and the served reader (the document
+// with scripts off, for the report's marks) load the address at the same time; the lists are read
+// from the browser's first finished document, the parsed body from the editing control's. When the
+// editing control or the served reader ended on another address than the browser (a page that
 // changed its own address), it loads the browser's address again, as if it had waited for it.
-// After the lists the served reader reads the same document with scripts off, for the report's
-// marks. When all are in hand the files are written; with
+// When all are in hand the files are written; with
 // the link check, the lists' addresses are checked next and its report is written last. Page boxes
 // are dismissed at once with a line on standard error; a page that is not complete within the time
 // bound fails. finished() reports the exit status.
@@ -53,6 +53,8 @@ private:
     void fail(const QString &message);
     void checkLinks();
     void servedEnded(const std::optional<PageLists> &lists, const QString &reason);
+    // True when the served read is of the browser's document; otherwise starts it again for it.
+    bool servedMatches();
     QByteArray report() const;
     bool writeFile(const QString &name, const QByteArray &bytes);
 
@@ -76,5 +78,8 @@ private:
     std::optional<QByteArray> m_body;
     // The lists of the document read with scripts off; m_servedDone also when that read failed.
     std::optional<PageLists> m_servedLists;
+    QString m_servedFailure;
     bool m_servedDone = false;
+    // The served read was started for the browser's document, so its result stands as it is.
+    bool m_servedForLocation = false;
 };
