@@ -1,9 +1,10 @@
 #!/bin/bash
 # `vantorel-cli page` against one engine load of the same page (bench_pageload), in the same run:
 # a generated 1.9 MB book page of many scripts from a loopback server, median of 5 each, and the
-# ratio (goal <= 1.15). The page command runs two loads at once (the browser's and the hidden
-# editing page's), so it needs a second free core to reach the goal; the time of two separate
-# engine loads started together is printed beside it as the floor on the machine as it is.
+# ratio (goal <= 1.15). The page command runs three loads at once (the browser's, the hidden
+# editing page's, both running the page's scripts, and the scripts-off read, which lays nothing
+# out), so it needs free cores to reach the goal; the time of two separate engine loads started
+# together is printed beside it as the floor on the machine as it is.
 # Usage: bench/browser/run.sh BUILD_DIR [RUNS]   (configured with -DVANTOREL_BUILD_BENCH=ON, built)
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR [RUNS]}" && pwd)

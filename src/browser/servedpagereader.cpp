@@ -7,12 +7,29 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 namespace {
 
 // net::ERR_ABORTED: a load stopped or replaced by another one.
 constexpr int abortedError = -3;
+
+// Laying out a long document takes more time than parsing it. A sheet adopted before the parser
+// starts hides the whole document, so the engine builds no boxes; it is no node of the document
+// (nor in document.styleSheets), and the isolated world it runs in is not reached by the page's
+// scripts being off. A document that refuses it is read all the same.
+QWebEngineScript noLayoutScript() {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("vantorel-no-layout"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QStringLiteral("(function () { try { var s = new CSSStyleSheet(); "
+                                        "s.replaceSync('html { display: none !important; }'); "
+                                        "document.adoptedStyleSheets = [s]; } catch (e) {} })()"));
+    return script;
+}
 
 } // namespace
 
@@ -29,6 +46,9 @@ void ServedPageReader::start(const QString &url) {
         m_page = new BrowserPage(QWebEngineProfile::defaultProfile(), this);
         m_page->setAudioMuted(true);
         m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        // The read needs the elements and their attributes only: no pictures, and no layout.
+        m_page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
+        m_page->scripts().insert(noLayoutScript());
         m_view = new HiddenPageView(m_page, m_host);
         connect(m_page, &QWebEnginePage::loadingChanged, this,
                 [this](const QWebEngineLoadingInfo &info) {
