@@ -437,8 +437,26 @@ void CodeView::keyPressEvent(QKeyEvent *e) {
     if (!typed)
         m_history.breakTyping();
     m_typing = typed;
-    QsciScintilla::keyPressEvent(e);
+    if (!typed || !typeInDocumentSet(e->text()))
+        QsciScintilla::keyPressEvent(e);
     m_typing = false;
+}
+
+bool CodeView::typeInDocumentSet(const QString &text) {
+    // The keystroke path stores an 8-bit document's text as Latin-1, so a euro sign (0x80 in
+    // Windows-1252) or a letter the set lacks would become '?'. The bytes come from the set
+    // instead, as a paste's do.
+    if (m_charset != Charset::Set::Windows1252 ||
+        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; }))
+        return false;
+    const QByteArray bytes = Charset::encode(text, m_charset);
+    const long at = SendScintilla(SCI_GETCURRENTPOS);
+    // Overtype replaces the character after the caret within its line, as a typed letter does.
+    if (overwriteMode() && at == SendScintilla(SCI_GETANCHOR) &&
+        at < SendScintilla(SCI_GETLINEENDPOSITION, SendScintilla(SCI_LINEFROMPOSITION, at)))
+        SendScintilla(SCI_SETSEL, at, SendScintilla(SCI_POSITIONAFTER, at));
+    SendScintilla(SCI_REPLACESEL, 0UL, bytes.constData());
+    return true;
 }
 
 bool CodeView::extendColumn(QKeyEvent *e) {

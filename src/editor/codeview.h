@@ -81,6 +81,9 @@ private:
     void goToMatchingBracket();
     void updateLineNumberWidth();
     bool extendColumn(QKeyEvent *e);
+    // Typed text an 8-bit document's keystroke path would turn into '?'; false when the path
+    // keeps it.
+    bool typeInDocumentSet(const QString &text);
 
     EditHistory m_history;
     EditHistory::Change m_change;

@@ -496,6 +496,34 @@ private Q_SLOTS:
         QCOMPARE(w.documentLines(), (Lines{line + "\xE9\x80&#20013;<p>", ""}));
     }
 
+    // Typed letters are stored in the document's set: the euro sign is 0x80 in Windows-1252, a
+    // letter the set lacks becomes a character reference, the typing is one step to undo, and
+    // overtype replaces one character.
+    void typingIntoAnEightBitDocument() {
+        TForm4 w(m_dialogs);
+        const QByteArray text("caf\xE9");
+        w.loadHandOff(text);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        CodeView *v = w.codeView();
+        v->setFocus();
+        v->setSelectionBytes(0, 0);
+        const auto type = [v](const QString &letters) {
+            for (const QChar c : letters)
+                QTest::sendKeyEvent(QTest::Click, v, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        };
+        type(QStringLiteral("\u00E9\u20AC\u4E2D"));
+        QCOMPARE(v->bytes(), "\xE9\x80&#20013;" + text);
+        QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(v->bytes(), text);
+        v->setOverwriteMode(true);
+        type(QStringLiteral("\u20AC"));
+        QCOMPARE(v->bytes(), QByteArray("\x80"
+                                        "af\xE9"));
+        w.close();
+    }
+
     // A document is drawn in its set: Windows-1252 by the 8-bit code page, over the same bytes.
     void documentCharset_data() {
         QTest::addColumn<QByteArray>("text");
