@@ -57,8 +57,10 @@ void HttpFetch::scrollLogToEnd() {
 void HttpFetch::appendDocument(const char *data, qsizetype size) {
     ErrorHandler::run([&] {
         // The header is complete before the first piece of the document.
-        if (!m_panes.rawDocument->holdsText())
+        if (!m_panes.rawDocument->holdsText()) {
             m_panes.rawDocument->setContentType(m_client->ContentType());
+            m_panes.rawDocument->expectBytes(m_client->ContentLength());
+        }
         m_panes.rawDocument->appendBytes(QByteArrayView(data, size));
     });
 }

@@ -1,9 +1,9 @@
 #include "http/httpcli.h"
 
-#include "text/addressreader.h"
 #include "http/ehttpexception.h"
 #include "http/socketerrors.h"
 #include "http/tlserrors.h"
+#include "text/addressreader.h"
 #include "text/asciicase.h"
 
 #include <QEventLoop>
@@ -180,6 +180,7 @@ void THttpCli::startLookup(const HttpRules::Target &target) {
     m_dnsResult.clear();
     m_certificateFaults.clear();
     m_handshaking = false;
+    m_contentLength = -1;
     m_hops.append(HopTiming());
     hop().address = AddressReader::maskedPassword(m_location);
     hop().url = HttpRules::urlOf(target);
@@ -490,6 +491,9 @@ void THttpCli::handleLine(const QByteArray &line) {
     case HttpRules::HeaderLine::Kind::ContentType:
         m_contentType = AsciiCase::lower(h.value);
         hop().contentType = m_contentType;
+        break;
+    case HttpRules::HeaderLine::Kind::ContentLength:
+        m_contentLength = h.length;
         break;
     case HttpRules::HeaderLine::Kind::Cookie: {
         bool accept = true;

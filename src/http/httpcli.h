@@ -40,6 +40,9 @@ public:
     const QByteArray &Location() const { return m_location; }
     const QByteArray &DnsResult() const { return m_dnsResult; }
     const QByteArray &ContentType() const { return m_contentType; }
+    // The current hop's announced content-length; -1 when none (or no plain number). Only a
+    // hint: the document still ends where the connection does.
+    qint64 ContentLength() const { return m_contentLength; }
     const QByteArray &ReasonPhrase() const { return m_reasonPhrase; }
     int StatusCode() const { return m_statusCode; }
     bool busy() const { return m_state != State::Ready; }
@@ -107,6 +110,7 @@ private:
     QByteArray m_location;
     QByteArray m_dnsResult;
     QByteArray m_contentType;
+    qint64 m_contentLength = -1;
     QByteArray m_reasonPhrase;
     int m_statusCode = 0;
 

@@ -73,6 +73,19 @@ QByteArray requestBlock(const Target &target, const QByteArray &authorization) {
     return block;
 }
 
+namespace {
+
+// Digits only (blanks after them allowed), at most 18 of them so the value cannot overflow.
+qint64 decimalLength(const QByteArray &value) {
+    const QByteArray digits = value.trimmed();
+    if (digits.isEmpty() || digits.size() > 18 ||
+        !std::all_of(digits.cbegin(), digits.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
+    return digits.toLongLong();
+}
+
+} // namespace
+
 HeaderLine readHeaderLine(const QByteArray &line) {
     HeaderLine h;
     if (line.startsWith("HTTP/1.0") || line.startsWith("HTTP/1.1")) {
@@ -104,7 +117,10 @@ HeaderLine readHeaderLine(const QByteArray &line) {
         h.kind = HeaderLine::Kind::Cookie;
     else if (AsciiCase::equalIgnoringCase(name, QByteArrayLiteral("location")))
         h.kind = HeaderLine::Kind::Location;
-    else
+    else if (AsciiCase::equalIgnoringCase(name, QByteArrayLiteral("content-length"))) {
+        h.kind = HeaderLine::Kind::ContentLength;
+        h.length = decimalLength(h.value);
+    } else
         h.value.clear();
     return h;
 }

@@ -35,9 +35,11 @@ QByteArray requestBlock(const Target &target, const QByteArray &authorization);
 
 // What a header line means to the client.
 struct HeaderLine final {
-    enum class Kind { Status, ContentType, Cookie, Location, Other };
+    enum class Kind { Status, ContentType, ContentLength, Cookie, Location, Other };
     Kind kind = Kind::Other;
     int statusCode = 0;
+    // A content-length line's decimal value; -1 when the value is no plain decimal number.
+    qint64 length = -1;
     QByteArray value; // reason phrase, or the field's value with leading blanks skipped
 };
 HeaderLine readHeaderLine(const QByteArray &line);

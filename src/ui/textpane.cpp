@@ -12,6 +12,9 @@
 
 namespace {
 constexpr int flushIntervalMs = 60;
+// The most room an announced length makes ahead: a false one costs at most this much; a document
+// that is longer grows as usual.
+constexpr qint64 expectedRoomLimit = 128 * 1024 * 1024;
 constexpr int firstMarkMargin = 1;
 constexpr int markMarginWidth = 14;
 const QColor paneBack(Qt::black);
@@ -73,6 +76,16 @@ void TextPane::appendBytes(QByteArrayView piece) {
         return;
     m_bytes.append(piece);
     scheduleFlush();
+}
+
+void TextPane::expectBytes(qint64 total) {
+    if (m_kind != Kind::Memo || total <= 0)
+        return;
+    const auto room = qsizetype(std::min(total, expectedRoomLimit));
+    if (room <= m_bytes.size())
+        return;
+    m_bytes.reserve(room);
+    reserveView(room);
 }
 
 void TextPane::setContentType(const QByteArray &contentType) {

@@ -33,6 +33,9 @@ public:
     const QByteArray &bytes() const { return m_bytes; }
     void setBytes(const QByteArray &bytes);
     void appendBytes(QByteArrayView piece);
+    // The length the sender announced for the bytes about to be appended: room for them is made
+    // at once instead of growing on the way. Only a hint, and a capped one; 0 or less: none.
+    void expectBytes(qint64 total);
     // The Content-Type its bytes came with; clearPane() forgets it.
     void setContentType(const QByteArray &contentType);
     const QByteArray &contentType() const { return m_contentType; }

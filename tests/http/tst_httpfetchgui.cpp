@@ -133,6 +133,31 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), text);
     }
 
+    // The announced length only makes room ahead: the pane holds exactly the bytes that came,
+    // whether the announcement is right, short, far too long or no number.
+    void announcedLengthIsAHint_data() {
+        QTest::addColumn<QByteArray>("announced");
+        QTest::newRow("right") << QByteArray("300000");
+        QTest::newRow("short") << QByteArray("1000");
+        QTest::newRow("far too long") << QByteArray("900000000000");
+        QTest::newRow("no number") << QByteArray("lots");
+    }
+    void announcedLengthIsAHint() {
+        QFETCH(QByteArray, announced);
+        QByteArray document;
+        for (int i = 0; document.size() < 300000; ++i)
+            document += "<p>line " + QByteArray::number(i) + "</p>\r\n";
+        document.truncate(300000);
+        ScriptedServer server({"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                               announced + "\r\n\r\n" + document},
+                              Pieces::Whole);
+        m_f->go(addressOf(server));
+        TextPane *pane = m_f->form->ui().rawDocument;
+        QCOMPARE(pane->bytes(), document);
+        QCOMPARE(pane->length(), int(document.size()));
+        QCOMPARE(pane->SendScintilla(QsciScintillaBase::SCI_GETTEXTLENGTH), long(document.size()));
+    }
+
     void cancelMidDocument() {
         ScriptedServer server({page.left(page.size() - 5)}, Pieces::Whole);
         server.setKeepOpen(true);

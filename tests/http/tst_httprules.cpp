@@ -1,7 +1,7 @@
-#include "text/addressreader.h"
 #include "http/httprules.h"
 #include "http/responsereader.h"
 #include "http/tlserrors.h"
+#include "text/addressreader.h"
 
 #include <QTest>
 
@@ -64,6 +64,8 @@ private Q_SLOTS:
     void schemes_data();
     void schemes();
     void certificateFaultNumbers();
+    void announcedLength_data();
+    void announcedLength();
     void readerIgnoresHowBytesAreCut_data();
     void readerIgnoresHowBytesAreCut();
 };
@@ -217,6 +219,31 @@ void TestHttpRules::certificateFaultNumbers() {
     QCOMPARE(TlsErrors::fromCertificateFaults({QSslError(QSslError::HostNameMismatch),
                                                QSslError(QSslError::CertificateExpired)}),
              12038);
+}
+
+// The announced length is only a hint for making room; anything but a plain number is none.
+void TestHttpRules::announcedLength_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<qint64>("length");
+    QTest::newRow("plain") << QByteArray("Content-Length: 1234") << qint64(1234);
+    QTest::newRow("any case, blanks, leading zeros")
+        << QByteArray("content-LENGTH:   0042  ") << qint64(42);
+    QTest::newRow("zero") << QByteArray("Content-Length: 0") << qint64(0);
+    QTest::newRow("18 digits") << QByteArray("Content-Length: 999999999999999999")
+                               << qint64(999999999999999999LL);
+    QTest::newRow("19 digits") << QByteArray("Content-Length: 9999999999999999999") << qint64(-1);
+    QTest::newRow("negative") << QByteArray("Content-Length: -5") << qint64(-1);
+    QTest::newRow("trailing letters") << QByteArray("Content-Length: 12x") << qint64(-1);
+    QTest::newRow("two values") << QByteArray("Content-Length: 12, 12") << qint64(-1);
+    QTest::newRow("empty") << QByteArray("Content-Length:") << qint64(-1);
+}
+
+void TestHttpRules::announcedLength() {
+    QFETCH(QByteArray, line);
+    QFETCH(qint64, length);
+    const HttpRules::HeaderLine h = HttpRules::readHeaderLine(line);
+    QCOMPARE(h.kind, HttpRules::HeaderLine::Kind::ContentLength);
+    QCOMPARE(h.length, length);
 }
 
 void TestHttpRules::readerIgnoresHowBytesAreCut_data() {
