@@ -1,11 +1,10 @@
 #include "editor/codeview.h"
 
-#include "editor/codeviewaccessible.h"
-
 #include "text/documenttext.h"
 #include "ui/charsetview.h"
 #include "ui/clipboardbytes.h"
 #include "ui/errorhandler.h"
+#include "ui/scintillaaccessible.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -43,11 +42,7 @@ CodeView::CodeView(QWidget *parent) : QsciScintilla(parent) {
     // are not sent: QScintilla's accessibility layer answers each by counting the characters
     // from the start of the document, a stall per key press in a large document.
     SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(&CodeViewAccessible::factory);
-        return true;
-    }();
-    Q_UNUSED(accessibleInstalled)
+    ScintillaAccessible::install("CodeView");
     setEolMode(EolUnix);
 
     QFont font(QStringLiteral("Courier New"), 10);

@@ -1,7 +1,9 @@
 #include "ui/textpane.h"
 
 #include "ui/charsetview.h"
+#include "ui/scintillaaccessible.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFont>
 #include <QHelpEvent>
@@ -60,6 +62,13 @@ TextPane::TextPane(Kind kind, QWidget *parent)
     m_flushTimer->setSingleShot(true);
     m_flushTimer->setInterval(flushIntervalMs);
     connect(m_flushTimer, &QTimer::timeout, this, [this] { flush(); });
+    ScintillaAccessible::install("TextPane");
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) {
+        if (!QAccessible::isActive())
+            return;
+        QAccessibleTextCursorEvent event(this, int(SendScintilla(SCI_GETCURRENTPOS)));
+        QAccessible::updateAccessibility(&event);
+    });
 }
 
 void TextPane::setBytes(const QByteArray &bytes) {
@@ -244,19 +253,33 @@ void TextPane::reserveView(qsizetype bytes) {
 
 void TextPane::replaceView(const QByteArray &text) {
     m_viewCapacity = 0;
+    if (QAccessible::isActive() && SendScintilla(SCI_GETLENGTH) > 0) {
+        QAccessibleTextRemoveEvent event(this, 0, ScintillaAccessible::decoded(this, 0, -1));
+        QAccessible::updateAccessibility(&event);
+    }
     setReadOnly(false);
     SendScintilla(SCI_CLEARALL);
     if (!text.isEmpty())
         SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.constData());
     setReadOnly(true);
+    announceInsert(0);
 }
 
 void TextPane::appendView(QByteArrayView text) {
     if (text.isEmpty())
         return;
+    const long at = SendScintilla(SCI_GETLENGTH);
     setReadOnly(false);
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.constData());
     setReadOnly(true);
+    announceInsert(at);
+}
+
+void TextPane::announceInsert(long from) {
+    if (!QAccessible::isActive() || SendScintilla(SCI_GETLENGTH) <= from)
+        return;
+    QAccessibleTextInsertEvent event(this, int(from), ScintillaAccessible::decoded(this, from, -1));
+    QAccessible::updateAccessibility(&event);
 }
 
 bool TextPane::isWrapping() const {

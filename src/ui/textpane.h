@@ -92,6 +92,8 @@ private:
     void scheduleFlush();
     void replaceView(const QByteArray &text);
     void appendView(QByteArrayView text);
+    // Tells assistive technology of the text added from this byte position on.
+    void announceInsert(long from);
     void reserveView(qsizetype bytes);
     static QByteArray displayLine(const QByteArray &line);
     void settleCharset();

@@ -10,9 +10,11 @@
 #include "text/urlhistory.h"
 #include "ui/addressbox.h"
 #include "ui/errorhandler.h"
+#include "ui/scintillaaccessible.h"
 #include "ui/statusoverlay.h"
 #include "ui/textpane.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -131,6 +133,13 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")),
                  document);
         QCOMPARE(QApplication::clipboard()->text(), text);
+        // Assistive technology reads the same text, through the accessible that answers without
+        // counting characters from the start.
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(pane);
+        QVERIFY(dynamic_cast<ScintillaAccessible *>(face));
+        QVERIFY(face->state().readOnly);
+        QCOMPARE(face->textInterface()->text(0, -1), text);
+        QCOMPARE(face->textInterface()->characterCount(), int(document.size()));
     }
 
     // The announced length only makes room ahead: the pane holds exactly the bytes that came,

@@ -1,0 +1,137 @@
+#include "ui/scintillaaccessible.h"
+
+#include "text/charset.h"
+
+#include <QSet>
+#include <Qsci/qsciscintilla.h>
+#include <algorithm>
+
+namespace {
+
+QSet<QString> &classNames() {
+    static QSet<QString> names;
+    return names;
+}
+
+QAccessibleInterface *factory(const QString &className, QObject *object) {
+    if (classNames().contains(className))
+        if (auto *view = qobject_cast<QsciScintilla *>(object))
+            return new ScintillaAccessible(view);
+    return nullptr;
+}
+
+} // namespace
+
+ScintillaAccessible::ScintillaAccessible(QsciScintilla *view)
+    : QAccessibleWidget(view, QAccessible::EditableText) {}
+
+void ScintillaAccessible::install(const char *className) {
+    if (classNames().isEmpty())
+        QAccessible::installFactory(&factory);
+    classNames().insert(QLatin1String(className));
+}
+
+QString ScintillaAccessible::decoded(QsciScintilla *view, qsizetype start, qsizetype end) {
+    const long length = view->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const auto *data = reinterpret_cast<const char *>(
+        view->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    start = std::clamp<qsizetype>(start, 0, length);
+    end = end < 0 ? length : std::clamp<qsizetype>(end, start, length);
+    const bool utf8 =
+        view->SendScintilla(QsciScintillaBase::SCI_GETCODEPAGE) == QsciScintillaBase::SC_CP_UTF8;
+    return Charset::decode(QByteArrayView(data + start, end - start),
+                           utf8 ? Charset::Set::Utf8 : Charset::Set::Windows1252);
+}
+
+void *ScintillaAccessible::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QAccessible::State ScintillaAccessible::state() const {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.readOnly = send(QsciScintillaBase::SCI_GETREADONLY) != 0;
+    s.editable = !s.readOnly;
+    s.multiLine = true;
+    s.selectableText = true;
+    return s;
+}
+
+QsciScintilla *ScintillaAccessible::view() const {
+    return static_cast<QsciScintilla *>(widget());
+}
+
+long ScintillaAccessible::send(unsigned int message, unsigned long wParam, long lParam) const {
+    return view()->SendScintilla(message, wParam, lParam);
+}
+
+void ScintillaAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const {
+    *startOffset = *endOffset = 0;
+    if (selectionIndex != 0 || send(QsciScintillaBase::SCI_GETSELECTIONEMPTY))
+        return;
+    *startOffset = int(send(QsciScintillaBase::SCI_GETSELECTIONSTART));
+    *endOffset = int(send(QsciScintillaBase::SCI_GETSELECTIONEND));
+}
+
+int ScintillaAccessible::selectionCount() const {
+    return send(QsciScintillaBase::SCI_GETSELECTIONEMPTY) ? 0 : 1;
+}
+
+void ScintillaAccessible::addSelection(int startOffset, int endOffset) {
+    setSelection(0, startOffset, endOffset);
+}
+
+void ScintillaAccessible::removeSelection(int selectionIndex) {
+    if (selectionIndex == 0)
+        send(QsciScintillaBase::SCI_SETEMPTYSELECTION, send(QsciScintillaBase::SCI_GETCURRENTPOS));
+}
+
+void ScintillaAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
+    if (selectionIndex != 0)
+        return;
+    send(QsciScintillaBase::SCI_SETANCHOR, static_cast<unsigned long>(std::max(0, startOffset)));
+    send(QsciScintillaBase::SCI_SETCURRENTPOS, static_cast<unsigned long>(std::max(0, endOffset)));
+}
+
+int ScintillaAccessible::cursorPosition() const {
+    return int(send(QsciScintillaBase::SCI_GETCURRENTPOS));
+}
+
+void ScintillaAccessible::setCursorPosition(int position) {
+    send(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(std::max(0, position)));
+}
+
+QString ScintillaAccessible::text(int startOffset, int endOffset) const {
+    return decoded(view(), startOffset, endOffset);
+}
+
+int ScintillaAccessible::characterCount() const {
+    return int(send(QsciScintillaBase::SCI_GETLENGTH));
+}
+
+QRect ScintillaAccessible::characterRect(int offset) const {
+    const long x = send(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, offset);
+    const long y = send(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, offset);
+    const long next = send(QsciScintillaBase::SCI_POSITIONAFTER, offset);
+    const long right = send(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, next);
+    const long height = send(QsciScintillaBase::SCI_TEXTHEIGHT,
+                             send(QsciScintillaBase::SCI_LINEFROMPOSITION, offset));
+    QRect rect(int(x), int(y), int(std::max(1L, right - x)), int(height));
+    rect.moveTo(view()->viewport()->mapToGlobal(rect.topLeft()));
+    return rect;
+}
+
+int ScintillaAccessible::offsetAtPoint(const QPoint &point) const {
+    const QPoint p = view()->viewport()->mapFromGlobal(point);
+    return int(send(QsciScintillaBase::SCI_POSITIONFROMPOINTCLOSE, p.x(), p.y()));
+}
+
+void ScintillaAccessible::scrollToSubstring(int startIndex, int endIndex) {
+    send(QsciScintillaBase::SCI_SCROLLRANGE, static_cast<unsigned long>(endIndex), startIndex);
+}
+
+QString ScintillaAccessible::attributes(int offset, int *startOffset, int *endOffset) const {
+    *startOffset = *endOffset = offset;
+    return {};
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+class QsciScintilla;
+
+// What assistive technology sees of a Scintilla view (the editor's code view, the result panes):
+// text whose offsets are byte positions in the view's buffer, read in the view's character set
+// (UTF-8 when its code page is UTF-8, else Windows-1252). For 8-bit text these are character
+// offsets; in UTF-8 a character of several bytes spans several offsets. QScintilla's own
+// accessible counts the characters from the start of the document on every update of the view,
+// and it exists even when no assistive technology runs: each caret move at the end of a 16 MB
+// pane took 70 ms. Every query here costs only what it returns.
+class ScintillaAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit ScintillaAccessible(QsciScintilla *view);
+
+    // Makes views of this class (a QsciScintilla subclass, by its class name) use this
+    // accessible; the first call installs the factory.
+    static void install(const char *className);
+
+    void *interface_cast(QAccessible::InterfaceType type) override;
+    QAccessible::State state() const override;
+
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override;
+    int selectionCount() const override;
+    void addSelection(int startOffset, int endOffset) override;
+    void removeSelection(int selectionIndex) override;
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+    int cursorPosition() const override;
+    void setCursorPosition(int position) override;
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint &point) const override;
+    void scrollToSubstring(int startIndex, int endIndex) override;
+    QString attributes(int offset, int *startOffset, int *endOffset) const override;
+
+    // The view's bytes from start to end (end -1: to the end of the text) as text.
+    static QString decoded(QsciScintilla *view, qsizetype start, qsizetype end);
+
+private:
+    QsciScintilla *view() const;
+    long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
+};
