@@ -62,6 +62,7 @@ ScriptMarksMode::ScriptMarksMode(const ScriptMarksPanes &panes, QObject *parent)
         QVBoxLayout *box = pageLayout(pane);
         auto *removed = new QPlainTextEdit(page);
         removed->setObjectName(QStringLiteral("RemovedByScript"));
+        removed->setAccessibleName(QStringLiteral("Values removed by script"));
         removed->setReadOnly(true);
         removed->setFixedHeight(removedBoxHeight);
         removed->setLineWrapMode(QPlainTextEdit::NoWrap);
