@@ -135,3 +135,77 @@ QString ScintillaAccessible::attributes(int offset, int *startOffset, int *endOf
     *startOffset = *endOffset = offset;
     return {};
 }
+
+void ScintillaAccessible::unitAt(long offset, QAccessible::TextBoundaryType boundaryType,
+                                 long *start, long *end) const {
+    const long length = send(QsciScintillaBase::SCI_GETLENGTH);
+    offset = std::clamp(offset, 0L, length);
+    switch (boundaryType) {
+    case QAccessible::CharBoundary:
+        *start = offset;
+        *end = send(QsciScintillaBase::SCI_POSITIONAFTER, static_cast<unsigned long>(offset));
+        return;
+    case QAccessible::WordBoundary:
+        *start =
+            send(QsciScintillaBase::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(offset), 1);
+        *end = send(QsciScintillaBase::SCI_WORDENDPOSITION, static_cast<unsigned long>(offset), 1);
+        if (*start == *end)
+            *end = send(QsciScintillaBase::SCI_POSITIONAFTER, static_cast<unsigned long>(offset));
+        return;
+    case QAccessible::SentenceBoundary:
+    case QAccessible::ParagraphBoundary:
+    case QAccessible::LineBoundary: {
+        const long line =
+            send(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(offset));
+        *start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const long next =
+            send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
+        *end = next < 0 ? length : next;
+        return;
+    }
+    case QAccessible::NoBoundary:
+        break;
+    }
+    *start = 0;
+    *end = length;
+}
+
+QString ScintillaAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                          int *startOffset, int *endOffset) const {
+    long start = 0, end = 0;
+    unitAt(offset, boundaryType, &start, &end);
+    *startOffset = int(start);
+    *endOffset = int(end);
+    return decoded(view(), start, end);
+}
+
+QString ScintillaAccessible::textBeforeOffset(int offset,
+                                              QAccessible::TextBoundaryType boundaryType,
+                                              int *startOffset, int *endOffset) const {
+    long start = 0, end = 0;
+    unitAt(offset, boundaryType, &start, &end);
+    if (start <= 0 || boundaryType == QAccessible::NoBoundary) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    // The unit that ends where the one at offset starts.
+    unitAt(send(QsciScintillaBase::SCI_POSITIONBEFORE, static_cast<unsigned long>(start)),
+           boundaryType, &start, &end);
+    *startOffset = int(start);
+    *endOffset = int(end);
+    return decoded(view(), start, end);
+}
+
+QString ScintillaAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                             int *startOffset, int *endOffset) const {
+    long start = 0, end = 0;
+    unitAt(offset, boundaryType, &start, &end);
+    if (end >= send(QsciScintillaBase::SCI_GETLENGTH) || boundaryType == QAccessible::NoBoundary) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    unitAt(end, boundaryType, &start, &end);
+    *startOffset = int(start);
+    *endOffset = int(end);
+    return decoded(view(), start, end);
+}

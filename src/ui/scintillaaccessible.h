@@ -35,11 +35,23 @@ public:
     int offsetAtPoint(const QPoint &point) const override;
     void scrollToSubstring(int startIndex, int endIndex) override;
     QString attributes(int offset, int *startOffset, int *endOffset) const override;
+    // In byte offsets like the rest (the defaults read the whole text and index it by
+    // characters): a character, a word, a line (with its line end; sentences and paragraphs read
+    // as lines), or all of it.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                         int *endOffset) const override;
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                             int *startOffset, int *endOffset) const override;
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                            int *startOffset, int *endOffset) const override;
 
     // The view's bytes from start to end (end -1: to the end of the text) as text.
     static QString decoded(QsciScintilla *view, qsizetype start, qsizetype end);
 
 private:
+    // The unit of the boundary type that holds offset, as [start, end).
+    void unitAt(long offset, QAccessible::TextBoundaryType boundaryType, long *start,
+                long *end) const;
     QsciScintilla *view() const;
     long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
 };

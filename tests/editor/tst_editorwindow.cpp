@@ -613,6 +613,46 @@ private Q_SLOTS:
         QCOMPARE(end, 7);
     }
 
+    // Lines, words and characters by byte offset, also after a letter of two bytes.
+    void accessibleTextUnits_data() {
+        QTest::addColumn<char>("where");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QAccessible::TextBoundaryType>("boundary");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        const auto line = QAccessible::LineBoundary;
+        QTest::newRow("line at") << 'a' << 8 << line << QStringLiteral("zwei drei") << 6 << 15;
+        QTest::newRow("line before") << 'b' << 8 << line << QStringLiteral("caf\u00E9\n") << 0 << 6;
+        QTest::newRow("line after") << 'f' << 2 << line << QStringLiteral("zwei drei") << 6 << 15;
+        QTest::newRow("nothing after the last line") << 'f' << 8 << line << QString() << -1 << -1;
+        QTest::newRow("word at") << 'a' << 12 << QAccessible::WordBoundary << QStringLiteral("drei")
+                                 << 11 << 15;
+        QTest::newRow("character of two bytes")
+            << 'a' << 3 << QAccessible::CharBoundary << QStringLiteral("\u00E9") << 3 << 5;
+        QTest::newRow("all") << 'a' << 4 << QAccessible::NoBoundary
+                             << QStringLiteral("caf\u00E9\nzwei drei") << 0 << 15;
+    }
+    void accessibleTextUnits() {
+        QFETCH(char, where);
+        QFETCH(int, offset);
+        QFETCH(QAccessible::TextBoundaryType, boundary);
+        QFETCH(QString, text);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        TForm4 w(m_dialogs);
+        w.loadHandOff("caf\xC3\xA9\nzwei drei");
+        QAccessibleTextInterface *face =
+            QAccessible::queryAccessibleInterface(w.codeView())->textInterface();
+        int s = -2, e = -2;
+        const QString got = where == 'a'   ? face->textAtOffset(offset, boundary, &s, &e)
+                            : where == 'b' ? face->textBeforeOffset(offset, boundary, &s, &e)
+                                           : face->textAfterOffset(offset, boundary, &s, &e);
+        QCOMPARE(got, text);
+        QCOMPARE(s, start);
+        QCOMPARE(e, end);
+    }
+
     void historiesHoldAtMost1024Changes() {
         TForm4 w(m_dialogs);
         w.loadHandOff({});
