@@ -33,13 +33,17 @@ void ScintillaAccessible::install(const char *className) {
 
 QString ScintillaAccessible::decoded(QsciScintilla *view, qsizetype start, qsizetype end) {
     const long length = view->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    const auto *data = reinterpret_cast<const char *>(
-        view->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     start = std::clamp<qsizetype>(start, 0, length);
     end = end < 0 ? length : std::clamp<qsizetype>(end, start, length);
+    // The range alone: the buffer's gap (where the last edit was) moves only if it lies inside.
+    const auto *data = reinterpret_cast<const char *>(
+        view->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER,
+                            static_cast<unsigned long>(start), long(end - start)));
+    if (!data || end == start)
+        return {};
     const bool utf8 =
         view->SendScintilla(QsciScintillaBase::SCI_GETCODEPAGE) == QsciScintillaBase::SC_CP_UTF8;
-    return Charset::decode(QByteArrayView(data + start, end - start),
+    return Charset::decode(QByteArrayView(data, end - start),
                            utf8 ? Charset::Set::Utf8 : Charset::Set::Windows1252);
 }
 
