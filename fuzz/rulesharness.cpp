@@ -42,10 +42,13 @@ const char *check(const uint8_t *data, size_t size) {
     if (!isSuffix(h.value, line))
         return "header value is not the end of its line";
     if ((h.kind == HttpRules::HeaderLine::Kind::ContentType ||
+         h.kind == HttpRules::HeaderLine::Kind::ContentLength ||
          h.kind == HttpRules::HeaderLine::Kind::Cookie ||
          h.kind == HttpRules::HeaderLine::Kind::Location) &&
         h.value.startsWith(' '))
         return "header value keeps a leading blank";
+    if (h.length < -1 || (h.length != -1 && h.kind != HttpRules::HeaderLine::Kind::ContentLength))
+        return "announced length misread";
 
     const Address address = AddressReader::read(url);
     HttpRules::Target current{address.host, 80, address.path};
