@@ -16,7 +16,7 @@ namespace {
 constexpr int flushIntervalMs = 60;
 // The most room an announced length makes ahead: a false one costs at most this much; a document
 // that is longer grows as usual.
-constexpr qint64 expectedRoomLimit = 128 * 1024 * 1024;
+constexpr qint64 expectedRoomLimit = 64 * 1024 * 1024;
 constexpr int firstMarkMargin = 1;
 constexpr int markMarginWidth = 14;
 const QColor paneBack(Qt::black);
