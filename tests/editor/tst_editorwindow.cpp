@@ -61,6 +61,19 @@ void typeSomething(TForm4 &w) {
     v->replaceSelectionBytes("x");
 }
 
+// Shows the window with the text, active, the code view focused and its caret at `caret`, as
+// a user starts typing; false when the window did not become active.
+bool readyForKeys(TForm4 &w, const QByteArray &text, qsizetype caret) {
+    w.loadHandOff(text);
+    w.show();
+    w.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w))
+        return false;
+    w.codeView()->setFocus();
+    w.codeView()->setSelectionBytes(caret, caret);
+    return true;
+}
+
 } // namespace
 
 class TestEditorWindow final : public QObject {
@@ -406,13 +419,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, result);
         QFETCH(int, caretAfter);
         TForm4 w(m_dialogs);
-        w.loadHandOff(text);
-        w.show();
-        w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(readyForKeys(w, text, caret));
         CodeView *v = w.codeView();
-        v->setFocus();
-        v->setSelectionBytes(caret, caret);
         for (const QKeyCombination key : keys)
             QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
         QCOMPARE(v->bytes(), result);
@@ -460,13 +468,8 @@ private Q_SLOTS:
     // After Ctrl+Shift+C, Shift+arrows grow the column; its copy joins lines by CR LF.
     void columnSelection() {
         TForm4 w(m_dialogs);
-        w.loadHandOff("abc\r\ndef\r\nghi");
-        w.show();
-        w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(readyForKeys(w, "abc\r\ndef\r\nghi", 1));
         CodeView *v = w.codeView();
-        v->setFocus();
-        v->setSelectionBytes(1, 1);
         QTest::keyClick(v, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down})
             QTest::keyClick(v, key, Qt::ShiftModifier);
@@ -502,13 +505,8 @@ private Q_SLOTS:
     void typingIntoAnEightBitDocument() {
         TForm4 w(m_dialogs);
         const QByteArray text("caf\xE9");
-        w.loadHandOff(text);
-        w.show();
-        w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(readyForKeys(w, text, 0));
         CodeView *v = w.codeView();
-        v->setFocus();
-        v->setSelectionBytes(0, 0);
         const auto type = [v](const QString &letters) {
             for (const QChar c : letters)
                 QTest::sendKeyEvent(QTest::Click, v, Qt::Key_unknown, QString(c), Qt::NoModifier);
