@@ -2,19 +2,14 @@
 // starts the engine as the page command does (offscreen, a shown view of the same size), loads the
 // address and ends when the load has finished; the caller times the whole process.
 
+#include "browser/engineenvironment.h"
+
 #include <QApplication>
 #include <QWebEngineView>
 #include <cstdio>
-#include <unistd.h>
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        qputenv("QT_LOGGING_RULES", "qt.webenginecontext.debug=false");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    EngineEnvironment::prepareHeadless();
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fputs("usage: bench_pageload URL\n", stderr);

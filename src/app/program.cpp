@@ -3,17 +3,13 @@
 #include "app/aboutbox.h"
 #include "app/appicon.h"
 #include "app/mainwindow.h"
+#include "browser/engineenvironment.h"
 #include "editor/editorwindow.h"
 
 #include <QApplication>
 
-#include <unistd.h>
-
 void Program::prepare() {
-    // Qt WebEngine's sandbox cannot run as root.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    EngineEnvironment::prepare();
     QCoreApplication::setOrganizationName(QStringLiteral("Vantorel"));
     QCoreApplication::setApplicationName(QStringLiteral("Vantorel Pro"));
 }

@@ -1,11 +1,12 @@
 #include "pagecommand.h"
 
+#include "browser/engineenvironment.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
 #include <cstdio>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -62,23 +63,15 @@ std::optional<PageArguments> parse(const QStringList &args) {
 } // namespace
 
 int main(int argc, char **argv) {
-    // The page is loaded without a screen; a platform chosen by the caller still wins.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The engine refuses to start its sandbox as root; as root it can only run without it.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // The engine's start-up report is no output of this command.
-    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        qputenv("QT_LOGGING_RULES", "qt.webenginecontext.debug=false");
-    // A page without a view counts as a background page to the engine, which lowers its renderer's
-    // process priority; the editing page loads beside the browser's page and must not lag behind
-    // it on a busy machine. Only the priority changes: the page still sees itself hidden.
+    EngineEnvironment::prepareHeadless();
+    // A page whose view is hidden counts as a background page to the engine, which lowers its
+    // renderer's process priority; the editing page loads beside the browser's page and must not
+    // lag behind it on a busy machine. Only the priority changes: the page still sees itself
+    // hidden.
     const QByteArray engineFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!engineFlags.contains("--disable-renderer-backgrounding"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
                 (engineFlags + " --disable-renderer-backgrounding").trimmed());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
 
     QStringList args = app.arguments().mid(1);
