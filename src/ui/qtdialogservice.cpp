@@ -45,14 +45,19 @@ bool QtDialogService::confirm(QWidget *parent, const QString &text) {
            QMessageBox::Yes;
 }
 
-QString QtDialogService::openFile(QWidget *parent, FileDialogSettings &settings) {
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+void QtDialogService::prepare(QFileDialog &dialog, QFileDialog::AcceptMode mode,
+                              const FileDialogSettings &settings) {
+    dialog.setAcceptMode(mode);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!settings.filter.isEmpty())
         dialog.setNameFilters(nameFilters(settings.filter));
     if (!settings.lastName.isEmpty())
         dialog.selectFile(settings.lastName);
+}
+
+QString QtDialogService::openFile(QWidget *parent, FileDialogSettings &settings) {
+    QFileDialog dialog(parent);
+    prepare(dialog, QFileDialog::AcceptOpen, settings);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     settings.lastName = dialog.selectedFiles().constFirst();
@@ -61,14 +66,9 @@ QString QtDialogService::openFile(QWidget *parent, FileDialogSettings &settings)
 
 QString QtDialogService::saveFile(QWidget *parent, FileDialogSettings &settings) {
     QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    if (!settings.filter.isEmpty())
-        dialog.setNameFilters(nameFilters(settings.filter));
+    prepare(dialog, QFileDialog::AcceptSave, settings);
     dialog.setDefaultSuffix(settings.defaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !settings.confirmOverwrite);
-    if (!settings.lastName.isEmpty())
-        dialog.selectFile(settings.lastName);
     for (;;) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return {};

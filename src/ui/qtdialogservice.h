@@ -2,6 +2,7 @@
 
 #include "ui/dialogservice.h"
 
+#include <QFileDialog>
 #include <QStringList>
 
 // Dialogs on screen: QMessageBox (texts shown as plain text) and QFileDialog.
@@ -15,4 +16,9 @@ public:
     bool confirm(QWidget *parent, const QString &text) override;
     QString openFile(QWidget *parent, FileDialogSettings &settings) override;
     QString saveFile(QWidget *parent, FileDialogSettings &settings) override;
+
+private:
+    // What opening and saving share: the mode, any file name, the filters, the last name chosen.
+    static void prepare(QFileDialog &dialog, QFileDialog::AcceptMode mode,
+                        const FileDialogSettings &settings);
 };
