@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/listeningserver.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSslConfiguration>
@@ -20,14 +22,7 @@ class LinkServer final : public QObject {
 public:
     explicit LinkServer(const QSslConfiguration &tls = {}, QObject *parent = nullptr)
         : QObject(parent) {
-        if (tls.isNull()) {
-            m_server = new QTcpServer(this);
-        } else {
-            auto *server = new QSslServer(this);
-            server->setSslConfiguration(tls);
-            m_server = server;
-        }
-        m_server->listen(QHostAddress::AnyIPv4, 0);
+        m_server = listeningServer(tls, QHostAddress::AnyIPv4, this);
         connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] { accept(); });
     }
 

@@ -1,22 +1,14 @@
 #include "scriptedserver.h"
 
-#include <QSslServer>
-#include <QTcpServer>
+#include "common/listeningserver.h"
+
 #include <QTcpSocket>
 #include <QTimer>
 
 ScriptedServer::ScriptedServer(const QList<QByteArray> &replies, Pieces pieces, QObject *parent,
                                const QSslConfiguration &tls)
     : QObject(parent), m_replies(replies), m_pieces(pieces) {
-    if (tls.isNull()) {
-        m_server = new QTcpServer(this);
-    } else {
-        auto *server = new QSslServer(this);
-        server->setSslConfiguration(tls);
-        m_server = server;
-    }
-    m_server->listen(QHostAddress::LocalHost, 0);
-    // A TLS connection is pending only once its handshake is done.
+    m_server = listeningServer(tls, QHostAddress::LocalHost, this);
     connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             socket->setParent(this);
