@@ -42,7 +42,7 @@ CodeView::CodeView(QWidget *parent) : QsciScintilla(parent) {
     // are not sent: QScintilla's accessibility layer answers each by counting the characters
     // from the start of the document, a stall per key press in a large document.
     SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
-    ScintillaAccessible::install("CodeView");
+    ScintillaAccessible::serve(this);
     setEolMode(EolUnix);
 
     QFont font(QStringLiteral("Courier New"), 10);
@@ -81,12 +81,6 @@ CodeView::CodeView(QWidget *parent) : QsciScintilla(parent) {
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char *text, int length, int, int, int, int, int,
                    int) { onModified(position, type, text, length); });
-    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) {
-        if (!QAccessible::isActive())
-            return;
-        QAccessibleTextCursorEvent event(this, int(caretPosition()));
-        QAccessible::updateAccessibility(&event);
-    });
 }
 
 void CodeView::bindKeys() {

@@ -25,10 +25,17 @@ QAccessibleInterface *factory(const QString &className, QObject *object) {
 ScintillaAccessible::ScintillaAccessible(QsciScintilla *view)
     : QAccessibleWidget(view, QAccessible::EditableText) {}
 
-void ScintillaAccessible::install(const char *className) {
+void ScintillaAccessible::serve(QsciScintilla *view) {
     if (classNames().isEmpty())
         QAccessible::installFactory(&factory);
-    classNames().insert(QLatin1String(className));
+    classNames().insert(QLatin1String(view->metaObject()->className()));
+    QObject::connect(view, &QsciScintillaBase::SCN_UPDATEUI, view, [view](int) {
+        if (!QAccessible::isActive())
+            return;
+        QAccessibleTextCursorEvent event(
+            view, int(view->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)));
+        QAccessible::updateAccessibility(&event);
+    });
 }
 
 QString ScintillaAccessible::decoded(QsciScintilla *view, qsizetype start, qsizetype end) {

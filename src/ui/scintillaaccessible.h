@@ -15,9 +15,10 @@ class ScintillaAccessible final : public QAccessibleWidget, public QAccessibleTe
 public:
     explicit ScintillaAccessible(QsciScintilla *view);
 
-    // Makes views of this class (a QsciScintilla subclass, by its class name) use this
-    // accessible; the first call installs the factory.
-    static void install(const char *className);
+    // Makes the view (and every view of its class) use this accessible, and tells assistive
+    // technology of its caret moves; the first call installs the factory. Called from the view
+    // class's own constructor, where the view already answers with that class's name.
+    static void serve(QsciScintilla *view);
 
     void *interface_cast(QAccessible::InterfaceType type) override;
     QAccessible::State state() const override;

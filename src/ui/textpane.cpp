@@ -62,13 +62,7 @@ TextPane::TextPane(Kind kind, QWidget *parent)
     m_flushTimer->setSingleShot(true);
     m_flushTimer->setInterval(flushIntervalMs);
     connect(m_flushTimer, &QTimer::timeout, this, [this] { flush(); });
-    ScintillaAccessible::install("TextPane");
-    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) {
-        if (!QAccessible::isActive())
-            return;
-        QAccessibleTextCursorEvent event(this, int(SendScintilla(SCI_GETCURRENTPOS)));
-        QAccessible::updateAccessibility(&event);
-    });
+    ScintillaAccessible::serve(this);
 }
 
 void TextPane::setBytes(const QByteArray &bytes) {
