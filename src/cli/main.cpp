@@ -3,6 +3,7 @@
 #include "http/httpcli.h"
 #include "http/httplogtarget.h"
 #include "http/httplogwriter.h"
+#include "text/filewriter.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -239,11 +240,12 @@ int runHttp(int argc, char **argv) {
     if (std::fflush(stdout) != 0 || target.failed())
         status = exitFailed;
     if (harPath) {
-        QFile har(QString::fromLocal8Bit(harPath));
         const QByteArray json =
             HarWriter::write(client.Hops(), QByteArrayLiteral("Vantorel Pro"), VANTOREL_VERSION);
-        if (!har.open(QIODevice::WriteOnly) || har.write(json) != json.size() || !har.flush()) {
-            std::fprintf(stderr, "vantorel-cli: cannot write %s\n", harPath);
+        QString error;
+        if (!FileWriter::write(QString::fromLocal8Bit(harPath), json, &error)) {
+            std::fprintf(stderr, "vantorel-cli: cannot write %s: %s\n", harPath,
+                         error.toLocal8Bit().constData());
             status = exitFailed;
         }
     }

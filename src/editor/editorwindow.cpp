@@ -3,6 +3,7 @@
 #include "editor/codeview.h"
 #include "editor/editoricons.h"
 #include "text/documenttext.h"
+#include "text/filewriter.h"
 #include "text/programfolder.h"
 #include "text/textlines.h"
 #include "ui/errorhandler.h"
@@ -287,12 +288,8 @@ void TForm4::previewTabShown() {
     for (QPushButton *b : {m_headButton, m_closingHeadButton, m_bodyButton})
         b->setEnabled(false);
     const QString path = previewFilePath();
-    QFile file(path);
-    const QByteArray bytes = documentFileBytes();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush())
+    if (!FileWriter::write(path, documentFileBytes(), nullptr))
         throw std::runtime_error("preview file not written");
-    file.close();
     if (!m_browser) {
         m_browser = new QWebEngineView(m_previewTab);
         m_browser->setObjectName(QStringLiteral("WebBrowser1"));
@@ -336,16 +333,12 @@ void TForm4::saveAs() {
     const QString path = m_dialogs.saveFile(this, m_saveDialog);
     if (path.isEmpty())
         return;
-    const QByteArray bytes = documentFileBytes();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
-        m_dialogs.error(
-            this,
-            QStringLiteral("The file \"%1\" could not be saved: %2").arg(path, file.errorString()));
+    QString error;
+    if (!FileWriter::write(path, documentFileBytes(), &error)) {
+        m_dialogs.error(this,
+                        QStringLiteral("The file \"%1\" could not be saved: %2").arg(path, error));
         return;
     }
-    file.close();
     setCaption(path);
 }
 

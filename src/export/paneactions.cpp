@@ -1,6 +1,6 @@
 #include "export/paneactions.h"
 
-#include "export/filewriter.h"
+#include "text/filewriter.h"
 #include "export/htmllogfile.h"
 #include "text/programfolder.h"
 #include "text/textlines.h"

@@ -1,12 +1,9 @@
 #include "text/historyfile.h"
 
+#include "text/filewriter.h"
 #include "text/textlines.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,22 +40,7 @@ QList<QByteArray> load(const QString &path) {
 }
 
 bool save(const QString &path, const QList<QByteArray> &entries, QString *error) {
-    // Renaming over a FIFO or a device would replace it with a file: refuse, as for a folder.
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile()) {
-        if (error)
-            *error = QCoreApplication::translate("HistoryFile", "%1 is not a regular file")
-                         .arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    QSaveFile file(path);
-    const QByteArray bytes = format(entries);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return FileWriter::write(path, format(entries), error, FileWriter::Mode::Atomic);
 }
 
 } // namespace HistoryFile

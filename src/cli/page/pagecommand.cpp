@@ -7,13 +7,13 @@
 #include "http/linkchecker.h"
 #include "http/linkreport.h"
 #include "http/linkrules.h"
+#include "text/filewriter.h"
 #include "text/textlines.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -191,9 +191,10 @@ void PageCommand::finishIfReady() {
 }
 
 bool PageCommand::writeFile(const QString &name, const QByteArray &bytes) {
-    QSaveFile f(QDir(m_outFolder).filePath(name));
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        fail(QStringLiteral("cannot write %1: %2").arg(f.fileName(), f.errorString()));
+    const QString path = QDir(m_outFolder).filePath(name);
+    QString error;
+    if (!FileWriter::write(path, bytes, &error, FileWriter::Mode::Atomic)) {
+        fail(QStringLiteral("cannot write %1: %2").arg(path, error));
         return false;
     }
     return true;
