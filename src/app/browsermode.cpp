@@ -1,6 +1,6 @@
 #include "app/browsermode.h"
 
-#include "app/mainwindow.h"
+#include "app/mainflags.h"
 #include "browser/htmleditcontrol.h"
 #include "browser/listselection.h"
 #include "browser/webbrowser.h"

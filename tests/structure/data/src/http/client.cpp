@@ -1,0 +1,3 @@
+#include "http/client.h"
+#include "../app/mainwindow.h"
+#include <browser/webbrowser.h>

@@ -1,0 +1,3 @@
+#pragma once
+#include "text/textlines.h"
+#include "app/mainflags.h"
