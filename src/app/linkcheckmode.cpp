@@ -1,6 +1,6 @@
 #include "app/linkcheckmode.h"
 
-#include "export/panetoolbar.h"
+#include "app/listpage.h"
 #include "http/linkchecker.h"
 #include "http/linkrules.h"
 #include "text/addressreader.h"
@@ -12,9 +12,10 @@
 #include "ui/waitinggradient.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+
+#include <algorithm>
 
 using ErrorHandler::guarded;
 
@@ -51,15 +52,19 @@ QString toolTip(const LinkResult &r) {
 
 } // namespace
 
+QList<TextPane *> LinkCheckPanes::panes() const {
+    return {hyperlinks->pane(), images->pane(), linkedFiles->pane()};
+}
+
 LinkCheckMode::LinkCheckMode(const LinkCheckPanes &panes, QObject *parent)
     : QObject(parent), m_panes(panes), m_checker(new LinkChecker(this)),
-      m_checkButton(new QToolButton(panes.hyperlinkToolbar)),
-      m_legendButton(new QToolButton(panes.hyperlinkToolbar)),
+      m_checkButton(new QToolButton(panes.hyperlinks)),
+      m_legendButton(new QToolButton(panes.hyperlinks)),
       m_reportDialog(FileDialogSettings::textSave()) {
     m_reportDialog.filter = QStringLiteral("Tab-Separated Values|*.tsv|All Files|*");
     m_reportDialog.defaultSuffix = QStringLiteral("tsv");
 
-    for (TextPane *pane : {panes.hyperlinks, panes.images, panes.linkedFiles}) {
+    for (TextPane *pane : panes.panes()) {
         QList<int> kinds(int(LinkVerdict::NotChecked) + 1, -1);
         for (const MarkStyle &style : markStyles)
             kinds[int(style.verdict)] = pane->defineMark(style.symbol, style.color);
@@ -76,10 +81,8 @@ LinkCheckMode::LinkCheckMode(const LinkCheckPanes &panes, QObject *parent)
     m_legendButton->setAccessibleName(QStringLiteral("Link check marks"));
     m_legendButton->setToolTip(legendText());
     m_legendButton->setAutoRaise(true);
-    if (auto *row = qobject_cast<QHBoxLayout *>(panes.hyperlinkToolbar->layout())) {
-        row->addWidget(m_checkButton);
-        row->addWidget(m_legendButton);
-    }
+    panes.hyperlinks->addTool(m_checkButton);
+    panes.hyperlinks->addTool(m_legendButton);
     connect(m_checkButton, &QToolButton::clicked, this, guarded([this] { start(); }));
     connect(m_checker, &LinkChecker::resultReady, this,
             guarded([this](const LinkResult &r) { showResult(r); }));
@@ -99,9 +102,9 @@ QString LinkCheckMode::legendText() {
 }
 
 QList<LinkReport::List> LinkCheckMode::lists() const {
-    return {{"hyperlinks", m_panes.hyperlinks->listLines()},
-            {"images", m_panes.images->listLines()},
-            {"linked-files", m_panes.linkedFiles->listLines()}};
+    return {{"hyperlinks", m_panes.hyperlinks->pane()->listLines()},
+            {"images", m_panes.images->pane()->listLines()},
+            {"linked-files", m_panes.linkedFiles->pane()->listLines()}};
 }
 
 void LinkCheckMode::start() {
@@ -109,7 +112,7 @@ void LinkCheckMode::start() {
         return;
     m_lines.clear();
     QList<QByteArray> addresses;
-    for (TextPane *pane : {m_panes.hyperlinks, m_panes.images, m_panes.linkedFiles}) {
+    for (TextPane *pane : m_panes.panes()) {
         pane->clearMarks(m_kinds.value(pane));
         const QList<QByteArray> &lines = pane->listLines();
         for (int i = 0; i < lines.size(); ++i) {
@@ -183,8 +186,9 @@ QByteArray LinkCheckMode::report() const {
 }
 
 void LinkCheckMode::updateEnabled() {
-    const bool lines = m_panes.hyperlinks->holdsText() || m_panes.images->holdsText() ||
-                       m_panes.linkedFiles->holdsText();
+    const QList<TextPane *> panes = m_panes.panes();
+    const bool lines = std::any_of(panes.cbegin(), panes.cend(),
+                                   [](const TextPane *pane) { return pane->holdsText(); });
     const bool enabled = lines && !m_loading && !isRunning();
     m_checkButton->setEnabled(enabled);
     if (m_panes.checkAction)

@@ -11,7 +11,7 @@
 
 class AddressBox;
 class LinkChecker;
-class PaneToolbar;
+class ListPage;
 class QAction;
 class QToolButton;
 class StatusOverlay;
@@ -21,13 +21,15 @@ class TextPane;
 struct LinkCheckPanes final {
     AddressBox *address = nullptr;
     StatusOverlay *overlay = nullptr;
-    TextPane *hyperlinks = nullptr;
-    TextPane *images = nullptr;
-    TextPane *linkedFiles = nullptr;
-    // Receives the Check Links button and the marks' legend.
-    PaneToolbar *hyperlinkToolbar = nullptr;
+    // The hyperlink page's toolbar receives the Check Links button and the marks' legend.
+    ListPage *hyperlinks = nullptr;
+    ListPage *images = nullptr;
+    ListPage *linkedFiles = nullptr;
     // Command > Check Links.
     QAction *checkAction = nullptr;
+
+    // The three list panes, hyperlinks first.
+    QList<TextPane *> panes() const;
 };
 
 // The link check of browser mode: checks the addresses of the hyperlink, image and linked-file

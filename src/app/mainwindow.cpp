@@ -2,10 +2,13 @@
 
 #include "app/aboutbox.h"
 #include "app/browsermode.h"
+#include "app/browsertab.h"
 #include "app/helpfile.h"
 #include "app/hoptimeline.h"
 #include "app/httpfetch.h"
+#include "app/httptab.h"
 #include "app/linkcheckmode.h"
+#include "app/listpage.h"
 #include "app/referencelinks.h"
 #include "app/scriptmarksmode.h"
 #include "browser/pagedialogboxes.h"
@@ -48,30 +51,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
 using ErrorHandler::guarded;
-
-QToolButton *flatButton(const QIcon &icon, const QString &text, const QString &tip,
-                        QWidget *parent) {
-    auto *b = new QToolButton(parent);
-    b->setAutoRaise(true);
-    b->setIcon(icon);
-    if (!text.isEmpty()) {
-        b->setText(text);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    }
-    b->setToolTip(tip);
-    return b;
-}
-
-QWidget *strip(int height, QWidget *parent) {
-    auto *w = new GradientPanel(Qt::Vertical, parent);
-    w->setFixedHeight(height);
-    return w;
-}
-
-} // namespace
 
 TForm1::TForm1(DialogService &dialogs, ShellService &shell, QWidget *parent)
     : QMainWindow(parent), m_dialogs(dialogs), m_shell(shell), m_history(new UrlHistory(this)) {
@@ -110,8 +90,10 @@ TForm1::TForm1(DialogService &dialogs, ShellService &shell, QWidget *parent)
     m_ui.modeTabs = new QTabWidget(work);
     m_ui.modeTabs->setObjectName(QStringLiteral("PageControl1"));
     m_ui.modeTabs->setTabPosition(QTabWidget::South);
-    m_ui.modeTabs->addTab(buildHttpTab(), QStringLiteral("Page Source (HTTP - Pure)"));
-    m_ui.modeTabs->addTab(buildBrowserTab(), QStringLiteral("Browser Parsed Page"));
+    m_ui.modeTabs->addTab(HttpTab::build(m_ui, m_ui.modeTabs),
+                          QStringLiteral("Page Source (HTTP - Pure)"));
+    m_ui.modeTabs->addTab(BrowserTab::build(m_ui, m_ui.modeTabs),
+                          QStringLiteral("Browser Parsed Page"));
     workBox->addWidget(m_ui.modeTabs, 1);
     m_ui.overlay = new StatusOverlay(work);
     workBox->addWidget(m_ui.overlay);
@@ -121,6 +103,7 @@ TForm1::TForm1(DialogService &dialogs, ShellService &shell, QWidget *parent)
     setCentralWidget(central);
 
     buildMenus();
+    connectTabs();
     buildParts();
     bindPaneActions();
     nameControls();
@@ -210,188 +193,6 @@ QWidget *TForm1::buildAddressBar() {
     connect(m_ui.goButton, &QToolButton::clicked, this, guarded([this] { goClicked(); }));
     connect(m_ui.address, &AddressBox::enterPressed, this, guarded([this] { goClicked(); }));
     return bar;
-}
-
-QWidget *TForm1::buildHttpTab() {
-    auto *tab = new QWidget(this);
-    tab->setObjectName(QStringLiteral("TabSheet10"));
-    auto *box = new QVBoxLayout(tab);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(0);
-
-    QWidget *panel11 = buildCancelStrip(19, &m_ui.httpCancel, &m_ui.httpCaption,
-                                        QStringLiteral("HTML Page Download: "), tab);
-    panel11->setObjectName(QStringLiteral("Panel11"));
-    m_ui.httpCancel->setObjectName(QStringLiteral("SpeedButton1"));
-    box->addWidget(panel11);
-    connect(m_ui.httpCancel, &QToolButton::clicked, this, guarded([this] { httpCancelClicked(); }));
-
-    m_ui.httpSplitter = new CollapsibleSplitter(Qt::Vertical, 1, 1, tab);
-    m_ui.httpSplitter->setObjectName(QStringLiteral("dfsSplitter3"));
-    box->addWidget(m_ui.httpSplitter, 1);
-
-    m_ui.rawDocumentBox = new QGroupBox(
-        QStringLiteral(" (HTML) Document Received via HTTP (Before Browser parsing): "),
-        m_ui.httpSplitter);
-    auto *docBox = new QVBoxLayout(m_ui.rawDocumentBox);
-    docBox->setContentsMargins(2, 2, 2, 2);
-    docBox->setSpacing(0);
-    m_ui.rawDocument = new TextPane(TextPane::Kind::Memo, m_ui.rawDocumentBox);
-    m_ui.rawDocument->setObjectName(QStringLiteral("SynEdit6"));
-    docBox->addWidget(m_ui.rawDocument, 1);
-    auto *toolbar =
-        new PaneToolbar(PaneToolbar::Style::CaptionsUnderImages, QString(), m_ui.rawDocumentBox);
-    docBox->addWidget(toolbar);
-    m_ui.toolbars.append(toolbar);
-    m_ui.rawWrap = new QCheckBox(QStringLiteral("Wrap"), m_ui.rawDocumentBox);
-    m_ui.rawWrap->setObjectName(QStringLiteral("CheckBox1"));
-    m_ui.rawWrap->adjustSize();
-    connect(m_ui.rawWrap, &QCheckBox::toggled, this, guarded([this](bool) { rawWrapToggled(); }));
-    m_ui.httpSplitter->addWidget(m_ui.rawDocumentBox);
-
-    auto *pageControl2 = new QTabWidget(m_ui.httpSplitter);
-    m_ui.logTabs = pageControl2;
-    pageControl2->setObjectName(QStringLiteral("PageControl2"));
-    auto *logGroup =
-        new QGroupBox(QStringLiteral(" HTTP Header Info Received Log: "), pageControl2);
-    auto *logBox = new QVBoxLayout(logGroup);
-    logBox->setContentsMargins(2, 2, 2, 2);
-    m_ui.httpLog = new TextPane(TextPane::Kind::List, logGroup);
-    m_ui.httpLog->setObjectName(QStringLiteral("SynEdit4"));
-    logBox->addWidget(m_ui.httpLog);
-    pageControl2->addTab(logGroup, QStringLiteral("HTTP - Header Received"));
-    m_ui.timeline = new HopTimeline(pageControl2);
-    pageControl2->addTab(m_ui.timeline, QStringLiteral("Timeline"));
-    m_ui.httpSplitter->addWidget(pageControl2);
-    m_ui.httpSplitter->setStretchFactor(0, 1);
-    m_ui.httpSplitter->setSizes({240, 132});
-    return tab;
-}
-
-QWidget *TForm1::buildCancelStrip(int height, QToolButton **cancel, QLabel **caption,
-                                  const QString &captionText, QWidget *parent) {
-    QWidget *panel = strip(height, parent);
-    auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(0, 0, 0, 0);
-    *cancel = flatButton(style()->standardIcon(QStyle::SP_BrowserStop), QString(),
-                         QStringLiteral("Cancel"), panel);
-    row->addWidget(*cancel);
-    *caption = new ElidedLabel(captionText, panel);
-    (*caption)->setAlignment(Qt::AlignCenter);
-    row->addWidget(*caption, 1);
-    return panel;
-}
-
-TextPane *TForm1::addListPage(const QString &pageCaption, const QString &toolbarCaption,
-                              const QString &objectName, QWidget **pageOut) {
-    auto *page = new QWidget(m_ui.resultTabs);
-    auto *box = new QVBoxLayout(page);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(0);
-    auto *toolbar = new PaneToolbar(PaneToolbar::Style::ImagesOnly, toolbarCaption, page);
-    box->addWidget(toolbar);
-    m_ui.toolbars.append(toolbar);
-    auto *pane = new TextPane(TextPane::Kind::List, page);
-    pane->setObjectName(objectName);
-    box->addWidget(pane, 1);
-    m_ui.resultTabs->addTab(page, pageCaption);
-    if (pageOut)
-        *pageOut = page;
-    return pane;
-}
-
-QWidget *TForm1::buildBrowserTab() {
-    auto *tab = new QWidget(this);
-    tab->setObjectName(QStringLiteral("TabSheet2"));
-    auto *box = new QVBoxLayout(tab);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(0);
-
-    QWidget *panel9 = buildCancelStrip(18, &m_ui.browserCancel, &m_ui.browserCaption,
-                                       QStringLiteral("Browser Parsed: "), tab);
-    panel9->setObjectName(QStringLiteral("Panel9"));
-    m_ui.browserCancel->setObjectName(QStringLiteral("SpeedButton2"));
-    m_ui.fileButton =
-        flatButton(QIcon(), QStringLiteral("File"), QStringLiteral("Load file from disk"), panel9);
-    m_ui.fileButton->setObjectName(QStringLiteral("SpeedButton3"));
-    panel9->layout()->addWidget(m_ui.fileButton);
-    box->addWidget(panel9);
-    connect(m_ui.browserCancel, &QToolButton::clicked, this,
-            guarded([this] { browserCancelClicked(); }));
-    connect(m_ui.fileButton, &QToolButton::clicked, this, guarded([this] { fileButtonClicked(); }));
-
-    m_ui.previewSplitter = new CollapsibleSplitter(Qt::Vertical, 0, 30, tab);
-    m_ui.previewSplitter->setObjectName(QStringLiteral("dfsSplitter2"));
-    box->addWidget(m_ui.previewSplitter, 1);
-
-    m_ui.previewBox = new QGroupBox(QStringLiteral(" Preview: "), m_ui.previewSplitter);
-    auto *previewBox = new QVBoxLayout(m_ui.previewBox);
-    previewBox->setContentsMargins(2, 2, 2, 2);
-    m_ui.previewArea = new QWidget(m_ui.previewBox);
-    m_ui.previewArea->setObjectName(QStringLiteral("previewArea"));
-    auto *stack = new QStackedLayout(m_ui.previewArea);
-    stack->setContentsMargins(0, 0, 0, 0);
-    previewBox->addWidget(m_ui.previewArea);
-    m_ui.previewSplitter->addWidget(m_ui.previewBox);
-
-    m_ui.resultTabs = new QTabWidget(m_ui.previewSplitter);
-    m_ui.resultTabs->setObjectName(QStringLiteral("PageControl3"));
-    // Six captions share the width of the starting window: a little less padding than the
-    // style's lets every one show whole without scroll arrows.
-    m_ui.resultTabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 7px; }"));
-    {
-        auto *page = new QWidget(m_ui.resultTabs);
-        auto *pageBox = new QVBoxLayout(page);
-        pageBox->setContentsMargins(0, 0, 0, 0);
-        m_sourceGroup = new QGroupBox(
-            QStringLiteral(" Page Content in Browser (<BODY> - after Parsing from Browser)"), page);
-        auto *groupBox = new QVBoxLayout(m_sourceGroup);
-        groupBox->setContentsMargins(2, 2, 2, 2);
-        groupBox->setSpacing(0);
-        auto *toolbar = new PaneToolbar(PaneToolbar::Style::ImagesOnly,
-                                        QStringLiteral("Parsed HTML"), m_sourceGroup);
-        m_ui.toolbars.append(toolbar);
-        m_ui.parsedBody = new TextPane(TextPane::Kind::Memo, m_sourceGroup);
-        m_ui.parsedBody->setObjectName(QStringLiteral("Memo1"));
-        groupBox->addWidget(m_ui.parsedBody, 1);
-        groupBox->addWidget(toolbar);
-        m_ui.bodyWrap = new QCheckBox(QStringLiteral("Wrap"), m_sourceGroup);
-        m_ui.bodyWrap->setObjectName(QStringLiteral("CheckBox2"));
-        m_ui.bodyWrap->adjustSize();
-        m_ui.bodyWrap->move(360, 0);
-        connect(m_ui.bodyWrap, &QCheckBox::toggled, this,
-                guarded([this](bool) { bodyWrapToggled(); }));
-        pageBox->addWidget(m_sourceGroup);
-        m_ui.resultTabs->addTab(page, QStringLiteral("Source"));
-    }
-    m_ui.hyperlinks = addListPage(QStringLiteral("Hyperlinks <A>"), QStringLiteral("Hyper Links"),
-                                  QStringLiteral("SynEdit5"));
-    m_ui.emailLinks = addListPage(QStringLiteral("e-mail Links"), QStringLiteral("Email Links:"),
-                                  QStringLiteral("SynEdit8"));
-    QWidget *imagesPage = nullptr;
-    m_ui.images = addListPage(QStringLiteral("Images"), QStringLiteral("Images"),
-                              QStringLiteral("SynEdit13"), &imagesPage);
-    {
-        auto *altGroup = new QGroupBox(QStringLiteral(" Alt Text: "), imagesPage);
-        auto *altBox = new QVBoxLayout(altGroup);
-        altBox->setContentsMargins(2, 2, 2, 2);
-        m_ui.altText = new QPlainTextEdit(altGroup);
-        m_ui.altText->setObjectName(QStringLiteral("Memo2"));
-        m_ui.altText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        m_ui.altText->setStyleSheet(
-            QStringLiteral("QPlainTextEdit { background: black; color: aqua; }"));
-        m_ui.altText->setFixedHeight(60);
-        altBox->addWidget(m_ui.altText);
-        static_cast<QVBoxLayout *>(imagesPage->layout())->addWidget(altGroup);
-    }
-    m_ui.metas = addListPage(QStringLiteral("<Meta> Data"), QStringLiteral("Meta Data"),
-                             QStringLiteral("SynEdit11"));
-    m_ui.linkedFiles = addListPage(QStringLiteral("Linked Files <LINK>"),
-                                   QStringLiteral("Linked Files"), QStringLiteral("SynEdit12"));
-    m_ui.previewSplitter->addWidget(m_ui.resultTabs);
-    m_ui.previewSplitter->setStretchFactor(1, 1);
-    m_ui.previewSplitter->setSizes({139, 240});
-    return tab;
 }
 
 void TForm1::buildMenus() {
@@ -493,6 +294,15 @@ void TForm1::buildMenus() {
                          QStringLiteral("Save HTML Code"), true, saveIcon);
 }
 
+void TForm1::connectTabs() {
+    connect(m_ui.httpCancel, &QToolButton::clicked, this, guarded([this] { httpCancelClicked(); }));
+    connect(m_ui.rawWrap, &QCheckBox::toggled, this, guarded([this](bool) { rawWrapToggled(); }));
+    connect(m_ui.browserCancel, &QToolButton::clicked, this,
+            guarded([this] { browserCancelClicked(); }));
+    connect(m_ui.fileButton, &QToolButton::clicked, this, guarded([this] { fileButtonClicked(); }));
+    connect(m_ui.bodyWrap, &QCheckBox::toggled, this, guarded([this](bool) { bodyWrapToggled(); }));
+}
+
 void TForm1::nameControls() {
     // What a screen reader announces for controls whose caption does not say it.
     const std::pair<QWidget *, const char *> names[] = {
@@ -550,22 +360,18 @@ void TForm1::buildParts() {
     LinkCheckPanes links;
     links.address = m_ui.address;
     links.overlay = m_ui.overlay;
-    links.hyperlinks = m_ui.hyperlinks;
-    links.images = m_ui.images;
-    links.linkedFiles = m_ui.linkedFiles;
-    links.hyperlinkToolbar = m_ui.toolbars.at(2);
+    links.hyperlinks = m_ui.hyperlinkPage;
+    links.images = m_ui.imagePage;
+    links.linkedFiles = m_ui.linkedFilePage;
     links.checkAction = m_ui.actions.checkLinks;
     m_linkCheck = new LinkCheckMode(links, this);
     connect(m_browserMode, &BrowserMode::extractionDone, m_linkCheck,
             [this] { m_linkCheck->loadEnded(); });
 
     ScriptMarksPanes marks;
-    marks.hyperlinks = m_ui.hyperlinks;
-    marks.images = m_ui.images;
-    marks.linkedFiles = m_ui.linkedFiles;
-    marks.hyperlinkToolbar = m_ui.toolbars.at(2);
-    marks.imageToolbar = m_ui.toolbars.at(4);
-    marks.linkedFileToolbar = m_ui.toolbars.at(6);
+    marks.hyperlinks = m_ui.hyperlinkPage;
+    marks.images = m_ui.imagePage;
+    marks.linkedFiles = m_ui.linkedFilePage;
     marks.previewArea = m_ui.previewArea;
     m_scriptMarks = new ScriptMarksMode(marks, this);
     // Connected after the link check: the lists are shown before the scripts-off read starts.
@@ -588,12 +394,11 @@ void TForm1::buildParts() {
 }
 
 void TForm1::bindPaneActions() {
-    const QList<TextPane *> panes{m_ui.rawDocument, m_ui.parsedBody, m_ui.hyperlinks,
-                                  m_ui.emailLinks,  m_ui.images,     m_ui.metas,
-                                  m_ui.linkedFiles};
-    for (int i = 0; i < panes.size(); ++i) {
-        TextPane *pane = panes.at(i);
-        PaneToolbar *bar = m_ui.toolbars.at(i);
+    QList<std::pair<TextPane *, PaneToolbar *>> bars{{m_ui.rawDocument, m_ui.rawDocumentToolbar},
+                                                     {m_ui.parsedBody, m_ui.parsedBodyToolbar}};
+    for (ListPage *page : m_ui.listPages())
+        bars.append({page->pane(), page->toolbar()});
+    for (const auto &[pane, bar] : std::as_const(bars)) {
         connect(bar, &PaneToolbar::defaultEditorClicked, this,
                 guarded([this, pane] { m_paneActions->defaultEditor(pane); }));
         connect(bar, &PaneToolbar::internalEditorClicked, this,

@@ -29,7 +29,6 @@ public:
 
     void setEditorWindow(TForm4 *editor) { m_editor = editor; }
     void setAboutBox(TForm2 *about) { m_about = about; }
-    TForm4 *editorWindow() const { return m_editor; }
 
     const MainWindowUi &ui() const { return m_ui; }
     MainFlags &flags() { return m_flags; }
@@ -92,16 +91,11 @@ private:
 
     QWidget *buildLeftPanel();
     QWidget *buildAddressBar();
-    QWidget *buildHttpTab();
-    QWidget *buildBrowserTab();
-    QWidget *buildCancelStrip(int height, QToolButton **cancel, QLabel **caption,
-                              const QString &captionText, QWidget *parent);
     void buildMenus();
     void buildParts();
+    void connectTabs();
     void nameControls();
     void bindPaneActions();
-    TextPane *addListPage(const QString &pageCaption, const QString &toolbarCaption,
-                          const QString &objectName, QWidget **pageOut = nullptr);
 
     DialogService &m_dialogs;
     ShellService &m_shell;
@@ -111,7 +105,6 @@ private:
     TForm2 *m_about = nullptr;
     UrlHistory *m_history;
     MainWindowUi m_ui;
-    QGroupBox *m_sourceGroup = nullptr;
     FileDialogSettings m_openDialog;
     FileDialogSettings m_htmlSaveDialog;
     FileDialogSettings m_textSaveDialog;

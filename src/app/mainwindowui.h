@@ -4,6 +4,7 @@
 
 class AddressBox;
 class HopTimeline;
+class ListPage;
 class CollapsibleSplitter;
 class PaneToolbar;
 class QAction;
@@ -65,6 +66,7 @@ struct MainWindowUi final {
     CollapsibleSplitter *httpSplitter = nullptr;
     QGroupBox *rawDocumentBox = nullptr;
     TextPane *rawDocument = nullptr;
+    PaneToolbar *rawDocumentToolbar = nullptr;
     QCheckBox *rawWrap = nullptr;
     QTabWidget *logTabs = nullptr;
     TextPane *httpLog = nullptr;
@@ -80,7 +82,14 @@ struct MainWindowUi final {
     QWidget *previewArea = nullptr;
     QTabWidget *resultTabs = nullptr;
     TextPane *parsedBody = nullptr;
+    PaneToolbar *parsedBodyToolbar = nullptr;
     QCheckBox *bodyWrap = nullptr;
+    // The list pages; each pane below is its page's pane.
+    ListPage *hyperlinkPage = nullptr;
+    ListPage *emailLinkPage = nullptr;
+    ListPage *imagePage = nullptr;
+    ListPage *metaPage = nullptr;
+    ListPage *linkedFilePage = nullptr;
     TextPane *hyperlinks = nullptr;
     TextPane *emailLinks = nullptr;
     TextPane *images = nullptr;
@@ -88,14 +97,14 @@ struct MainWindowUi final {
     TextPane *metas = nullptr;
     TextPane *linkedFiles = nullptr;
 
-    // The pane toolbars, in the order raw document, parsed body, hyperlinks, e-mail links,
-    // images, META, linked files.
-    QList<PaneToolbar *> toolbars;
-
     QMenu *fileMenu = nullptr;
     QMenu *viewMenu = nullptr;
     QMenu *commandMenu = nullptr;
     QMenu *helpMenu = nullptr;
     QMenu *rawContextMenu = nullptr;
     MainWindowActions actions;
+
+    QList<ListPage *> listPages() const {
+        return {hyperlinkPage, emailLinkPage, imagePage, metaPage, linkedFilePage};
+    }
 };

@@ -1,13 +1,11 @@
 #include "app/scriptmarksmode.h"
 
+#include "app/listpage.h"
 #include "browser/pagemarks.h"
 #include "browser/servedpagereader.h"
-#include "export/panetoolbar.h"
 #include "ui/errorhandler.h"
 #include "ui/textpane.h"
 
-#include <QBoxLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -41,25 +39,17 @@ const MarkStyle altStyles[] = {
 const PageMarks::Alt altFindingsMarked[] = {PageMarks::Alt::Missing, PageMarks::Alt::Empty,
                                             PageMarks::Alt::Placeholder};
 
-QVBoxLayout *pageLayout(QWidget *inPage) {
-    return qobject_cast<QVBoxLayout *>(inPage->parentWidget()->layout());
-}
-
 } // namespace
 
 ScriptMarksMode::ScriptMarksMode(const ScriptMarksPanes &panes, QObject *parent)
     : QObject(parent), m_panes(panes), m_reader(new ServedPageReader(this)),
-      m_altSummary(new QLabel(panes.images->parentWidget())) {
+      m_altSummary(new QLabel(panes.images)) {
     m_reader->setHost(panes.previewArea);
     const QString legend = legendText();
-    for (const auto &[pane, toolbar] :
-         {QPair<TextPane *, PaneToolbar *>{panes.hyperlinks, panes.hyperlinkToolbar},
-          {panes.images, panes.imageToolbar},
-          {panes.linkedFiles, panes.linkedFileToolbar}}) {
+    for (ListPage *page : {panes.hyperlinks, panes.images, panes.linkedFiles}) {
+        TextPane *pane = page->pane();
         m_scriptKind.insert(pane,
                             pane->defineMark(scriptStyle.symbol, scriptStyle.color, scriptColumn));
-        QWidget *page = pane->parentWidget();
-        QVBoxLayout *box = pageLayout(pane);
         auto *removed = new QPlainTextEdit(page);
         removed->setObjectName(QStringLiteral("RemovedByScript"));
         removed->setAccessibleName(QStringLiteral("Values removed by script"));
@@ -74,13 +64,12 @@ ScriptMarksMode::ScriptMarksMode(const ScriptMarksPanes &panes, QObject *parent)
         note->setObjectName(QStringLiteral("ScriptMarksNote"));
         note->setStyleSheet(QStringLiteral("QLabel { color: gray; }"));
         note->hide();
-        const int at = box->indexOf(pane) + 1;
-        box->insertWidget(at, removed);
-        box->insertWidget(at + 1, note);
+        page->addBelow(removed);
+        page->addBelow(note);
         m_removed.insert(pane, removed);
         m_notes.insert(pane, note);
 
-        auto *legendButton = new QToolButton(toolbar);
+        auto *legendButton = new QToolButton(page);
         legendButton->setObjectName(QStringLiteral("ScriptMarksLegendButton"));
         legendButton->setText(QStringLiteral("Marks"));
         legendButton->setToolTip(QStringLiteral("What the margin marks mean"));
@@ -94,14 +83,13 @@ ScriptMarksMode::ScriptMarksMode(const ScriptMarksPanes &panes, QObject *parent)
         action->setDefaultWidget(text);
         menu->addAction(action);
         legendButton->setMenu(menu);
-        if (auto *row = qobject_cast<QHBoxLayout *>(toolbar->layout()))
-            row->addWidget(legendButton);
+        page->addTool(legendButton);
     }
     for (const MarkStyle &style : altStyles)
-        m_altKinds.append(panes.images->defineMark(style.symbol, style.color, altColumn));
+        m_altKinds.append(panes.images->pane()->defineMark(style.symbol, style.color, altColumn));
     m_altSummary->setObjectName(QStringLiteral("AltTextSummary"));
     m_altSummary->hide();
-    pageLayout(panes.images)->insertWidget(0, m_altSummary);
+    panes.images->addAbove(m_altSummary);
 
     connect(m_reader, &ServedPageReader::read, this,
             guarded([this](const PageLists &lists) { served(lists); }));
@@ -134,7 +122,7 @@ void ScriptMarksMode::listsShown(const QString &address,
                                  const QList<bool> &imageHasAlt) {
     m_reader->stop();
     clearScriptMarks();
-    m_panes.images->clearMarks(m_altKinds);
+    m_panes.images->pane()->clearMarks(m_altKinds);
     QList<PageMarks::Alt> findings;
     for (int i = 0; i < imageTable.size(); ++i) {
         const PageMarks::Alt finding = PageMarks::altFinding(
@@ -142,7 +130,8 @@ void ScriptMarksMode::listsShown(const QString &address,
         findings.append(finding);
         for (int k = 0; k < 3; ++k) {
             if (altFindingsMarked[k] == finding)
-                m_panes.images->setLineMark(i, m_altKinds.at(k), PageMarks::altText(finding));
+                m_panes.images->pane()->setLineMark(i, m_altKinds.at(k),
+                                                    PageMarks::altText(finding));
         }
     }
     m_altSummary->setText(PageMarks::altSummary(findings));
@@ -154,7 +143,7 @@ void ScriptMarksMode::listsShown(const QString &address,
 void ScriptMarksMode::loadStarted() {
     m_reader->stop();
     clearScriptMarks();
-    m_panes.images->clearMarks(m_altKinds);
+    m_panes.images->pane()->clearMarks(m_altKinds);
     m_altSummary->hide();
     setNote(QString());
 }
@@ -169,10 +158,10 @@ void ScriptMarksMode::cancel() {
 void ScriptMarksMode::served(const PageLists &lists) {
     setNote(QString());
     const QString tip = PageMarks::madeByScriptText();
-    for (const auto &[pane, servedLines] :
-         {QPair<TextPane *, const QList<QByteArray> *>{m_panes.hyperlinks, &lists.hyperlinks},
-          {m_panes.images, &lists.images},
-          {m_panes.linkedFiles, &lists.links}}) {
+    for (const auto &[pane, servedLines] : {QPair<TextPane *, const QList<QByteArray> *>{
+                                                m_panes.hyperlinks->pane(), &lists.hyperlinks},
+                                            {m_panes.images->pane(), &lists.images},
+                                            {m_panes.linkedFiles->pane(), &lists.links}}) {
         const PageMarks::Comparison c = PageMarks::compare(pane->listLines(), *servedLines);
         const int kind = m_scriptKind.value(pane);
         for (int i = 0; i < c.madeByScript.size(); ++i) {

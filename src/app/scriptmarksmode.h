@@ -7,7 +7,7 @@
 #include <QPair>
 #include <QString>
 
-class PaneToolbar;
+class ListPage;
 class QLabel;
 class QPlainTextEdit;
 class QToolButton;
@@ -16,14 +16,11 @@ class TextPane;
 struct PageLists;
 
 // What the script and alt-text marks work on: the main window hands these over and keeps them
-// alive. Each pane sits in a vertical layout of its own page, which receives the boxes.
+// alive. Each page receives the boxes under its pane and the legend on its toolbar.
 struct ScriptMarksPanes final {
-    TextPane *hyperlinks = nullptr;
-    TextPane *images = nullptr;
-    TextPane *linkedFiles = nullptr;
-    PaneToolbar *hyperlinkToolbar = nullptr;
-    PaneToolbar *imageToolbar = nullptr;
-    PaneToolbar *linkedFileToolbar = nullptr;
+    ListPage *hyperlinks = nullptr;
+    ListPage *images = nullptr;
+    ListPage *linkedFiles = nullptr;
     // The browser's area, whose rectangle the scripts-off read is laid out in.
     QWidget *previewArea = nullptr;
 };

@@ -59,20 +59,20 @@ PaneToolbar::PaneToolbar(Style style, const QString &caption, QWidget *parent) :
                         QStringLiteral("Copy to Clipboard"),
                         QStringLiteral("Copy all text into the\nWindows Clipboard"), this);
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(2, 1, 2, 1);
-    row->setSpacing(2);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(2, 1, 2, 1);
+    m_row->setSpacing(2);
     if (!caption.isEmpty()) {
         auto *label = new QLabel(caption, this);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setMinimumWidth(80);
-        row->addWidget(label);
+        m_row->addWidget(label);
     }
     for (QToolButton *b : {m_defaultEditor, m_internalEditor, m_save, m_copy}) {
-        row->addWidget(b);
-        row->addWidget(separator(this));
+        m_row->addWidget(b);
+        m_row->addWidget(separator(this));
     }
-    row->addStretch();
+    m_row->addStretch();
 
     connect(m_defaultEditor, &QToolButton::clicked, this,
             [this] { Q_EMIT defaultEditorClicked(); });
@@ -80,4 +80,9 @@ PaneToolbar::PaneToolbar(Style style, const QString &caption, QWidget *parent) :
             [this] { Q_EMIT internalEditorClicked(); });
     connect(m_save, &QToolButton::clicked, this, [this] { Q_EMIT saveClicked(); });
     connect(m_copy, &QToolButton::clicked, this, [this] { Q_EMIT copyClicked(); });
+}
+
+void PaneToolbar::addTool(QWidget *tool) {
+    tool->setParent(this);
+    m_row->addWidget(tool);
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QToolButton;
 
 // The toolbar of a result pane: Default Editor, Internal Editor, Save, Copy to Clipboard.
@@ -14,10 +15,10 @@ public:
     // `caption` is the label naming the pane before the buttons (empty for none).
     PaneToolbar(Style style, const QString &caption, QWidget *parent = nullptr);
 
-    QToolButton *defaultEditorButton() const { return m_defaultEditor; }
-    QToolButton *internalEditorButton() const { return m_internalEditor; }
-    QToolButton *saveButton() const { return m_save; }
     QToolButton *copyButton() const { return m_copy; }
+
+    // A control of another part at the end of the row, after the pane's buttons.
+    void addTool(QWidget *tool);
 
 Q_SIGNALS:
     void defaultEditorClicked();
@@ -26,6 +27,7 @@ Q_SIGNALS:
     void copyClicked();
 
 private:
+    QHBoxLayout *m_row;
     QToolButton *m_defaultEditor;
     QToolButton *m_internalEditor;
     QToolButton *m_save;

@@ -129,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(pane->bytes(), document);
         QCOMPARE(pane->SendScintilla(QsciScintillaBase::SCI_GETCODEPAGE),
                  eightBit ? 0L : long(QsciScintillaBase::SC_CP_UTF8));
-        m_f->form->ui().toolbars.constFirst()->copyButton()->click();
+        m_f->form->ui().rawDocumentToolbar->copyButton()->click();
         QCOMPARE(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")),
                  document);
         QCOMPARE(QApplication::clipboard()->text(), text);
@@ -196,7 +196,7 @@ private Q_SLOTS:
         ScriptedServer server({page, page}, Pieces::Whole);
         m_f->go(addressOf(server));
         TextPane *pane = m_f->form->ui().rawDocument;
-        m_f->form->ui().toolbars.constFirst()->copyButton()->click();
+        m_f->form->ui().rawDocumentToolbar->copyButton()->click();
         m_f->form->rawContextMenuAboutToShow();
         QVERIFY(m_f->form->ui().actions.copySelection->isEnabled());
 

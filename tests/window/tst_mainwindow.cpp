@@ -351,7 +351,7 @@ private Q_SLOTS:
 
     // With the fonts ./run installs, every caption fits at the starting size.
     void captionsShowWholeAtTheStartingSize() {
-        for (const PaneToolbar *bar : m_f->form->ui().toolbars) {
+        for (const PaneToolbar *bar : m_f->form->findChildren<PaneToolbar *>()) {
             for (const QToolButton *b : bar->findChildren<QToolButton *>()) {
                 if (b->toolButtonStyle() != Qt::ToolButtonTextUnderIcon)
                     continue;

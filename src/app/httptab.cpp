@@ -1,0 +1,70 @@
+#include "app/httptab.h"
+
+#include "app/cancelstrip.h"
+#include "app/hoptimeline.h"
+#include "app/mainwindowui.h"
+#include "export/panetoolbar.h"
+#include "ui/collapsiblesplitter.h"
+#include "ui/textpane.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace HttpTab {
+
+QWidget *build(MainWindowUi &ui, QWidget *parent) {
+    auto *tab = new QWidget(parent);
+    tab->setObjectName(QStringLiteral("TabSheet10"));
+    auto *box = new QVBoxLayout(tab);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+
+    QWidget *panel11 = CancelStrip::build(19, &ui.httpCancel, &ui.httpCaption,
+                                          QStringLiteral("HTML Page Download: "), tab);
+    panel11->setObjectName(QStringLiteral("Panel11"));
+    ui.httpCancel->setObjectName(QStringLiteral("SpeedButton1"));
+    box->addWidget(panel11);
+
+    ui.httpSplitter = new CollapsibleSplitter(Qt::Vertical, 1, 1, tab);
+    ui.httpSplitter->setObjectName(QStringLiteral("dfsSplitter3"));
+    box->addWidget(ui.httpSplitter, 1);
+
+    ui.rawDocumentBox = new QGroupBox(
+        QStringLiteral(" (HTML) Document Received via HTTP (Before Browser parsing): "),
+        ui.httpSplitter);
+    auto *docBox = new QVBoxLayout(ui.rawDocumentBox);
+    docBox->setContentsMargins(2, 2, 2, 2);
+    docBox->setSpacing(0);
+    ui.rawDocument = new TextPane(TextPane::Kind::Memo, ui.rawDocumentBox);
+    ui.rawDocument->setObjectName(QStringLiteral("SynEdit6"));
+    docBox->addWidget(ui.rawDocument, 1);
+    ui.rawDocumentToolbar =
+        new PaneToolbar(PaneToolbar::Style::CaptionsUnderImages, QString(), ui.rawDocumentBox);
+    docBox->addWidget(ui.rawDocumentToolbar);
+    // Placed on the group's caption line by the window as it resizes.
+    ui.rawWrap = new QCheckBox(QStringLiteral("Wrap"), ui.rawDocumentBox);
+    ui.rawWrap->setObjectName(QStringLiteral("CheckBox1"));
+    ui.rawWrap->adjustSize();
+    ui.httpSplitter->addWidget(ui.rawDocumentBox);
+
+    ui.logTabs = new QTabWidget(ui.httpSplitter);
+    ui.logTabs->setObjectName(QStringLiteral("PageControl2"));
+    auto *logGroup = new QGroupBox(QStringLiteral(" HTTP Header Info Received Log: "), ui.logTabs);
+    auto *logBox = new QVBoxLayout(logGroup);
+    logBox->setContentsMargins(2, 2, 2, 2);
+    ui.httpLog = new TextPane(TextPane::Kind::List, logGroup);
+    ui.httpLog->setObjectName(QStringLiteral("SynEdit4"));
+    logBox->addWidget(ui.httpLog);
+    ui.logTabs->addTab(logGroup, QStringLiteral("HTTP - Header Received"));
+    ui.timeline = new HopTimeline(ui.logTabs);
+    ui.logTabs->addTab(ui.timeline, QStringLiteral("Timeline"));
+    ui.httpSplitter->addWidget(ui.logTabs);
+    ui.httpSplitter->setStretchFactor(0, 1);
+    ui.httpSplitter->setSizes({240, 132});
+    return tab;
+}
+
+} // namespace HttpTab

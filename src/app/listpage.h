@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+class PaneToolbar;
+class QVBoxLayout;
+class TextPane;
+
+// One page of the browser tab's result lists: the toolbar above the list pane, and room that the
+// parts fill by name. From the top: what was added above, the toolbar, the pane, what was added
+// below (in the order added), the page's own foot.
+class ListPage final : public QWidget {
+    Q_OBJECT
+public:
+    // `paneName` is the pane's objectName.
+    ListPage(const QString &toolbarCaption, const QString &paneName, QWidget *parent);
+
+    TextPane *pane() const { return m_pane; }
+    PaneToolbar *toolbar() const { return m_toolbar; }
+
+    // A control at the end of the toolbar, after its buttons.
+    void addTool(QWidget *tool);
+    // A line above the toolbar.
+    void addAbove(QWidget *widget);
+    // A box under the pane, after those added before it and above the page's foot.
+    void addBelow(QWidget *widget);
+    // What closes the page under everything else (the image list's alt text).
+    void setFoot(QWidget *widget);
+
+private:
+    QVBoxLayout *m_box;
+    PaneToolbar *m_toolbar;
+    TextPane *m_pane;
+    int m_above = 0;
+    int m_below = 0;
+};
