@@ -164,7 +164,6 @@ void BrowserMode::documentComplete() {
         return;
     m_panes.overlay->showWork(QStringLiteral("Analyse Page..."),
                               AddressReader::shown(typedAddress()));
-    m_edit->setBrowseMode(true);
     if (!m_panes.flags->SkipBodyCapture)
         m_edit->LoadURL(m_browser->LocationURL());
     m_panes.flags->SkipBodyCapture = false;
@@ -178,7 +177,6 @@ void BrowserMode::bodyComplete() {
         m_panes.parsedBody->clearPane();
         return;
     }
-    m_edit->setBrowseMode(true);
     m_panes.parsedBody->setBytes(m_edit->bodyOuterHtml().toUtf8());
     m_panes.overlay->hide();
 }

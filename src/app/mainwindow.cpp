@@ -677,10 +677,7 @@ bool TForm1::FormCloseQuery() {
     m_linkCheck->stopCheck();
     m_scriptMarks->cancel();
     m_httpFetch->cancel();
-    try {
-        m_browserMode->releaseEditControl();
-    } catch (...) {
-    }
+    m_browserMode->releaseEditControl();
     m_flags.Closing = true;
     return true;
 }

@@ -23,15 +23,14 @@ void Program::describeApplication() {
 
 Program::Program()
     : m_main(std::make_unique<TForm1>(m_dialogs, m_shell)),
-      m_editor(std::make_unique<TForm4>(m_dialogs)),
-      m_about(std::make_unique<TForm2>(m_shell, m_main.get())) {
+      m_editor(std::make_unique<TForm4>(m_dialogs)) {
     m_main->setEditorWindow(m_editor.get());
-    m_main->setAboutBox(m_about.get());
+    // A child of the main window, which deletes it.
+    m_main->setAboutBox(new TForm2(m_shell, m_main.get()));
 }
 
 Program::~Program() {
-    // The About box is a child of the main window: it goes first.
-    m_about.reset();
+    // The editor window goes before the main window, which takes the About box along.
     m_editor.reset();
     m_main.reset();
 }

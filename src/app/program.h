@@ -6,7 +6,6 @@
 #include <memory>
 
 class TForm1;
-class TForm2;
 class TForm4;
 
 // The program's start sequence: the main window first (it becomes the application's main
@@ -29,5 +28,4 @@ private:
     DesktopShellService m_shell;
     std::unique_ptr<TForm1> m_main;
     std::unique_ptr<TForm4> m_editor;
-    std::unique_ptr<TForm2> m_about;
 };

@@ -8,7 +8,9 @@ bool VantorelApplication::notify(QObject *receiver, QEvent *event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        ErrorHandler::handle(std::current_exception());
+        // The receiver's class names the handler in the debug log.
+        ErrorHandler::handle(std::current_exception(),
+                             receiver ? receiver->metaObject()->className() : nullptr);
         return false;
     }
 }

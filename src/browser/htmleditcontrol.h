@@ -12,8 +12,8 @@ class QWidget;
 // address a second time is served from its cache) that loads an address and yields the body
 // element's markup as the engine writes it out. It lies under the browser in the browser's
 // rectangle and is never shown, and neither are the boxes its page's scripts ask for (they are
-// dismissed at once). The page (and with it the engine) is created on the first LoadURL; Busy,
-// NewDocument and BrowseMode work without it.
+// dismissed at once). The page (and with it the engine) is created on the first LoadURL; Busy and
+// NewDocument work without it. It only ever browses: there is no editing mode to switch.
 class HtmlEditControl final : public QObject {
     Q_OBJECT
 public:
@@ -29,10 +29,6 @@ public:
     void NewDocument();
     // True from LoadURL until its DocumentComplete (or a NewDocument).
     bool Busy() const { return m_busy; }
-
-    // Kept for the callers that set it before each load and read; this control only browses.
-    bool BrowseMode() const { return m_browseMode; }
-    void setBrowseMode(bool on) { m_browseMode = on; }
 
     // body.outerHTML of the last completed load. Throws when that document had no body to read.
     QString bodyOuterHtml() const;
@@ -53,7 +49,6 @@ private:
     QPointer<HiddenPageView> m_view;
     QWebEnginePage *m_page = nullptr;
     bool m_busy = false;
-    bool m_browseMode = true;
     bool m_hasBody = false;
     QString m_body;
     // Every LoadURL and NewDocument starts a new generation; late callbacks of older ones are

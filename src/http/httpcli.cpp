@@ -111,10 +111,9 @@ void THttpCli::Get() {
         QTimer::singleShot(0, this, [this, serial] {
             if (serial != m_serial)
                 return;
-            Q_EMIT OnMessage(
-                QByteArrayLiteral("The address holds a line break (CR or LF); nothing was sent"));
-            if (serial == m_serial)
-                fail(SocketErrors::InvalidArgument, QByteArrayLiteral("Line break in the address"));
+            reportAndFail(
+                QByteArrayLiteral("The address holds a line break (CR or LF); nothing was sent"),
+                SocketErrors::InvalidArgument, QByteArrayLiteral("Line break in the address"));
         });
     } else {
         startLookup(target);
@@ -243,9 +242,8 @@ void THttpCli::lookedUp(const QHostAddress &address) {
     if (serial != m_serial)
         return;
     if (m_target.tls && !QSslSocket::supportsSsl()) {
-        Q_EMIT OnMessage(QByteArrayLiteral("TLS is not available on this system"));
-        if (serial == m_serial)
-            fail(TlsErrors::ChannelError, QByteArrayLiteral("TLS not available"));
+        reportAndFail(QByteArrayLiteral("TLS is not available on this system"),
+                      TlsErrors::ChannelError, QByteArrayLiteral("TLS not available"));
         return;
     }
     connectTo(address);
@@ -357,21 +355,17 @@ void THttpCli::sendRequest() {
 
 void THttpCli::tlsFailed() {
     // During the handshake nothing of the request was sent: it is written only once it is done.
-    const quint64 serial = m_serial;
     if (!m_certificateFaults.isEmpty() && !m_ignoreCertificateFaults) {
-        Q_EMIT OnMessage(QByteArrayLiteral("Certificate not accepted: ") +
-                         faultText(m_certificateFaults, m_target.host));
-        if (serial == m_serial)
-            fail(TlsErrors::fromCertificateFaults(m_certificateFaults),
-                 QByteArrayLiteral("Certificate not accepted"));
+        reportAndFail(QByteArrayLiteral("Certificate not accepted: ") +
+                          faultText(m_certificateFaults, m_target.host),
+                      TlsErrors::fromCertificateFaults(m_certificateFaults),
+                      QByteArrayLiteral("Certificate not accepted"));
         return;
     }
     const QByteArray what = m_handshaking ? QByteArrayLiteral("TLS handshake failed")
                                           : QByteArrayLiteral("TLS connection failed");
-    Q_EMIT OnMessage(what + ": " + m_socket->errorString().toUtf8() + " (host: " + m_target.host +
-                     ')');
-    if (serial == m_serial)
-        fail(TlsErrors::ChannelError, what);
+    reportAndFail(what + ": " + m_socket->errorString().toUtf8() + " (host: " + m_target.host + ')',
+                  TlsErrors::ChannelError, what);
 }
 
 void THttpCli::readAvailable() {
@@ -447,28 +441,25 @@ bool THttpCli::handleRead(const char *data, qsizetype size, quint64 serial) {
                 return false;
             break;
         case ResponseReader::Event::LineTooLong:
-            Q_EMIT OnMessage(QByteArrayLiteral("Header line longer than ") +
-                             QByteArray::number(ResponseReader::maxLineLength) +
-                             QByteArrayLiteral(" bytes"));
-            if (serial == m_serial)
-                fail(SocketErrors::MessageTooLong, QByteArrayLiteral("Header line too long"));
+            reportAndFail(QByteArrayLiteral("Header line longer than ") +
+                              QByteArray::number(ResponseReader::maxLineLength) +
+                              QByteArrayLiteral(" bytes"),
+                          SocketErrors::MessageTooLong, QByteArrayLiteral("Header line too long"));
             return false;
         case ResponseReader::Event::HeaderTooLong:
-            Q_EMIT OnMessage(QByteArrayLiteral("Header longer than ") +
-                             QByteArray::number(ResponseReader::maxHeaderBytes) +
-                             QByteArrayLiteral(" bytes or ") +
-                             QByteArray::number(ResponseReader::maxHeaderLines) +
-                             QByteArrayLiteral(" lines"));
-            if (serial == m_serial)
-                fail(SocketErrors::MessageTooLong, QByteArrayLiteral("Header too long"));
+            reportAndFail(QByteArrayLiteral("Header longer than ") +
+                              QByteArray::number(ResponseReader::maxHeaderBytes) +
+                              QByteArrayLiteral(" bytes or ") +
+                              QByteArray::number(ResponseReader::maxHeaderLines) +
+                              QByteArrayLiteral(" lines"),
+                          SocketErrors::MessageTooLong, QByteArrayLiteral("Header too long"));
             return false;
         case ResponseReader::Event::HeaderCut:
             Q_EMIT OnHeaderCut();
             if (serial != m_serial)
                 return false;
-            Q_EMIT OnMessage(QByteArrayLiteral("Connection closed before the end of the header"));
-            if (serial == m_serial)
-                fail(SocketErrors::ConnectionReset, QByteArrayLiteral("Header cut off"));
+            reportAndFail(QByteArrayLiteral("Connection closed before the end of the header"),
+                          SocketErrors::ConnectionReset, QByteArrayLiteral("Header cut off"));
             return false;
         }
     }
@@ -524,10 +515,9 @@ void THttpCli::followRelocation() {
     closeSocket();
     const quint64 serial = m_serial;
     if (++m_relocations > maxRelocations) {
-        Q_EMIT OnMessage(QByteArrayLiteral("Too many relocations (more than ") +
-                         QByteArray::number(maxRelocations) + ')');
-        if (serial == m_serial)
-            fail(SocketErrors::TooManyRelocations, QByteArrayLiteral("Too many relocations"));
+        reportAndFail(QByteArrayLiteral("Too many relocations (more than ") +
+                          QByteArray::number(maxRelocations) + ')',
+                      SocketErrors::TooManyRelocations, QByteArrayLiteral("Too many relocations"));
         return;
     }
     endHop(HopTiming::End::Relocated, 0);
@@ -548,11 +538,9 @@ void THttpCli::idleTimerFired() {
         m_idleTimer->start(static_cast<int>(left));
         return;
     }
-    const quint64 serial = m_serial;
-    Q_EMIT OnMessage(QByteArrayLiteral("Nothing received for ") +
-                     QByteArray::number(m_idleTimeout / 1000.0) + QByteArrayLiteral(" seconds"));
-    if (serial == m_serial)
-        fail(SocketErrors::TimedOut, QByteArrayLiteral("Timed out"));
+    reportAndFail(QByteArrayLiteral("Nothing received for ") +
+                      QByteArray::number(m_idleTimeout / 1000.0) + QByteArrayLiteral(" seconds"),
+                  SocketErrors::TimedOut, QByteArrayLiteral("Timed out"));
 }
 
 void THttpCli::remoteClosed() {
@@ -576,6 +564,14 @@ void THttpCli::remoteClosed() {
             return;
     }
     finish(0);
+}
+
+void THttpCli::reportAndFail(const QByteArray &message, int error, const QByteArray &reason) {
+    const quint64 serial = m_serial;
+    Q_EMIT OnMessage(message);
+    // A handler of the message may have ended this request or begun another.
+    if (serial == m_serial)
+        fail(error, reason);
 }
 
 void THttpCli::fail(int error, const QByteArray &reason) {

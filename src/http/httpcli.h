@@ -100,6 +100,8 @@ private:
     void followRelocation();
     void idleTimerFired();
     void remoteClosed();
+    // Logs `message`, then fails unless a handler of the message moved on.
+    void reportAndFail(const QByteArray &message, int error, const QByteArray &reason);
     void fail(int error, const QByteArray &reason);
     void finish(int error);
     void closeSocket();

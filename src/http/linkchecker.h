@@ -25,7 +25,6 @@ public:
 
     // Per request (each hop, each HEAD or GET); LinkRules::requestTimeoutMs unless set.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
-    int timeoutMs() const { return m_timeoutMs; }
 
     // Starts a check of the addresses; a running check is cancelled and all results dropped.
     // The NotChecked results are reported before this returns; so is finished() when nothing

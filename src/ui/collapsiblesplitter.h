@@ -10,9 +10,7 @@ public:
     CollapsibleSplitter(Qt::Orientation orientation, int collapsingIndex, int minimumSize,
                         QWidget *parent = nullptr);
 
-    bool isCollapsed() const { return m_collapsed; }
     void toggleCollapsed();
-    int minimumPaneSize() const { return m_minimum; }
     int collapsingIndex() const { return m_index; }
 
 Q_SIGNALS:

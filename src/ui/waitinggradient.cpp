@@ -21,10 +21,6 @@ WaitingGradient::WaitingGradient(QWidget *parent) : QWidget(parent), m_timer(new
     });
 }
 
-bool WaitingGradient::isAnimating() const {
-    return m_timer->isActive();
-}
-
 void WaitingGradient::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), palette().window());

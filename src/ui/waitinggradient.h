@@ -9,8 +9,6 @@ class WaitingGradient final : public QWidget {
     Q_OBJECT
 public:
     explicit WaitingGradient(QWidget *parent = nullptr);
-    bool isAnimating() const;
-    int bandPosition() const { return m_position; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -90,7 +90,6 @@ void PageCommand::start() {
     m_browser->Navigate(m_address);
     // The same address on the same profile: the editing control reaches the document the browser
     // reaches, and its load need not wait for the browser's.
-    m_edit->setBrowseMode(true);
     m_edit->LoadURL(m_address);
     // The same holds for the read with scripts off: it waits for nothing the browser yields.
     m_served->start(m_address);
