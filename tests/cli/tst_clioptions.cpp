@@ -238,6 +238,29 @@ private Q_SLOTS:
             QVERIFY2(line.size() <= 80, line.constData());
         QVERIFY(CommandLine::help().startsWith(CommandLine::usage() + '\n'));
     }
+
+    // Every option the help names is described in the manual page and offered by the completion.
+    void optionsDocumented_data() {
+        QTest::addColumn<QByteArray>("option");
+        QRegularExpression name(QStringLiteral("(?<![\\w-])(--[a-z-]+|-h)\\b"));
+        QSet<QString> seen;
+        for (const QRegularExpressionMatch &m :
+             name.globalMatch(QString::fromLatin1(CommandLine::help()))) {
+            if (!seen.contains(m.captured(1))) {
+                seen.insert(m.captured(1));
+                QTest::newRow(qPrintable(m.captured(1))) << m.captured(1).toLatin1();
+            }
+        }
+        QVERIFY(seen.contains(QStringLiteral("--check-links")));
+    }
+    void optionsDocumented() {
+        QFETCH(QByteArray, option);
+        QFile man(QStringLiteral(VANTOREL_CLI_SOURCE "/vantorel-cli.1"));
+        QFile completion(QStringLiteral(VANTOREL_CLI_SOURCE "/vantorel-cli.bash"));
+        QVERIFY(man.open(QIODevice::ReadOnly) && completion.open(QIODevice::ReadOnly));
+        QVERIFY(man.readAll().contains(QByteArray(option).replace("-", "\\-")));
+        QVERIFY(completion.readAll().contains(option));
+    }
 };
 
 QTEST_APPLESS_MAIN(CliOptionsTest)
