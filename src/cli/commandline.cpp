@@ -16,7 +16,9 @@ struct OptionRule final {
     const char *name;
     // nullptr for a flag.
     const char *valueName;
+    // The command does not run without it.
     bool required;
+    // May be given more than once; the values are kept in order.
     bool repeatable;
     const char *help;
 };
@@ -43,8 +45,8 @@ constexpr OptionRule pageOptions[] = {
     {"--check-links", nullptr, false, false, "also check the links and write link-check.tsv"},
 };
 
-// The defaults: a fetch that stalls for half a minute is taken for dead; a page with its
-// scripts and pictures gets twice that.
+// The default bounds: http's is an idle time (nothing received for so long), page's covers the
+// whole load with its scripts and pictures, so it is the longer.
 const CommandRule commands[] = {
     {"http", CliArguments::Command::Http, 30, std::begin(httpOptions), std::end(httpOptions)},
     {"page", CliArguments::Command::Page, 60, std::begin(pageOptions), std::end(pageOptions)},

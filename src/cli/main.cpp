@@ -12,7 +12,6 @@
 #include <QSslCertificate>
 #include <QTimer>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
