@@ -1,3 +1,4 @@
+#include "commandline.h"
 #include "http/ehttpexception.h"
 #include "http/harwriter.h"
 #include "http/httpcli.h"
@@ -11,7 +12,6 @@
 #include <QSslCertificate>
 #include <QTimer>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -27,15 +27,6 @@ namespace {
 
 constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
-constexpr double defaultTimeoutSeconds = 30;
-
-int usage() {
-    std::fputs("usage: vantorel-cli http URL [--document FILE] [--timeout SECONDS] [--har FILE]"
-               " [--cacert FILE] [--insecure]\n"
-               "       vantorel-cli page URL --out DIR [--timeout SECONDS] [--check-links]\n",
-               stderr);
-    return exitUsage;
-}
 
 // SIGINT and SIGTERM only write their number into this pipe; the event loop does the rest.
 int signalPipe[2] = {-1, -1};
@@ -55,17 +46,6 @@ bool catchSignals() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
-}
-
-// A whole number or a decimal of seconds, 0 or more.
-bool readSeconds(const char *text, double *seconds) {
-    char *end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || errno != 0 || !(value >= 0) || value > 2e6)
-        return false;
-    *seconds = value;
-    return true;
 }
 
 // Writes all of `data` to `fd` with write(2), so the bytes are in the file as soon as they arrive.
@@ -139,64 +119,27 @@ private:
     bool m_writeFailed = false;
 };
 
-int runHttp(int argc, char **argv) {
-    // vantorel-cli http URL [--document FILE] [--timeout SECONDS] [--har FILE] [--cacert FILE]
-    // [--insecure]; the address is taken byte for byte.
-    QByteArray url;
-    const char *documentPath = nullptr;
-    double timeoutSeconds = defaultTimeoutSeconds;
-    bool haveTimeout = false;
-    const char *harPath = nullptr;
-    QList<const char *> caPaths;
-    bool insecure = false;
-    bool haveUrl = false;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--document") == 0) {
-            if (documentPath || i + 1 >= argc)
-                return usage();
-            documentPath = argv[++i];
-        } else if (std::strcmp(argv[i], "--har") == 0) {
-            if (harPath || i + 1 >= argc)
-                return usage();
-            harPath = argv[++i];
-        } else if (std::strcmp(argv[i], "--cacert") == 0) {
-            if (i + 1 >= argc)
-                return usage();
-            caPaths.append(argv[++i]);
-        } else if (std::strcmp(argv[i], "--insecure") == 0) {
-            insecure = true;
-        } else if (std::strcmp(argv[i], "--timeout") == 0) {
-            if (haveTimeout || i + 1 >= argc || !readSeconds(argv[++i], &timeoutSeconds))
-                return usage();
-            haveTimeout = true;
-        } else if (!haveUrl) {
-            url = QByteArray(argv[i]);
-            haveUrl = true;
-        } else {
-            return usage();
-        }
-    }
-    if (!haveUrl || url.trimmed().isEmpty())
-        return usage();
-
+int runHttp(const CliArguments &args, int argc, char **argv) {
+    const QByteArray documentPath = args.value("--document");
+    const QByteArray harPath = args.value("--har");
     QCoreApplication app(argc, argv);
     QList<QSslCertificate> authorities;
-    for (const char *path : caPaths) {
+    for (const QByteArray &path : args.values("--cacert")) {
         QFile file(QString::fromLocal8Bit(path));
         const QList<QSslCertificate> read = file.open(QIODevice::ReadOnly)
                                                 ? QSslCertificate::fromDevice(&file, QSsl::Pem)
                                                 : QList<QSslCertificate>();
         if (read.isEmpty()) {
-            std::fprintf(stderr, "vantorel-cli: no PEM certificate in %s\n", path);
+            std::fprintf(stderr, "vantorel-cli: no PEM certificate in %s\n", path.constData());
             return exitFailed;
         }
         authorities += read;
     }
     int document = -1;
-    if (documentPath) {
-        document = ::open(documentPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (!documentPath.isEmpty()) {
+        document = ::open(documentPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (document < 0) {
-            std::fprintf(stderr, "vantorel-cli: cannot write %s: %s\n", documentPath,
+            std::fprintf(stderr, "vantorel-cli: cannot write %s: %s\n", documentPath.constData(),
                          std::strerror(errno));
             return exitFailed;
         }
@@ -210,7 +153,7 @@ int runHttp(int argc, char **argv) {
     }
 
     THttpCli client;
-    CliTarget target(url, document);
+    CliTarget target(args.address, document);
     HttpLogWriter writer(&client, &target);
     // Interrupted: the document file receives every byte that arrived, standard output the log
     // lines so far, and the exit status is the shell's for death by that signal.
@@ -225,11 +168,11 @@ int runHttp(int argc, char **argv) {
             ::close(document);
         std::_Exit(128 + number);
     });
-    client.setURL(url);
+    // The address byte for byte, as typed into the address box.
+    client.setURL(args.address);
     client.setCaCertificates(authorities);
-    client.setIgnoreCertificateFaults(insecure);
-    client.setIdleTimeout(
-        timeoutSeconds > 0 ? std::max(1, static_cast<int>(timeoutSeconds * 1000 + 0.5)) : 0);
+    client.setIgnoreCertificateFaults(args.has("--insecure"));
+    client.setIdleTimeout(args.timeoutMs);
     int status = 0;
     try {
         client.Get();
@@ -239,26 +182,26 @@ int runHttp(int argc, char **argv) {
     target.flushDocument();
     if (std::fflush(stdout) != 0 || target.failed())
         status = exitFailed;
-    if (harPath) {
+    if (!harPath.isEmpty()) {
         const QByteArray json =
             HarWriter::write(client.Hops(), QByteArrayLiteral("Vantorel Pro"), VANTOREL_VERSION);
         QString error;
         if (!FileWriter::write(QString::fromLocal8Bit(harPath), json, &error)) {
-            std::fprintf(stderr, "vantorel-cli: cannot write %s: %s\n", harPath,
+            std::fprintf(stderr, "vantorel-cli: cannot write %s: %s\n", harPath.constData(),
                          error.toLocal8Bit().constData());
             status = exitFailed;
         }
     }
     if (document >= 0 && ::close(document) != 0) {
-        std::fprintf(stderr, "vantorel-cli: cannot write %s\n", documentPath);
+        std::fprintf(stderr, "vantorel-cli: cannot write %s\n", documentPath.constData());
         status = exitFailed;
     }
     return status;
 }
 
 // The page command lives in its own executable beside this one, so that this tool never loads
-// the browser engine: it replaces this process with that one.
-int runPage(int argc, char **argv) {
+// the browser engine: it replaces this process with that one, which reads the same command line.
+int runPage(char **argv) {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     std::string folder;
@@ -270,8 +213,8 @@ int runPage(int argc, char **argv) {
     const std::string page = folder + "vantorel-cli-page";
     std::vector<char *> args;
     args.push_back(const_cast<char *>(page.c_str()));
-    for (int i = 2; i < argc; ++i)
-        args.push_back(argv[i]);
+    for (char **arg = argv + 1; *arg; ++arg)
+        args.push_back(*arg);
     args.push_back(nullptr);
     if (access(page.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "vantorel-cli: the page command is not available (%s is missing)\n",
@@ -286,11 +229,13 @@ int runPage(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2)
-        return usage();
-    if (std::strcmp(argv[1], "http") == 0)
-        return runHttp(argc, argv);
-    if (std::strcmp(argv[1], "page") == 0)
-        return runPage(argc, argv);
-    return usage();
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    const CliArguments args = CommandLine::read(arguments);
+    if (args.action != CliArguments::Action::Run)
+        return CommandLine::answer(args);
+    if (args.command == CliArguments::Command::Page)
+        return runPage(argv);
+    return runHttp(args, argc, argv);
 }

@@ -1,6 +1,7 @@
 # Installs the build tree with a staging folder (DESTDIR) and checks what lands where: the
-# programs, help.chm in the data folder, the desktop entry naming the final executable path (not
-# the staging one), the hicolor icons in the sizes their folders promise, and the metadata.
+# programs, help.chm in the data folder, vantorel-cli's manual page and bash completion, the desktop
+# entry naming the final executable path (not the staging one), the hicolor icons in the sizes
+# their folders promise, and the metadata.
 #   cmake -DBUILD=<build dir> -DSTAGE=<empty folder> -P check_install.cmake
 # A blank in the prefix: the desktop entry must quote the executable in Exec.
 set(prefix "/opt/vantorel test")
@@ -13,7 +14,8 @@ if(NOT result EQUAL 0)
 endif()
 set(root "${STAGE}${prefix}")
 
-foreach(file bin/vantorel bin/vantorel-cli share/vantorel-pro/help.chm
+foreach(file bin/vantorel bin/vantorel-cli bin/vantorel-cli-page share/vantorel-pro/help.chm
+    share/man/man1/vantorel-cli.1 share/bash-completion/completions/vantorel-cli
     share/applications/example.vantorel.VantorelPro.desktop
     share/metainfo/example.vantorel.VantorelPro.metainfo.xml
     share/icons/hicolor/scalable/apps/vantorel-pro.svg)
@@ -44,6 +46,14 @@ execute_process(COMMAND ${appstream_validate} validate --no-net
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "appstreamcli validate: ${out}")
+endif()
+
+# The manual page formats without a warning.
+find_program(groff groff REQUIRED)
+execute_process(COMMAND ${groff} -man -Tutf8 -ww -z "${root}/share/man/man1/vantorel-cli.1"
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT result EQUAL 0 OR NOT out STREQUAL "")
+  message(FATAL_ERROR "groff: ${out}")
 endif()
 
 foreach(size 16 24 32 48 64 128 256)

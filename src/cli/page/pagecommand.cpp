@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -33,9 +34,9 @@ QString pageAddress(const HtmlEditControl *edit) {
 
 } // namespace
 
-PageCommand::PageCommand(const QString &address, const QString &outFolder, int timeoutSeconds,
+PageCommand::PageCommand(const QString &address, const QString &outFolder, int timeoutMs,
                          QObject *parent)
-    : QObject(parent), m_address(address), m_outFolder(outFolder), m_timeoutSeconds(timeoutSeconds),
+    : QObject(parent), m_address(address), m_outFolder(outFolder), m_timeoutMs(timeoutMs),
       m_container(new QWidget), m_browser(new WebBrowser(m_container, this)),
       m_edit(new HtmlEditControl(this)), m_served(new ServedPageReader(this)) {
     // The browser fills the container, whose rectangle the hidden pages take as well.
@@ -69,8 +70,8 @@ PageCommand::~PageCommand() {
 void PageCommand::start() {
     // The timer runs in this process; the page's scripts run in the engine's, so a script that
     // never returns cannot hold it up.
-    if (m_timeoutSeconds > 0) {
-        QTimer::singleShot(m_timeoutSeconds * 1000, this, [this] {
+    if (m_timeoutMs > 0) {
+        QTimer::singleShot(m_timeoutMs, this, [this] {
             // The bound is the page's; the link check bounds each of its requests itself.
             if (m_checker)
                 return;
@@ -83,7 +84,8 @@ void PageCommand::start() {
                     return;
             }
             fail(QStringLiteral("the page did not finish loading within %1 seconds")
-                     .arg(m_timeoutSeconds));
+                     .arg(QString::number(m_timeoutMs / 1000.0, 'f',
+                                          QLocale::FloatingPointShortest)));
         });
     }
     m_container->show();

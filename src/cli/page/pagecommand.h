@@ -26,8 +26,8 @@ class PageCommand final : public QObject {
 public:
     enum Status { Loaded = 0, Failed = 1, Usage = 2 };
 
-    // timeoutSeconds 0 waits without a bound.
-    PageCommand(const QString &address, const QString &outFolder, int timeoutSeconds,
+    // timeoutMs 0 waits without a bound.
+    PageCommand(const QString &address, const QString &outFolder, int timeoutMs,
                 QObject *parent = nullptr);
     ~PageCommand() override;
 
@@ -60,7 +60,7 @@ private:
 
     QString m_address;
     QString m_outFolder;
-    int m_timeoutSeconds;
+    int m_timeoutMs;
     QWidget *m_container;
     WebBrowser *m_browser;
     HtmlEditControl *m_edit;
