@@ -17,6 +17,25 @@ QByteArray viewBytes(TextPane &pane) {
         .chopped(1); // QScintilla's range ends with a NUL of its own
 }
 
+// Gives a pane its text: a memo the pieces one after another, a list the lines; all at once, or
+// appended one by one.
+void fill(TextPane &pane, const Lines &input, bool appended) {
+    const bool list = pane.kind() == Kind::List;
+    if (!appended) {
+        if (list)
+            pane.setListLines(input);
+        else
+            pane.setBytes(input.join());
+        return;
+    }
+    for (const QByteArray &piece : input) {
+        if (list)
+            pane.appendLine(piece);
+        else
+            pane.appendBytes(piece);
+    }
+}
+
 // The margins shown at all, whatever their numbers.
 int shownMargins(const TextPane &pane) {
     int shown = 0;
@@ -104,21 +123,12 @@ private Q_SLOTS:
         for (const bool appended : {false, true}) {
             const QByteArray way = appended ? "appended" : "set";
             pane.clearPane();
-            if (list && appended) {
-                for (const QByteArray &line : input)
-                    pane.appendLine(line);
-            } else if (list) {
-                pane.setListLines(input);
-            } else if (appended) {
-                for (const QByteArray &piece : input)
-                    pane.appendBytes(piece);
-            } else {
-                pane.setBytes(input.join());
-            }
+            fill(pane, input, appended);
             pane.setContentType(contentType);
             for (const bool flushed : {false, true}) {
                 if (flushed)
                     pane.flush();
+                // Appended to both sides, so that a failure names its round.
                 const QByteArray state = way + (flushed ? " and shown" : "");
                 QCOMPARE(pane.paneText() + state, paneText + state);
                 QCOMPARE(pane.copyText() + state, copyText + state);
@@ -128,6 +138,7 @@ private Q_SLOTS:
                 else
                     QCOMPARE(pane.bytes() + state, input.join() + state);
             }
+            // One view line a list line, also where a line holds a break of its own.
             if (list)
                 QCOMPARE(pane.lines(), std::max(1, int(input.size())));
             else
@@ -164,18 +175,10 @@ private Q_SLOTS:
         TextPane &pane = *m_pane;
         const int kind = pane.defineMark(QsciScintilla::Circle, Qt::red);
         QVERIFY(kind >= 0);
-        auto add = [&pane, list](const Lines &pieces) {
-            for (const QByteArray &piece : pieces) {
-                if (list)
-                    pane.appendLine(piece);
-                else
-                    pane.appendBytes(piece);
-            }
-        };
-        add(before);
+        fill(pane, before, true);
         pane.flush();
         pane.setLineMark(line, kind, QStringLiteral("here"));
-        add(after);
+        fill(pane, after, true);
         pane.flush();
 
         QList<unsigned> expected(pane.lines(), 0u);
