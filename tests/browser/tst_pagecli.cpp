@@ -1,3 +1,4 @@
+#include "common/filebytes.h"
 #include "common/linkserver.h"
 #include "loopbackserver.h"
 
@@ -12,11 +13,6 @@ namespace {
 
 QString dataFolder() {
     return QStringLiteral(VANTOREL_TEST_DATA "/browser");
-}
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 // One report list as "value: mark, mark" lines (the page's folder left out of each value), then

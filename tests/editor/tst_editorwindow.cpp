@@ -1,3 +1,4 @@
+#include "common/filebytes.h"
 #include "common/testservices.h"
 #include "editor/codeview.h"
 #include "editor/editoricons.h"
@@ -42,11 +43,6 @@ const Lines templateLines = {
 const QString headMessage = QStringLiteral("Can not find <HEAD> tag>");
 const QString closingHeadMessage = QStringLiteral("Can not find closing </HEAD> tag>");
 const QString bodyMessage = QStringLiteral("Can not find <BODY> tag>");
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
 
 void writeFile(const QString &path, const QByteArray &bytes) {
     QFile f(path);

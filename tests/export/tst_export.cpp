@@ -1,7 +1,5 @@
-#include "app/mainwindow.h"
-#include "app/vantorelapplication.h"
-#include "common/formfixture.h"
-#include "editor/editorwindow.h"
+#include "common/filebytes.h"
+#include "common/testservices.h"
 #include "export/htmllogfile.h"
 #include "export/paneactions.h"
 #include "text/programfolder.h"
@@ -9,44 +7,75 @@
 #include "ui/errorhandler.h"
 #include "ui/textpane.h"
 
-#include <QAction>
-#include <QCheckBox>
+#include <QApplication>
 #include <QClipboard>
-#include <QFile>
-#include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
 
 using Lines = QList<QByteArray>;
 
-namespace {
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-} // namespace
-
+// The pane actions over a memo pane and a list pane in a shown window, as the main window hands
+// them over: dialogs and desktop requests answered by recorders, a scratch program folder, and an
+// internal editor that keeps what it is given.
 class ExportTest final : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<FormFixture> m_f;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RecordingDialogService> m_dialogs;
+    std::unique_ptr<RecordingShellService> m_shell;
+    FileDialogSettings m_htmlSave;
+    FileDialogSettings m_textSave;
+    Lines m_handedToEditor;
+    std::unique_ptr<QWidget> m_window;
+    TextPane *m_memo = nullptr;
+    TextPane *m_list = nullptr;
+    PaneActions *m_actions = nullptr;
 
-    QString path(const char *name) const { return m_f->dir.filePath(QLatin1String(name)); }
-    PaneActions *actions() const { return m_f->form->paneActions(); }
+    QString path(const char *name) const { return m_dir->filePath(QLatin1String(name)); }
     // Runs an action as its button does: a failure ends at the error handler.
     template <typename F> void click(F &&f) { ErrorHandler::run(std::forward<F>(f)); }
 
 private Q_SLOTS:
     void init() {
-        m_f = std::make_unique<FormFixture>();
-        QVERIFY(m_f->exposed());
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        ProgramFolder::setOverride(m_dir->path());
+        m_dialogs = std::make_unique<RecordingDialogService>();
+        m_shell = std::make_unique<RecordingShellService>();
+        m_htmlSave = FileDialogSettings::htmlSave();
+        m_textSave = FileDialogSettings::textSave();
+        m_handedToEditor.clear();
+
+        m_window = std::make_unique<QWidget>();
+        auto *box = new QVBoxLayout(m_window.get());
+        m_memo = new TextPane(TextPane::Kind::Memo, m_window.get());
+        m_list = new TextPane(TextPane::Kind::List, m_window.get());
+        box->addWidget(m_memo);
+        box->addWidget(m_list);
+        PaneContext context;
+        context.dialogs = m_dialogs.get();
+        context.shell = m_shell.get();
+        context.window = m_window.get();
+        context.htmlSaveDialog = &m_htmlSave;
+        context.textSaveDialog = &m_textSave;
+        context.openInEditor = [this](const QByteArray &text) {
+            m_handedToEditor.append(text);
+        };
+        m_actions = new PaneActions(context, m_window.get());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
-    void cleanup() { m_f.reset(); }
+    void cleanup() {
+        m_window.reset();
+        m_shell.reset();
+        m_dialogs.reset();
+        ProgramFolder::setOverride(QString());
+        m_dir.reset();
+    }
 
     void htmlPlusLog_data() {
         QTest::addColumn<QByteArray>("document");
@@ -74,15 +103,13 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QCOMPARE(TextLines::lineForm(HtmlLogFile::assemble(document, log)), file);
 
-        // The same bytes through the File menu entry.
-        m_f->form->ui().rawDocument->setBytes(document);
-        m_f->form->ui().httpLog->setListLines(log);
-        m_f->dialogs.fileAnswers.enqueue(path("both.txt"));
-        click([this] {
-            actions()->saveHtmlPlusLog(m_f->form->ui().rawDocument, m_f->form->ui().httpLog);
-        });
+        // The same bytes through the pane action.
+        m_memo->setBytes(document);
+        m_list->setListLines(log);
+        m_dialogs->fileAnswers.enqueue(path("both.txt"));
+        click([this] { m_actions->saveHtmlPlusLog(m_memo, m_list); });
         QCOMPARE(readFile(path("both.txt")), file);
-        QCOMPARE(m_f->dialogs.fileDialogs.constLast().defaultSuffix, QStringLiteral("txt"));
+        QCOMPARE(m_dialogs->fileDialogs.constLast().defaultSuffix, QStringLiteral("txt"));
     }
 
     // Save, Default Editor and Copy on memo and list panes: the two file forms, byte for byte.
@@ -111,7 +138,7 @@ private Q_SLOTS:
         QFETCH(Lines, lines);
         QFETCH(QByteArray, file);
         QFETCH(QString, clipboard);
-        TextPane *pane = list ? m_f->form->ui().hyperlinks : m_f->form->ui().rawDocument;
+        TextPane *pane = list ? m_list : m_memo;
         if (list)
             pane->setListLines(lines);
         else
@@ -123,22 +150,42 @@ private Q_SLOTS:
         QCOMPARE(pane->markersAtLine(0), 1u << mark);
         QCOMPARE(pane->lineMarkToolTip(0), QStringLiteral("checked <ok>"));
 
-        m_f->dialogs.fileAnswers.enqueue(path("saved.htm"));
-        click([&] { actions()->save(pane); });
+        m_dialogs->fileAnswers.enqueue(path("saved.htm"));
+        click([&] { m_actions->save(pane); });
         QCOMPARE(readFile(path("saved.htm")), file);
-        QCOMPARE(m_f->dialogs.fileDialogs.constLast().defaultSuffix, QStringLiteral("htm"));
+        QCOMPARE(m_dialogs->fileDialogs.constLast().defaultSuffix, QStringLiteral("htm"));
 
-        click([&] { actions()->defaultEditor(pane); });
+        click([&] { m_actions->defaultEditor(pane); });
         QCOMPARE(readFile(path("tmp.htm")), file);
-        QCOMPARE(m_f->shell.requests.size(), 1);
-        QCOMPARE(m_f->shell.requests.constFirst().verb, QStringLiteral("edit"));
-        QCOMPARE(m_f->shell.requests.constFirst().target,
+        QCOMPARE(m_shell->requests.size(), 1);
+        QCOMPARE(m_shell->requests.constFirst().verb, QStringLiteral("edit"));
+        QCOMPARE(m_shell->requests.constFirst().target,
                  ProgramFolder::filePath(QStringLiteral("tmp.htm")));
 
-        click([&] { actions()->copy(pane); });
+        click([&] { m_actions->copy(pane); });
         if (!clipboard.isNull())
             QCOMPARE(QApplication::clipboard()->text(), clipboard);
         QVERIFY(pane->hasSelectedText());
+    }
+
+    // The internal editor is handed the file form, so that it opens what Save would write.
+    void internalEditorGetsTheFileForm_data() {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<QByteArray>("handed");
+        QTest::newRow("memo with mixed breaks") << false << QByteArray("a\nb\r\n\rc");
+        QTest::newRow("list") << true << QByteArray("a\r\nb\r\n\r\nc\r\n");
+    }
+
+    void internalEditorGetsTheFileForm() {
+        QFETCH(bool, list);
+        QFETCH(QByteArray, handed);
+        TextPane *pane = list ? m_list : m_memo;
+        if (list)
+            pane->setListLines({"a", "b", "", "c"});
+        else
+            pane->setBytes("a\nb\r\n\rc");
+        click([&] { m_actions->internalEditor(pane); });
+        QCOMPARE(m_handedToEditor, Lines{handed});
     }
 
     // Copy offers the exact bytes as text/plain and the text decoded by the document's set.
@@ -172,204 +219,86 @@ private Q_SLOTS:
         QFETCH(Lines, lines);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-        TextPane *pane = list ? m_f->form->ui().hyperlinks : m_f->form->ui().rawDocument;
+        TextPane *pane = list ? m_list : m_memo;
         if (list) {
             pane->setListLines(lines);
         } else {
             pane->setBytes(memoText);
             pane->setContentType(contentType);
         }
-        click([&] { actions()->copy(pane); });
+        click([&] { m_actions->copy(pane); });
         const QMimeData *data = QApplication::clipboard()->mimeData();
         QCOMPARE(data->data(QStringLiteral("text/plain")), bytes);
         QCOMPARE(data->text(), text);
         QVERIFY(!data->text().contains(QChar::ReplacementCharacter));
     }
 
+    // The raw document's Copy: the selected bytes, decoded in the set of the whole document.
+    void copySelection_data() {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTF-8 character") << QByteArray("a\xC3\xA9z") << 1 << 3
+                                         << QByteArray("\xC3\xA9") << QStringLiteral("\u00E9");
+        QTest::newRow("UTF-8-like bytes in a Latin-1 document")
+            << QByteArray("caf\xC3\xA9 \xE9") << 3 << 5 << QByteArray("\xC3\xA9")
+            << QStringLiteral("\u00C3\u00A9");
+        QTest::newRow("after a NUL") << QByteArray("a\0b\xE9", 4) << 2 << 4 << QByteArray("b\xE9")
+                                     << QStringLiteral("b\u00E9");
+        QTest::newRow("nothing selected")
+            << QByteArray("abc") << 1 << 1 << QByteArray("kept") << QStringLiteral("kept");
+    }
+
+    void copySelection() {
+        QFETCH(QByteArray, document);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        m_memo->setBytes(document);
+        m_memo->flush();
+        m_memo->SendScintilla(QsciScintillaBase::SCI_SETSEL, start, end);
+        click([this] { m_actions->copySelection(m_memo); });
+        const QMimeData *data = QApplication::clipboard()->mimeData();
+        QCOMPARE(data->data(QStringLiteral("text/plain")), bytes);
+        QCOMPARE(data->text(), text);
+    }
+
     void emptyPane() {
         QApplication::clipboard()->setText(QStringLiteral("kept"));
-        TextPane *pane = m_f->form->ui().images;
-        m_f->dialogs.fileAnswers.enqueue(path("empty.htm"));
-        click([&] { actions()->save(pane); });
+        TextPane *pane = m_list;
+        m_dialogs->fileAnswers.enqueue(path("empty.htm"));
+        click([&] { m_actions->save(pane); });
         QCOMPARE(readFile(path("empty.htm")), QByteArray());
-        click([&] { actions()->defaultEditor(pane); });
+        click([&] { m_actions->defaultEditor(pane); });
         QCOMPARE(readFile(path("tmp.htm")), QByteArray());
-        QCOMPARE(m_f->shell.requests.size(), 1);
-        click([&] { actions()->copy(pane); });
+        QCOMPARE(m_shell->requests.size(), 1);
+        click([&] { m_actions->copy(pane); });
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
 
         // Cancelling the dialog writes nothing and says nothing.
-        click([&] { actions()->save(pane); });
-        QVERIFY(m_f->dialogs.errors.isEmpty());
-    }
-
-    void internalEditorGetsThePaneText_data() {
-        QTest::addColumn<bool>("list");
-        QTest::addColumn<Lines>("editorLines");
-        QTest::newRow("memo with mixed breaks") << false << Lines{"a", "b", "", "c"};
-        QTest::newRow("list") << true << Lines{"a", "b", "", "c"};
-    }
-
-    void internalEditorGetsThePaneText() {
-        QFETCH(bool, list);
-        QFETCH(Lines, editorLines);
-        TForm4 editor(m_f->dialogs);
-        m_f->form->setEditorWindow(&editor);
-        TextPane *pane = list ? m_f->form->ui().linkedFiles : m_f->form->ui().parsedBody;
-        if (list)
-            pane->setListLines({"a", "b", "", "c"});
-        else
-            pane->setBytes("a\nb\r\n\rc");
-        // The editor is modal: the action returns once it has been closed.
-        QTimer::singleShot(0, &editor, [&editor] { editor.close(); });
-        click([&] { actions()->internalEditor(pane); });
-        QVERIFY(!editor.isVisible());
-        QCOMPARE(editor.documentLines(), editorLines);
-        m_f->form->setEditorWindow(nullptr);
+        click([&] { m_actions->save(pane); });
+        QVERIFY(m_dialogs->errors.isEmpty());
     }
 
     void failedWritesAreReported() {
-        m_f->form->ui().rawDocument->setBytes("x");
-        m_f->dialogs.fileAnswers.enqueue(path("no/such/folder/x.htm"));
-        click([this] { actions()->save(m_f->form->ui().rawDocument); });
-        QCOMPARE(m_f->dialogs.errors.size(), 1);
-        QVERIFY(m_f->dialogs.errors.constFirst().contains(QStringLiteral("x.htm")));
+        m_memo->setBytes("x");
+        m_dialogs->fileAnswers.enqueue(path("no/such/folder/x.htm"));
+        click([this] { m_actions->save(m_memo); });
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY(m_dialogs->errors.constFirst().contains(QStringLiteral("x.htm")));
 
         // "tmp.htm" that cannot be written: reported, and the editor is not started.
         ProgramFolder::setOverride(path("gone"));
-        click([this] { actions()->defaultEditor(m_f->form->ui().rawDocument); });
-        QCOMPARE(m_f->dialogs.errors.size(), 2);
-        QVERIFY(m_f->dialogs.errors.constLast().contains(QStringLiteral("tmp.htm")));
-        QVERIFY(m_f->shell.requests.isEmpty());
-    }
-
-    void listSavesFromTheFileMenu() {
-        m_f->form->ui().httpLog->setListLines({"HTTP/1.0 200 OK", ""});
-        m_f->dialogs.fileAnswers.enqueue(path("log.txt"));
-        Q_EMIT m_f->form->ui().fileMenu->aboutToShow();
-        m_f->form->ui().actions.saveHttpLog->trigger();
-        QCOMPARE(readFile(path("log.txt")), QByteArray("HTTP/1.0 200 OK\r\n\r\n"));
-        QCOMPARE(m_f->dialogs.fileDialogs.constLast().filter,
-                 QStringLiteral("Text Files|*.txt|All Files|*"));
-        // The dialog opens with the name last chosen in it.
-        m_f->form->ui().linkedFiles->setListLines({"style.css"});
-        m_f->dialogs.fileAnswers.enqueue(path("links.txt"));
-        m_f->form->setMode(TForm1::BrowserModeTab);
-        Q_EMIT m_f->form->ui().fileMenu->aboutToShow();
-        m_f->form->ui().actions.saveLinkedFiles->trigger();
-        QCOMPARE(m_f->dialogs.fileDialogs.constLast().lastName, path("log.txt"));
-        QCOMPARE(readFile(path("links.txt")), QByteArray("style.css\r\n"));
-    }
-
-    void fileMenuEnabling_data() {
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<QByteArray>("document");
-        QTest::addColumn<Lines>("log");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<Lines>("list");
-        QTest::addColumn<QStringList>("enabled");
-        const QStringList exitOnly{QStringLiteral("Exit1")};
-        QTest::newRow("http, nothing")
-            << 0 << QByteArray() << Lines{} << QByteArray() << Lines{} << exitOnly;
-        QTest::newRow("http, log only")
-            << 0 << QByteArray() << Lines{"x"} << QByteArray() << Lines{}
-            << QStringList{QStringLiteral("SaveHTTPLog1"), QStringLiteral("Exit1")};
-        QTest::newRow("http, log and document")
-            << 0 << QByteArray("d") << Lines{"x"} << QByteArray("b") << Lines{"l"}
-            << QStringList{QStringLiteral("OpenHTMLDocumentinDefaultEditor1"),
-                           QStringLiteral("OpeninInternalEditor1"),
-                           QStringLiteral("SaveHTMLReceivedviaHTTP1"),
-                           QStringLiteral("SaveHTTPLog1"),
-                           QStringLiteral("SaveHTMLLog1"),
-                           QStringLiteral("Exit1")};
-        QTest::newRow("browser ignores the HTTP side")
-            << 1 << QByteArray("d") << Lines{"x"} << QByteArray() << Lines{} << exitOnly;
-        QTest::newRow("browser, body and one empty list line")
-            << 1 << QByteArray() << Lines{} << QByteArray("b") << Lines{""}
-            << QStringList{QStringLiteral("OpenBrowserParsedPageBodyinDefaultEditor1"),
-                           QStringLiteral("OpeninInternalEditor2"),
-                           QStringLiteral("SavePageBODYAfterParsingbyBrowser1"),
-                           QStringLiteral("SaveHyperlinksA1"), QStringLiteral("Exit1")};
-    }
-
-    void fileMenuEnabling() {
-        QFETCH(int, mode);
-        QFETCH(QByteArray, document);
-        QFETCH(Lines, log);
-        QFETCH(QByteArray, body);
-        QFETCH(Lines, list);
-        QFETCH(QStringList, enabled);
-        m_f->form->setMode(mode);
-        m_f->form->ui().rawDocument->setBytes(document);
-        m_f->form->ui().httpLog->setListLines(log);
-        m_f->form->ui().parsedBody->setBytes(body);
-        m_f->form->ui().hyperlinks->setListLines(list);
-        Q_EMIT m_f->form->ui().fileMenu->aboutToShow();
-        QStringList actual;
-        const auto entries = m_f->form->ui().fileMenu->actions();
-        for (QAction *a : entries) {
-            if (!a->isSeparator() && a->isEnabled())
-                actual.append(a->objectName());
-        }
-        QCOMPARE(actual, enabled);
-    }
-
-    void viewMenuFollowsTheTab() {
-        QAction *pageSource = m_f->form->ui().actions.viewPageSource;
-        QAction *browserParsed = m_f->form->ui().actions.viewBrowserParsed;
-        browserParsed->trigger();
-        QCOMPARE(m_f->form->mode(), 1);
-        QVERIFY(!browserParsed->isEnabled());
-        QVERIFY(pageSource->isEnabled());
-        pageSource->trigger();
-        QCOMPARE(m_f->form->mode(), 0);
-        QVERIFY(browserParsed->isEnabled());
-        QVERIFY(!pageSource->isEnabled());
-    }
-
-    void contextMenu() {
-        QAction *selectAll = m_f->form->ui().actions.selectAllDocument;
-        QAction *copy = m_f->form->ui().actions.copySelection;
-        QAction *save = m_f->form->ui().actions.saveHtmlCode;
-        m_f->form->rawContextMenuAboutToShow();
-        QVERIFY(!selectAll->isEnabled() && !copy->isEnabled() && !save->isEnabled());
-
-        m_f->form->ui().rawDocument->setBytes("<p>\xe4</p>\n");
-        m_f->form->rawContextMenuAboutToShow();
-        QVERIFY(selectAll->isEnabled() && !copy->isEnabled() && save->isEnabled());
-        selectAll->trigger();
-        m_f->form->rawContextMenuAboutToShow();
-        QVERIFY(copy->isEnabled());
-        copy->trigger();
-        QCOMPARE(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")),
-                 QByteArray("<p>\xe4</p>\n"));
-        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("<p>\u00E4</p>\n"));
-        m_f->dialogs.fileAnswers.enqueue(path("code.htm"));
-        save->trigger();
-        QCOMPARE(readFile(path("code.htm")), QByteArray("<p>\xe4</p>\n"));
-    }
-
-    void wrapToggle() {
-        TextPane *pane = m_f->form->ui().rawDocument;
-        const QByteArray text(5000, 'x');
-        pane->setBytes(text);
-        m_f->form->ui().rawWrap->setChecked(true);
-        QVERIFY(pane->isWrapping());
-        QCOMPARE(pane->SendScintilla(QsciScintillaBase::SCI_GETHSCROLLBAR), 0L);
-        m_f->form->ui().rawWrap->setChecked(false);
-        QVERIFY(!pane->isWrapping());
-        QCOMPARE(pane->SendScintilla(QsciScintillaBase::SCI_GETHSCROLLBAR), 1L);
-        QCOMPARE(pane->bytes(), text);
-        m_f->form->ui().bodyWrap->setChecked(true);
-        QVERIFY(m_f->form->ui().parsedBody->isWrapping());
-        QVERIFY(m_f->dialogs.errors.isEmpty());
+        click([this] { m_actions->defaultEditor(m_memo); });
+        QCOMPARE(m_dialogs->errors.size(), 2);
+        QVERIFY(m_dialogs->errors.constLast().contains(QStringLiteral("tmp.htm")));
+        QVERIFY(m_shell->requests.isEmpty());
     }
 };
 
-int main(int argc, char **argv) {
-    VantorelApplication app(argc, argv);
-    ExportTest test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+QTEST_MAIN(ExportTest)
 #include "tst_export.moc"

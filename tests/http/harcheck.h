@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -91,4 +92,14 @@ inline QStringList harProblems(const QByteArray &json) {
             problems << QStringLiteral("entry.startedDateTime is not ISO 8601");
     }
     return problems;
+}
+
+// The entries of an HTTP Archive's log, in their order.
+inline QJsonArray harEntries(const QByteArray &json) {
+    return QJsonDocument::fromJson(json)
+        .object()
+        .value(QStringLiteral("log"))
+        .toObject()
+        .value(QStringLiteral("entries"))
+        .toArray();
 }

@@ -1,8 +1,6 @@
-#include "http/ehttpexception.h"
-#include "http/httpcli.h"
-#include "http/httplogwriter.h"
+#include "fetch.h"
 #include "portplaceholders.h"
-#include "recordingtarget.h"
+#include "scriptedexchange.h"
 #include "scriptedserver.h"
 #include "text/textlines.h"
 
@@ -41,80 +39,7 @@ QByteArray summary(const QByteArray &name, const QByteArray &location, const QBy
 
 const QByteArray done = "*** Request Done (No Errors) \n";
 
-QByteArray withPort(const QByteArray &text, quint16 port, quint16 otherPort = 0) {
-    return withPorts(text, {{"%P", port}, {"%Q", otherPort}});
-}
-
-QList<QByteArray> withPort(const QList<QByteArray> &texts, quint16 port, quint16 otherPort) {
-    return withPorts(texts, {{"%P", port}, {"%Q", otherPort}});
-}
-
-QList<QByteArray> logLines(const QByteArray &expected) {
-    return TextLines::split(expected);
-}
-
-// One fetch through the client and the log writer.
-struct Fetch final {
-    THttpCli client;
-    RecordingTarget target;
-    HttpLogWriter writer{&client, &target};
-    int failure = 0; // the EHttpException code, 0 when Get returned normally
-
-    void get(const QByteArray &url) {
-        target.address = url;
-        client.setURL(url);
-        try {
-            client.Get();
-        } catch (const EHttpException &e) {
-            failure = e.code();
-        }
-    }
-};
-
-// What one exchange must give: the log, the document, the outcome and what each server received.
-struct Expected final {
-    QByteArray log;
-    QByteArray document;
-    int failure = 0;
-    QList<QByteArray> requests;
-    QList<QByteArray> otherRequests;
-};
-
-// Fetches `address` from a scripted server (%P) beside a second one (%Q), once for each way of
-// cutting the replies into pieces.
-void checkExchange(const QByteArray &address, const QList<QByteArray> &replies,
-                   const QList<QByteArray> &otherReplies, const Expected &expected, bool anyPieces,
-                   int idleTimeout = 0, bool keepOpen = false) {
-    const QList<Pieces> piecings =
-        anyPieces ? QList<Pieces>{Pieces::Whole, Pieces::ByteByByte, Pieces::SplitInCrLf}
-                  : QList<Pieces>{Pieces::Whole};
-    for (Pieces pieces : piecings) {
-        // Thousands of pieces, one per turn of the event loop, would only make the test slow.
-        if (pieces != Pieces::Whole && !replies.isEmpty() &&
-            ScriptedServer::cut(replies.constFirst(), pieces).size() > 2000)
-            continue;
-        ScriptedServer server({}, pieces);
-        ScriptedServer other({}, pieces);
-        server.setKeepOpen(keepOpen);
-        const quint16 port = server.port();
-        const quint16 otherPort = other.port();
-        server.setReplies(withPort(replies, port, otherPort));
-        other.setReplies(withPort(otherReplies, port, otherPort));
-
-        Fetch fetch;
-        fetch.client.setIdleTimeout(idleTimeout);
-        fetch.get(withPort(address, port, otherPort));
-
-        const QByteArray piecing = QByteArray::number(static_cast<int>(pieces));
-        QCOMPARE(TextLines::lineForm(fetch.target.lines) + piecing,
-                 TextLines::lineForm(logLines(withPort(expected.log, port, otherPort))) + piecing);
-        QCOMPARE(fetch.target.document, expected.document);
-        QCOMPARE(fetch.failure, expected.failure);
-        QCOMPARE(server.requests(), withPort(expected.requests, port, otherPort));
-        QCOMPARE(other.requests(), withPort(expected.otherRequests, port, otherPort));
-        QCOMPARE(fetch.client.busy(), false);
-    }
-}
+const QList<Pieces> everyPiecing{Pieces::Whole, Pieces::ByteByByte, Pieces::SplitInCrLf};
 
 } // namespace
 
@@ -296,7 +221,10 @@ void TestHttpExchange::exchange() {
     QFETCH(QByteArray, document);
     QFETCH(int, failure);
     QFETCH(bool, anyPieces);
-    checkExchange(address, replies, {}, Expected{log, document, failure, requests, {}}, anyPieces);
+    ScriptedExchange exchange(address, replies, {}, log, document, failure, requests, {});
+    if (anyPieces)
+        exchange.piecings = everyPiecing;
+    exchange.check();
 }
 
 void TestHttpExchange::hostileReplies_data() {
@@ -403,9 +331,14 @@ void TestHttpExchange::hostileReplies() {
     QFETCH(QByteArray, document);
     QFETCH(int, failure);
     QFETCH(int, idleTimeout);
-    checkExchange(address, replies, otherReplies,
-                  Expected{log, document, failure, requests, otherRequests}, true, idleTimeout,
-                  idleTimeout > 0);
+    ScriptedExchange exchange(address, replies, otherReplies, log, document, failure, requests,
+                              otherRequests);
+    exchange.piecings = everyPiecing;
+    exchange.keepOpen = idleTimeout > 0;
+    exchange.setUpClient = [idleTimeout](THttpCli &client) {
+        client.setIdleTimeout(idleTimeout);
+    };
+    exchange.check();
 }
 
 void TestHttpExchange::relocationsAreBounded() {
@@ -490,7 +423,7 @@ void TestHttpExchange::abort() {
     fetch.get(address);
 
     QCOMPARE(TextLines::lineForm(fetch.target.lines),
-             TextLines::lineForm(logLines(withPort(log, server.port()))));
+             TextLines::lineForm(TextLines::split(withPorts(log, {{"%P", server.port()}}))));
     QCOMPARE(fetch.target.document, document);
     QCOMPARE(docEnds.size(), document.isEmpty() ? 0 : 1);
     QCOMPARE(fetch.failure, 404);

@@ -1,8 +1,6 @@
+#include "common/filebytes.h"
+#include "fetch.h"
 #include "harcheck.h"
-#include "http/ehttpexception.h"
-#include "http/httpcli.h"
-#include "http/httplogwriter.h"
-#include "recordingtarget.h"
 #include "text/textlines.h"
 
 #include <QDir>
@@ -44,11 +42,6 @@ private:
     QTcpSocket *m_socket = nullptr;
     QByteArray m_request;
 };
-
-QByteArray fileContent(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
-}
 
 } // namespace
 
@@ -164,14 +157,11 @@ void TestHttpNginx::cleanupTestCase() {
 }
 
 void TestHttpNginx::relocationAndCookie() {
-    THttpCli client;
-    RecordingTarget target;
-    HttpLogWriter writer(&client, &target);
-    target.address = base() + "/old";
-    client.setURL(target.address);
-    client.Get();
+    Fetch fetch;
+    fetch.get(base() + "/old");
+    QCOMPARE(fetch.failure, 0);
 
-    const QList<QByteArray> &log = target.lines;
+    const QList<QByteArray> &log = fetch.target.lines;
     QCOMPARE(log.mid(0, 4),
              (QList<QByteArray>{"*** Vantorel Message: Coocie Received",
                                 "*** Coocie Data: session=42; Path=/", "*** Accepted: Yes",
@@ -187,22 +177,17 @@ void TestHttpNginx::relocationAndCookie() {
                                 "    Reason Phrase: OK", "*** Request Done (No Errors) "}));
     QVERIFY(log.contains("HTTP/1.1 200 OK"));
     QVERIFY(log.contains("Content-Length: " + QByteArray::number(m_page.size())));
-    QCOMPARE(target.document, m_page);
-    QCOMPARE(client.StatusCode(), 200);
+    QCOMPARE(fetch.target.document, m_page);
+    QCOMPARE(fetch.client.StatusCode(), 200);
 }
 
 void TestHttpNginx::https() {
     // http -> https; the document bytes as the file holds them.
-    THttpCli client;
-    client.setCaCertificates(
-        QSslCertificate::fromPath(QStringLiteral(VANTOREL_TEST_DATA "/tls/ca.pem")));
-    RecordingTarget target;
-    HttpLogWriter writer(&client, &target);
-    target.address = base() + "/tohttps";
-    client.setURL(target.address);
-    client.Get();
+    Fetch fetch(QSslCertificate::fromPath(QStringLiteral(VANTOREL_TEST_DATA "/tls/ca.pem")));
+    fetch.get(base() + "/tohttps");
+    QCOMPARE(fetch.failure, 0);
 
-    const QList<QByteArray> &log = target.lines;
+    const QList<QByteArray> &log = fetch.target.lines;
     QCOMPARE(log.mid(log.size() - 7, 4),
              (QList<QByteArray>{
                  "    Document Name: tohttps", "    Document Location: https://localhost/new.html",
@@ -210,9 +195,9 @@ void TestHttpNginx::https() {
                  "    TLS: TLSv1.3 TLS_AES_256_GCM_SHA384, certificate CN=localhost, "
                  "issued by CN=Vantorel Test CA, valid until 2056-12-09"}));
     QCOMPARE(log.constLast(), QByteArray("*** Request Done (No Errors) "));
-    QCOMPARE(target.document, m_page);
-    QCOMPARE(client.Hops().size(), 2);
-    QCOMPARE(client.Hops().constLast().documentBytes, m_page.size());
+    QCOMPARE(fetch.target.document, m_page);
+    QCOMPARE(fetch.client.Hops().size(), 2);
+    QCOMPARE(fetch.client.Hops().constLast().documentBytes, m_page.size());
 }
 
 void TestHttpNginx::commandLine_data() {
@@ -304,12 +289,7 @@ void TestHttpNginx::archive() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray har = file.readAll();
     QCOMPARE(harProblems(har), QStringList());
-    const QJsonArray entries = QJsonDocument::fromJson(har)
-                                   .object()
-                                   .value(QStringLiteral("log"))
-                                   .toObject()
-                                   .value(QStringLiteral("entries"))
-                                   .toArray();
+    const QJsonArray entries = harEntries(har);
     QCOMPARE(entries.size(), 2);
     const QJsonObject moved = entries.at(0).toObject().value(QStringLiteral("response")).toObject();
     const QJsonObject page = entries.at(1).toObject().value(QStringLiteral("response")).toObject();
@@ -341,9 +321,9 @@ void TestHttpNginx::commandLineInterrupted() {
                QStringLiteral("--document"), documentPath});
     QTRY_VERIFY(peer.requested());
     peer.send("HTTP/1.0 200 OK\r\n\r\nfirst ");
-    QTRY_COMPARE(fileContent(documentPath), QByteArray("first "));
+    QTRY_COMPARE(readFile(documentPath), QByteArray("first "));
     peer.send("second");
-    QTRY_COMPARE(fileContent(documentPath), QByteArray("first second"));
+    QTRY_COMPARE(readFile(documentPath), QByteArray("first second"));
     ::kill(static_cast<pid_t>(cli.processId()), signal);
     QVERIFY(cli.waitForFinished(10000));
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
@@ -354,7 +334,7 @@ void TestHttpNginx::commandLineInterrupted() {
                  peer.url() +
                  "\r\n    DNS Result: 127.0.0.1\r\n    Content Type: \r\n"
                  "    Reason Phrase: OK\r\n");
-    QCOMPARE(fileContent(documentPath), QByteArray("first second"));
+    QCOMPARE(readFile(documentPath), QByteArray("first second"));
 }
 
 void TestHttpNginx::commandLineSilentPeer() {

@@ -1,16 +1,11 @@
+#include "fetch.h"
 #include "harcheck.h"
-#include "http/ehttpexception.h"
 #include "http/harwriter.h"
-#include "http/httpcli.h"
-#include "http/httplogwriter.h"
-#include "portplaceholders.h"
-#include "recordingtarget.h"
+#include "scriptedexchange.h"
 #include "scriptedserver.h"
-#include "text/textlines.h"
+#include "testtls.h"
 
-#include <QFile>
 #include <QSignalSpy>
-#include <QSslKey>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -18,28 +13,6 @@
 using Pieces = ScriptedServer::Pieces;
 
 namespace {
-
-QString dataFile(const QString &name) {
-    return QStringLiteral(VANTOREL_TEST_DATA "/tls/") + name;
-}
-
-QList<QSslCertificate> testCa() {
-    return QSslCertificate::fromPath(dataFile(QStringLiteral("ca.pem")));
-}
-
-// A server configuration with the named certificate and key of tests/data/tls.
-QSslConfiguration serverTls(const QString &name) {
-    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
-    const QList<QSslCertificate> certificate =
-        QSslCertificate::fromPath(dataFile(name + QStringLiteral(".pem")));
-    QFile keyFile(dataFile(name + QStringLiteral(".key")));
-    if (certificate.isEmpty() || !keyFile.open(QIODevice::ReadOnly))
-        qFatal("test certificate %s missing", qPrintable(name));
-    c.setLocalCertificate(certificate.constFirst());
-    c.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
-    c.setPeerVerifyMode(QSslSocket::VerifyNone);
-    return c;
-}
 
 QByteArray request(const QByteArray &path, const QByteArray &auth = {}) {
     QByteArray r = "GET " + path +
@@ -66,34 +39,6 @@ QByteArray summary(const QByteArray &name, const QByteArray &location, const QBy
 }
 
 const QByteArray done = "*** Request Done (No Errors) \n";
-
-// %P: the plain server's port, %T: the TLS server's.
-QByteArray ports(const QByteArray &text, quint16 plain, quint16 tls) {
-    return withPorts(text, {{"%P", plain}, {"%T", tls}});
-}
-
-QList<QByteArray> ports(const QList<QByteArray> &list, quint16 plain, quint16 tls) {
-    return withPorts(list, {{"%P", plain}, {"%T", tls}});
-}
-
-struct Fetch final {
-    THttpCli client;
-    RecordingTarget target;
-    HttpLogWriter writer{&client, &target};
-    int failure = 0;
-
-    Fetch() { client.setCaCertificates(testCa()); }
-
-    void get(const QByteArray &url) {
-        target.address = url;
-        client.setURL(url);
-        try {
-            client.Get();
-        } catch (const EHttpException &e) {
-            failure = e.code();
-        }
-    }
-};
 
 } // namespace
 
@@ -228,29 +173,18 @@ void TestHttpTls::exchange() {
     QFETCH(int, failure);
     QFETCH(bool, anyPieces);
 
-    const QList<Pieces> piecings = anyPieces ? QList<Pieces>{Pieces::Whole, Pieces::SplitInCrLf}
-                                             : QList<Pieces>{Pieces::Whole};
-    for (Pieces pieces : piecings) {
-        ScriptedServer plain({}, pieces);
-        ScriptedServer tls({}, pieces, nullptr, serverTls(certificate));
-        const quint16 p = plain.port();
-        const quint16 t = tls.port();
-        plain.setReplies(ports(plainReplies, p, t));
-        tls.setReplies(ports(tlsReplies, p, t));
-
-        Fetch fetch;
-        fetch.client.setIgnoreCertificateFaults(insecure);
-        fetch.get(ports(address, p, t));
-
-        const QByteArray piecing = QByteArray::number(static_cast<int>(pieces));
-        QCOMPARE(TextLines::lineForm(fetch.target.lines) + piecing,
-                 TextLines::lineForm(TextLines::split(ports(log, p, t))) + piecing);
-        QCOMPARE(fetch.target.document, document);
-        QCOMPARE(fetch.failure, failure);
-        QCOMPARE(plain.requests(), ports(plainRequests, p, t));
-        QCOMPARE(tls.requests(), ports(tlsRequests, p, t));
-        QCOMPARE(fetch.client.busy(), false);
-    }
+    // The first server speaks plain HTTP (%P), the second TLS (%T).
+    ScriptedExchange exchange(address, plainReplies, tlsReplies, log, document, failure,
+                              plainRequests, tlsRequests);
+    if (anyPieces)
+        exchange.piecings = {Pieces::Whole, Pieces::SplitInCrLf};
+    exchange.otherPort = "%T";
+    exchange.otherTls = serverTls(certificate);
+    exchange.setUpClient = [insecure](THttpCli &client) {
+        client.setCaCertificates(testCa());
+        client.setIgnoreCertificateFaults(insecure);
+    };
+    exchange.check();
 }
 
 void TestHttpTls::handshakeFailure() {
@@ -261,7 +195,7 @@ void TestHttpTls::handshakeFailure() {
         while (QTcpSocket *socket = server.nextPendingConnection())
             socket->close();
     });
-    Fetch fetch;
+    Fetch fetch(testCa());
     fetch.get("https://localhost:" + QByteArray::number(server.serverPort()) + "/");
     QCOMPARE(fetch.target.lines,
              (QList<QByteArray>{"*** Vantorel Message: TLS handshake failed: The remote host "
@@ -286,7 +220,7 @@ void TestHttpTls::timelineAndArchive() {
         "/doc?a=1&b\r\n\r\n";
     plain.setReplies({moved});
 
-    Fetch fetch;
+    Fetch fetch(testCa());
     QSignalSpy changed(&fetch.client, &THttpCli::OnHopChanged);
     QSignalSpy ended(&fetch.client, &THttpCli::OnHopEnded);
     const QByteArray typed = "http://u:secret@localhost:" + QByteArray::number(plain.port()) + "/x";
@@ -339,12 +273,7 @@ void TestHttpTls::timelineAndArchive() {
     // The archive: what a HAR viewer requires, one entry per hop, the header lines as received.
     const QByteArray har = HarWriter::write(hops, "Vantorel Pro", "1.0");
     QCOMPARE(harProblems(har), QStringList());
-    const QJsonArray entries = QJsonDocument::fromJson(har)
-                                   .object()
-                                   .value(QStringLiteral("log"))
-                                   .toObject()
-                                   .value(QStringLiteral("entries"))
-                                   .toArray();
+    const QJsonArray entries = harEntries(har);
     QCOMPARE(entries.size(), 2);
     const QJsonObject a = entries.at(0).toObject();
     const QJsonObject b = entries.at(1).toObject();

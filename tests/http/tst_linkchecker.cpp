@@ -2,27 +2,12 @@
 #include "http/linkchecker.h"
 #include "http/linkreport.h"
 #include "http/linkrules.h"
+#include "testtls.h"
 
-#include <QFile>
 #include <QSignalSpy>
-#include <QSslKey>
 #include <QTest>
 
 namespace {
-
-QSslConfiguration selfSignedTls() {
-    const QString base = QStringLiteral(VANTOREL_TEST_DATA "/tls/selfsigned");
-    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
-    const QList<QSslCertificate> certificate =
-        QSslCertificate::fromPath(base + QStringLiteral(".pem"));
-    QFile keyFile(base + QStringLiteral(".key"));
-    if (certificate.isEmpty() || !keyFile.open(QIODevice::ReadOnly))
-        qFatal("test certificate missing");
-    c.setLocalCertificate(certificate.constFirst());
-    c.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
-    c.setPeerVerifyMode(QSslSocket::VerifyNone);
-    return c;
-}
 
 // A loopback port that refuses connections: bound, then released.
 quint16 refusedPort() {
@@ -65,7 +50,7 @@ private Q_SLOTS:
 
 private:
     LinkServer m_plain;
-    LinkServer m_tls{selfSignedTls()};
+    LinkServer m_tls{serverTls(QStringLiteral("selfsigned"))};
 };
 
 void TestLinkChecker::verdicts_data() {

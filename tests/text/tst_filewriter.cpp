@@ -1,3 +1,4 @@
+#include "common/filebytes.h"
 #include "text/filewriter.h"
 
 #include <QDir>
@@ -43,11 +44,6 @@ private:
     QString m_folder;
     bool m_mounted = false;
 };
-
-QByteArray contentOf(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 bool put(const QString &path, const QByteArray &bytes) {
     QFile f(path);
@@ -100,7 +96,7 @@ void FileWriterTest::writesExactBytes() {
     QString error = QStringLiteral("untouched");
     QVERIFY(FileWriter::write(path, bytes, &error, mode));
     QCOMPARE(error, QStringLiteral("untouched"));
-    QCOMPARE(contentOf(path), bytes);
+    QCOMPARE(readFile(path), bytes);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("out.htm")});
 }
@@ -136,7 +132,7 @@ void FileWriterTest::failuresAreReported() {
     QVERIFY(!FileWriter::write(path, QByteArray(8192, 'x'), &error, mode));
     QVERIFY2(!error.isEmpty(), "a failure names its reason");
     if (!path.startsWith(QLatin1String("/dev/")))
-        QCOMPARE(contentOf(path), kept);
+        QCOMPARE(readFile(path), kept);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
@@ -163,7 +159,7 @@ void FileWriterTest::readOnlyFile() {
     QString error;
     QVERIFY(!FileWriter::write(path, "new", &error, mode));
     QVERIFY(!error.isEmpty());
-    QCOMPARE(contentOf(path), QByteArray("old content"));
+    QCOMPARE(readFile(path), QByteArray("old content"));
     if (::geteuid() != 0)
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                               QFileDevice::ExeOwner);
@@ -186,7 +182,7 @@ void FileWriterTest::fullDisk() {
     QVERIFY(!error.isEmpty());
     // The atomic writer leaves the old file whole and no temporary file behind.
     if (mode == Mode::Atomic) {
-        QCOMPARE(contentOf(path), QByteArray("old content"));
+        QCOMPARE(readFile(path), QByteArray("old content"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("big.htm")});
     }

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/program.h"
 #include "app/vantorelapplication.h"
+#include "common/filebytes.h"
 #include "common/formfixture.h"
 #include "export/panetoolbar.h"
 #include "text/programfolder.h"
@@ -51,11 +52,6 @@ public:
         return QObject::event(e);
     }
 };
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 } // namespace
 
