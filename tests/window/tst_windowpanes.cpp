@@ -102,6 +102,9 @@ private Q_SLOTS:
         TForm4 editor(m_f->dialogs);
         m_f->form->setEditorWindow(&editor);
         const PaneToolbar *bar = toolbarOf(m_f->form->ui(), line);
+        QVERIFY(bar);
+        for (const char *name : {"Save", "Default Editor", "Copy to Clipboard", "Internal Editor"})
+            QVERIFY2(button(bar, name), name);
 
         m_f->dialogs.fileAnswers.enqueue(path("saved.htm"));
         button(bar, "Save")->click();
