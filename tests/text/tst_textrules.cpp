@@ -1,4 +1,6 @@
 #include "text/addressreader.h"
+#include "text/controlescape.h"
+#include "text/durationtext.h"
 #include "text/historyfile.h"
 #include "text/textlines.h"
 #include "text/urlhistory.h"
@@ -30,6 +32,10 @@ private Q_SLOTS:
     void historyRefusesLineBreaks();
     void historyFileOnlyRegular_data();
     void historyFileOnlyRegular();
+    void controlEscape_data();
+    void controlEscape();
+    void durationText_data();
+    void durationText();
 };
 
 void TextRulesTest::splitLines_data() {
@@ -213,6 +219,45 @@ void TextRulesTest::historyFileOnlyRegular() {
     QVERIFY(!HistoryFile::save(path, {"a"}, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFileInfo(path).isFile());
+}
+
+void TextRulesTest::controlEscape_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("escaped");
+    QTest::newRow("plain, UTF-8 and backslash unchanged")
+        << QByteArray("CN=r\xc3\xa9seau \\x41") << QByteArray("CN=r\xc3\xa9seau \\x41");
+    QTest::newRow("forged line") << QByteArray("localhost\r\n*** Request Done (No Errors) \r\nX")
+                                 << QByteArray("localhost\\x0D\\x0A*** Request Done (No Errors) "
+                                               "\\x0D\\x0AX");
+    QTest::newRow("NUL, TAB, ESC, DEL")
+        << QByteArray("a\0b\tc\x1b[31md\x7f", 12) << QByteArray("a\\x00b\\x09c\\x1B[31md\\x7F");
+    QTest::newRow("C1 control in UTF-8") << QByteArray("a\xc2\x9b"
+                                                       "31m\xc2\xa0")
+                                         << QByteArray("a\\xC2\\x9B31m\xc2\xa0");
+    QTest::newRow("lone lead byte at the end") << QByteArray("a\xc2") << QByteArray("a\xc2");
+}
+
+void TextRulesTest::controlEscape() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, escaped);
+    QCOMPARE(ControlEscape::escaped(text), escaped);
+    QCOMPARE(ControlEscape::escaped(escaped), escaped);
+}
+
+void TextRulesTest::durationText_data() {
+    QTest::addColumn<qint64>("milliseconds");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("one") << qint64(1000) << QByteArray("1 second");
+    QTest::newRow("fraction") << qint64(250) << QByteArray("0.25 seconds");
+    QTest::newRow("just over one") << qint64(1001) << QByteArray("1.001 seconds");
+    QTest::newRow("whole") << qint64(2000) << QByteArray("2 seconds");
+    QTest::newRow("large") << qint64(86400000) << QByteArray("86400 seconds");
+}
+
+void TextRulesTest::durationText() {
+    QFETCH(qint64, milliseconds);
+    QFETCH(QByteArray, text);
+    QCOMPARE(DurationText::seconds(milliseconds), text);
 }
 
 QTEST_GUILESS_MAIN(TextRulesTest)

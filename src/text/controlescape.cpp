@@ -1,0 +1,42 @@
+#include "text/controlescape.h"
+
+namespace ControlEscape {
+
+namespace {
+
+bool isControl(unsigned char c) {
+    return c < 0x20 || c == 0x7f;
+}
+
+void appendHex(QByteArray &out, unsigned char c) {
+    static const char digits[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += digits[c >> 4];
+    out += digits[c & 0xf];
+}
+
+} // namespace
+
+QByteArray escaped(const QByteArray &text) {
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text.at(i));
+        if (isControl(c)) {
+            appendHex(out, c);
+            continue;
+        }
+        if (c == 0xc2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text.at(i + 1));
+            if (next >= 0x80 && next <= 0x9f) {
+                appendHex(out, c);
+                appendHex(out, next);
+                ++i;
+                continue;
+            }
+        }
+        out += char(c);
+    }
+    return out;
+}
+
+} // namespace ControlEscape

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+
+// The program's own log lines and messages carry text from peers (certificate names, reason
+// phrases, TLS library errors). Written raw, a CR or LF in it forges lines and an ESC drives the
+// terminal; escaped, every such byte shows as \xHH and the line stays one line.
+namespace ControlEscape {
+
+// C0 controls and DEL as "\x0D" (upper-case hex); C1 controls in UTF-8 (C2 80 .. C2 9F) as
+// "\xC2\x9B". Everything else, backslashes included, unchanged: escaping twice changes nothing.
+QByteArray escaped(const QByteArray &text);
+
+} // namespace ControlEscape
