@@ -5,6 +5,8 @@
 #include "http/tlserrors.h"
 #include "text/addressreader.h"
 #include "text/asciicase.h"
+#include "text/controlescape.h"
+#include "text/durationtext.h"
 
 #include <QEventLoop>
 #include <QHostInfo>
@@ -28,15 +30,16 @@ QByteArray faultText(const QList<QSslError> &faults, const QByteArray &host) {
             text += "; ";
         text += e.errorString().toUtf8();
     }
-    return text + " (host: " + host + ')';
+    return ControlEscape::escaped(text + " (host: " + host + ')');
 }
 
 QByteArray certificateName(const QSslCertificate &c, bool issuer) {
     const QStringList cn = issuer ? c.issuerInfo(QSslCertificate::CommonName)
                                   : c.subjectInfo(QSslCertificate::CommonName);
     if (!cn.isEmpty())
-        return "CN=" + cn.constFirst().toUtf8();
-    return (issuer ? c.issuerDisplayName() : c.subjectDisplayName()).toUtf8();
+        return ControlEscape::escaped("CN=" + cn.constFirst().toUtf8());
+    return ControlEscape::escaped(
+        (issuer ? c.issuerDisplayName() : c.subjectDisplayName()).toUtf8());
 }
 
 // The request block's lines as an archive shows them: the credentials masked.
@@ -175,7 +178,9 @@ void THttpCli::startLookup(const HttpRules::Target &target) {
     m_reader.reset();
     m_relocationPending = false;
     m_documentSeen = false;
-    m_closeAfterRead = false;
+    m_errorStatus = false;
+    m_closeNotified = false;
+    m_tlsFault.clear();
     m_dnsResult.clear();
     m_certificateFaults.clear();
     m_handshaking = false;
@@ -273,13 +278,32 @@ void THttpCli::connectTo(const QHostAddress &address) {
                         return;
                     m_certificateFaults = faults;
                     for (const QSslError &e : faults)
-                        hop().certificateFaults.append(e.errorString().toUtf8());
+                        hop().certificateFaults.append(
+                            ControlEscape::escaped(e.errorString().toUtf8()));
                     if (!m_ignoreCertificateFaults)
                         return; // the handshake fails next: tlsFailed
                     tls->ignoreSslErrors();
                     Q_EMIT OnMessage(QByteArrayLiteral("Certificate fault ignored (insecure): ") +
                                      faultText(faults, m_target.host));
                 });
+        // Qt reports a record that does not decrypt, or a close without close_notify, in ways
+        // that differ by version and timing; the alerts tell what happened.
+        connect(tls, &QSslSocket::alertReceived, this,
+                [this, serial](QSsl::AlertLevel level, QSsl::AlertType type,
+                               const QString &description) {
+                    if (serial != m_serial)
+                        return;
+                    if (type == QSsl::AlertType::CloseNotify)
+                        m_closeNotified = true;
+                    else if (level == QSsl::AlertLevel::Fatal && m_tlsFault.isEmpty())
+                        m_tlsFault = "fatal alert received: " + description.toUtf8();
+                });
+        connect(
+            tls, &QSslSocket::alertSent, this,
+            [this, serial](QSsl::AlertLevel level, QSsl::AlertType, const QString &description) {
+                if (serial == m_serial && level == QSsl::AlertLevel::Fatal && m_tlsFault.isEmpty())
+                    m_tlsFault = "fatal alert sent: " + description.toUtf8();
+            });
     }
     connect(m_socket, &QTcpSocket::connected, this, [this, serial, tls] {
         if (serial != m_serial)
@@ -313,7 +337,7 @@ void THttpCli::connectTo(const QHostAddress &address) {
                 }
                 if (m_handshaking || error == QAbstractSocket::SslInternalError ||
                     error == QAbstractSocket::SslInvalidUserDataError) {
-                    tlsFailed();
+                    tlsFailed(m_socket->errorString().toUtf8());
                     return;
                 }
                 fail(SocketErrors::fromSocket(error, m_socket->errorString()),
@@ -353,7 +377,7 @@ void THttpCli::sendRequest() {
     Q_EMIT OnHopChanged(static_cast<int>(m_hops.size() - 1));
 }
 
-void THttpCli::tlsFailed() {
+void THttpCli::tlsFailed(const QByteArray &reason) {
     // During the handshake nothing of the request was sent: it is written only once it is done.
     if (!m_certificateFaults.isEmpty() && !m_ignoreCertificateFaults) {
         reportAndFail(QByteArrayLiteral("Certificate not accepted: ") +
@@ -364,8 +388,15 @@ void THttpCli::tlsFailed() {
     }
     const QByteArray what = m_handshaking ? QByteArrayLiteral("TLS handshake failed")
                                           : QByteArrayLiteral("TLS connection failed");
-    reportAndFail(what + ": " + m_socket->errorString().toUtf8() + " (host: " + m_target.host + ')',
-                  TlsErrors::ChannelError, what);
+    if (!m_handshaking && !m_reader.inDocument() && !m_receivedHeader.isEmpty()) {
+        // What arrived of the header before the fault is shown, as for a header cut off.
+        const quint64 serial = m_serial;
+        Q_EMIT OnHeaderCut();
+        if (serial != m_serial)
+            return;
+    }
+    reportAndFail(what + ": " + reason + " (host: " + m_target.host + ')', TlsErrors::ChannelError,
+                  what);
 }
 
 void THttpCli::readAvailable() {
@@ -399,13 +430,6 @@ bool THttpCli::handleRead(const char *data, qsizetype size, quint64 serial) {
             hop().headerBytes += used;
         switch (event) {
         case ResponseReader::Event::None:
-            if (m_closeAfterRead) {
-                // A status of 400 or more: what this read held has been handled, nothing more
-                // is read and the document does not end.
-                closeSocket();
-                finish(0);
-                return false;
-            }
             return true;
         case ResponseReader::Event::Line:
             handleLine(m_reader.line());
@@ -414,7 +438,7 @@ bool THttpCli::handleRead(const char *data, qsizetype size, quint64 serial) {
             break;
         case ResponseReader::Event::HeaderEnd: {
             const bool headerless = m_reader.headerless();
-            const bool relocating = !headerless && m_relocationPending && !m_closeAfterRead;
+            const bool relocating = !headerless && m_relocationPending && !m_errorStatus;
             if (headerless && m_contentType.isEmpty())
                 m_contentType = QByteArrayLiteral("text/html");
             // Without a header, what was read so far is the document's beginning.
@@ -447,6 +471,10 @@ bool THttpCli::handleRead(const char *data, qsizetype size, quint64 serial) {
                           SocketErrors::MessageTooLong, QByteArrayLiteral("Header line too long"));
             return false;
         case ResponseReader::Event::HeaderTooLong:
+            // The lines within the bound are shown, as for a header cut off by the close.
+            Q_EMIT OnHeaderCut();
+            if (serial != m_serial)
+                return false;
             reportAndFail(QByteArrayLiteral("Header longer than ") +
                               QByteArray::number(ResponseReader::maxHeaderBytes) +
                               QByteArrayLiteral(" bytes or ") +
@@ -477,7 +505,7 @@ void THttpCli::handleLine(const QByteArray &line) {
         hop().statusCode = h.statusCode;
         hop().reasonPhrase = h.value;
         if (m_statusCode >= 400)
-            m_closeAfterRead = true;
+            m_errorStatus = true;
         break;
     case HttpRules::HeaderLine::Kind::ContentType:
         m_contentType = AsciiCase::lower(h.value);
@@ -538,9 +566,11 @@ void THttpCli::idleTimerFired() {
         m_idleTimer->start(static_cast<int>(left));
         return;
     }
-    reportAndFail(QByteArrayLiteral("Nothing received for ") +
-                      QByteArray::number(m_idleTimeout / 1000.0) + QByteArrayLiteral(" seconds"),
-                  SocketErrors::TimedOut, QByteArrayLiteral("Timed out"));
+    // Handshake bytes do not count as received: only the document's bytes restart the wait.
+    const QByteArray what = m_handshaking ? QByteArrayLiteral("TLS handshake not finished within ")
+                                          : QByteArrayLiteral("Nothing received for ");
+    reportAndFail(what + DurationText::seconds(m_idleTimeout), SocketErrors::TimedOut,
+                  QByteArrayLiteral("Timed out"));
 }
 
 void THttpCli::remoteClosed() {
@@ -551,12 +581,34 @@ void THttpCli::remoteClosed() {
     readAvailable();
     if (serial != m_serial)
         return;
+    if (!m_tlsFault.isEmpty()) {
+        tlsFailed(m_tlsFault);
+        return;
+    }
+    const bool unnotified = m_target.tls && !m_closeNotified;
     closeSocket();
     // What the reader still holds: a last line without its end, or a header that never ended.
     m_reader.endInput();
     if (!handleRead(nullptr, 0, serial))
         return;
-    if (m_reader.inDocument() && m_documentSeen) {
+    if (unnotified) {
+        // Servers often close without close_notify, so this alone is no failure; but then the
+        // close may be an attacker's, and only an announced length can tell the document short.
+        Q_EMIT OnMessage(QByteArrayLiteral("The TLS connection ended without close_notify; the "
+                                           "document may be incomplete"));
+        if (serial != m_serial)
+            return;
+        const qint64 arrived = m_hops.constLast().documentBytes;
+        if (m_reader.inDocument() && !m_reader.headerless() && m_contentLength > arrived) {
+            reportAndFail(QByteArrayLiteral("Document ended after ") + QByteArray::number(arrived) +
+                              QByteArrayLiteral(" of the ") + QByteArray::number(m_contentLength) +
+                              QByteArrayLiteral(" bytes announced"),
+                          SocketErrors::ConnectionReset, QByteArrayLiteral("Document cut off"));
+            return;
+        }
+    }
+    // A status of 400 or more is read to its end but does not end as a document.
+    if (m_reader.inDocument() && m_documentSeen && !m_errorStatus) {
         // The document ends once, even when a handler calls Abort from OnDocEnd.
         m_documentSeen = false;
         Q_EMIT OnDocEnd();
@@ -568,7 +620,7 @@ void THttpCli::remoteClosed() {
 
 void THttpCli::reportAndFail(const QByteArray &message, int error, const QByteArray &reason) {
     const quint64 serial = m_serial;
-    Q_EMIT OnMessage(message);
+    Q_EMIT OnMessage(ControlEscape::escaped(message));
     // A handler of the message may have ended this request or begun another.
     if (serial == m_serial)
         fail(error, reason);

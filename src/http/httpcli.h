@@ -70,7 +70,8 @@ Q_SIGNALS:
     void OnCookie(const QByteArray &data, bool &accept);
     void OnHeaderData();
     void OnHeaderEnd();
-    // The connection closed before the header ended: ReceivedHeader holds what arrived.
+    // The header did not end (the connection closed, or it passed its bound): ReceivedHeader
+    // holds what arrived within the bound.
     void OnHeaderCut();
     void OnLocationChange();
     void OnDocData(const char *buffer, int len);
@@ -90,7 +91,7 @@ private:
     void connectTo(const QHostAddress &address);
     void encrypted();
     void sendRequest();
-    void tlsFailed();
+    void tlsFailed(const QByteArray &reason);
     HopTiming &hop() { return m_hops.last(); }
     qint64 hopTime() const { return m_hopClock.nsecsElapsed() / 1000; }
     void endHop(HopTiming::End end, int error);
@@ -129,13 +130,18 @@ private:
     bool m_nextValid = true;
     int m_relocations = 0;
     bool m_documentSeen = false;
-    bool m_closeAfterRead = false;
+    // A status of 400 or more: the reply is read whole, but neither relocates nor ends as a
+    // document.
+    bool m_errorStatus = false;
     HttpRules::Target m_authTarget;
     QByteArray m_authorization;
     QList<QSslCertificate> m_caCertificates;
     bool m_ignoreCertificateFaults = false;
     QList<QSslError> m_certificateFaults;
     bool m_handshaking = false;
+    bool m_closeNotified = false;
+    // A fatal TLS alert sent or received after the handshake; empty when none.
+    QByteArray m_tlsFault;
     QList<HopTiming> m_hops;
     QElapsedTimer m_hopClock;
     int m_idleTimeout = 0;

@@ -1,8 +1,19 @@
 #include "http/httplogwriter.h"
 
-#include "text/addressreader.h"
 #include "http/httpcli.h"
 #include "http/httplogtarget.h"
+#include "text/addressreader.h"
+#include "text/controlescape.h"
+
+namespace {
+
+// The writer's own lines: what they quote from the peer shows its control characters escaped.
+// The response's header lines are written as received.
+QByteArray own(const QByteArray &text) {
+    return ControlEscape::escaped(text);
+}
+
+} // namespace
 
 HttpLogWriter::HttpLogWriter(THttpCli *client, HttpLogTarget *target, QObject *parent)
     : QObject(parent), m_client(client), m_target(target) {
@@ -23,7 +34,7 @@ HttpLogWriter::HttpLogWriter(THttpCli *client, HttpLogTarget *target, QObject *p
 
 QList<QByteArray> HttpLogWriter::cookieLines(const QByteArray &data, bool accepted) {
     return {QByteArrayLiteral("*** Vantorel Message: Coocie Received"),
-            QByteArrayLiteral("*** Coocie Data: ") + data,
+            QByteArrayLiteral("*** Coocie Data: ") + own(data),
             accepted ? QByteArrayLiteral("*** Accepted: Yes")
                      : QByteArrayLiteral("*** Accepted: No")};
 }
@@ -41,15 +52,17 @@ void HttpLogWriter::HttpCli1HeaderEnd() {
     for (const QByteArray &line : m_client->ReceivedHeader())
         m_target->appendLogLine(line);
     m_target->appendLogLine(QByteArrayLiteral("--- HTTP Header Overall: ---"));
-    m_target->appendLogLine(QByteArrayLiteral("    Document Name: ") + m_client->DocumentName());
+    m_target->appendLogLine(QByteArrayLiteral("    Document Name: ") +
+                            own(m_client->DocumentName()));
     m_target->appendLogLine(QByteArrayLiteral("    Document Location: ") +
-                            AddressReader::maskedPassword(m_client->Location()));
-    m_target->appendLogLine(QByteArrayLiteral("    DNS Result: ") + m_client->DnsResult());
+                            own(AddressReader::maskedPassword(m_client->Location())));
+    m_target->appendLogLine(QByteArrayLiteral("    DNS Result: ") + own(m_client->DnsResult()));
     const QByteArray tls = m_client->TlsSummary();
     if (!tls.isEmpty())
-        m_target->appendLogLine(QByteArrayLiteral("    TLS: ") + tls);
-    m_target->appendLogLine(QByteArrayLiteral("    Content Type: ") + m_client->ContentType());
-    m_target->appendLogLine(QByteArrayLiteral("    Reason Phrase: ") + m_client->ReasonPhrase());
+        m_target->appendLogLine(QByteArrayLiteral("    TLS: ") + own(tls));
+    m_target->appendLogLine(QByteArrayLiteral("    Content Type: ") + own(m_client->ContentType()));
+    m_target->appendLogLine(QByteArrayLiteral("    Reason Phrase: ") +
+                            own(m_client->ReasonPhrase()));
     m_target->scrollLogToEnd();
 }
 
@@ -62,9 +75,9 @@ void HttpLogWriter::HttpCli1HeaderCut() {
 void HttpLogWriter::HttpCli1LocationChange() {
     m_target->appendLogLine(QByteArrayLiteral("*** Vantorel Message: URL Redirection"));
     m_target->appendLogLine(QByteArrayLiteral("*** from: ") +
-                            AddressReader::maskedPassword(m_target->addressText()));
+                            own(AddressReader::maskedPassword(m_target->addressText())));
     m_target->appendLogLine(QByteArrayLiteral("*** to: ") +
-                            AddressReader::maskedPassword(m_client->Location()));
+                            own(AddressReader::maskedPassword(m_client->Location())));
 }
 
 void HttpLogWriter::HttpCli1DocData(const char *buffer, int len) {
@@ -87,5 +100,5 @@ void HttpLogWriter::HttpCli1RequestDone(int, quint16 error) {
 }
 
 void HttpLogWriter::HttpCli1Message(const QByteArray &text) {
-    m_target->appendLogLine(QByteArrayLiteral("*** Vantorel Message: ") + text);
+    m_target->appendLogLine(QByteArrayLiteral("*** Vantorel Message: ") + own(text));
 }

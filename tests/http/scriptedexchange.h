@@ -68,6 +68,9 @@ struct ScriptedExchange final {
             QCOMPARE(TextLines::lineForm(fetch.target.lines) + piecing,
                      TextLines::lineForm(TextLines::split(named(log))) + piecing);
             QCOMPARE(fetch.target.document, document);
+            // What an archive gives as the content's size.
+            const QList<HopTiming> &hops = fetch.client.Hops();
+            QCOMPARE(hops.isEmpty() ? 0 : hops.constLast().documentBytes, document.size());
             QCOMPARE(fetch.failure, failure);
             QCOMPARE(server.requests(), named(requests));
             QCOMPARE(other.requests(), named(otherRequests));

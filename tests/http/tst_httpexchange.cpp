@@ -66,7 +66,6 @@ void TestHttpExchange::exchange_data() {
     QTest::addColumn<QByteArray>("log");
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<int>("failure");
-    QTest::addColumn<bool>("anyPieces"); // false: the reply must arrive in one read
 
     const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n";
     const QByteArray okLog = "HTTP/1.1 200 OK\nContent-Type: text/plain\n";
@@ -82,23 +81,23 @@ void TestHttpExchange::exchange_data() {
                summary("1#f  ", "127.0.0.1:%P/dir/page.htm?x=/1#f  ", "text/html; charset=utf-8",
                        "Fine Thanks") +
                done
-        << bytes("<p>\0\xff\r\nx") << 0 << true;
+        << bytes("<p>\0\xff\r\nx") << 0;
     QTest::newRow("headerless <HTML>")
         << QByteArray("http://127.0.0.1:%P") << QList<QByteArray>{"<hTmL><body>\r\nsecond\nthird"}
         << QList<QByteArray>{request("/", "127.0.0.1")}
         << summary("document.htm", "http://127.0.0.1:%P", "text/html", "") + done
-        << QByteArray("<hTmL><body>\r\nsecond\nthird") << 0 << true;
+        << QByteArray("<hTmL><body>\r\nsecond\nthird") << 0;
     QTest::newRow("204 without body")
         << QByteArray("127.0.0.1:%P/a/") << QList<QByteArray>{"HTTP/1.0 204 No Content\r\n\r\n"}
         << QList<QByteArray>{request("/a/", "127.0.0.1")}
         << "HTTP/1.0 204 No Content\n" + summary("a", "127.0.0.1:%P/a/", "", "No Content") + done
-        << QByteArray() << 0 << true;
+        << QByteArray() << 0;
     QTest::newRow("304 without body")
         << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{"HTTP/1.1 304 Not Modified\n\n"}
         << QList<QByteArray>{request("/", "127.0.0.1")}
         << "HTTP/1.1 304 Not Modified\n" +
                summary("document.htm", "127.0.0.1:%P/", "", "Not Modified") + done
-        << QByteArray() << 0 << true;
+        << QByteArray() << 0;
     QTest::newRow("cookies")
         << QByteArray("127.0.0.1:%P/c")
         << QList<QByteArray>{"HTTP/1.1 200 OK\r\nSet-Cookie: a=1; Path=/\r\n"
@@ -109,7 +108,7 @@ void TestHttpExchange::exchange_data() {
            "*** Accepted: Yes\nHTTP/1.1 200 OK\nSet-Cookie: a=1; Path=/\nset-cookie:b=2\n"
            "Content-Type: text/plain\n" +
                summary("c", "127.0.0.1:%P/c", "text/plain", "OK") + done
-        << QByteArray("body") << 0 << true;
+        << QByteArray("body") << 0;
     QTest::newRow("404 with body")
         << QByteArray("127.0.0.1:%P/missing")
         << QList<
@@ -117,19 +116,19 @@ void TestHttpExchange::exchange_data() {
         << QList<QByteArray>{request("/missing", "127.0.0.1")}
         << "HTTP/1.1 404 Not Found\nContent-Type: text/html\n" +
                summary("missing", "127.0.0.1:%P/missing", "text/html", "Not Found") + done
-        << QByteArray("<h1>gone</h1>") << 404 << false;
+        << QByteArray("<h1>gone</h1>") << 404;
     QTest::newRow(".exe served as HTML")
         << QByteArray("127.0.0.1:%P/bin/Setup.EXE")
         << QList<QByteArray>{"HTTP/1.0 200 OK\r\nContent-Type: TEXT/HTML\r\n\r\n<html>"}
         << QList<QByteArray>{request("/bin/Setup.EXE", "127.0.0.1")}
         << "HTTP/1.0 200 OK\nContent-Type: TEXT/HTML\n" +
                summary("Setup.htm", "127.0.0.1:%P/bin/Setup.EXE", "text/html", "OK") + done
-        << QByteArray("<html>") << 0 << true;
+        << QByteArray("<html>") << 0;
     QTest::newRow("status code not a number")
         << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{"HTTP/1.1 2x0 Odd\r\n\r\nz"}
         << QList<QByteArray>{request("/", "127.0.0.1")}
         << "HTTP/1.1 2x0 Odd\n" + summary("document.htm", "127.0.0.1:%P/", "", "") + done
-        << QByteArray("z") << 0 << true;
+        << QByteArray("z") << 0;
 
     const QByteArray moved = "HTTP/1.1 302 Moved\r\nLocation: ";
     QTest::newRow("relocation to a path")
@@ -141,7 +140,7 @@ void TestHttpExchange::exchange_data() {
                "*** Vantorel Message: URL Redirection\n*** from: 127.0.0.1:%P/old\n"
                "*** to: http://127.0.0.1/new/\nHTTP/1.1 302 Moved\nLocation: /new/\n" +
                okLog + summary("old", "http://127.0.0.1/new/", "text/plain", "OK") + done
-        << QByteArray("new") << 0 << true;
+        << QByteArray("new") << 0;
     QTest::newRow("relocation to another host with port")
         << QByteArray("127.0.0.1:%P/")
         << QList<QByteArray>{moved + "http://localhost:%P\r\n\r\n", ok}
@@ -151,7 +150,7 @@ void TestHttpExchange::exchange_data() {
                "*** Vantorel Message: URL Redirection\n*** from: 127.0.0.1:%P/\n"
                "*** to: http://localhost\nHTTP/1.1 302 Moved\nLocation: http://localhost:%P\n" +
                okLog + summary("document.htm", "http://localhost", "text/plain", "OK") + done
-        << QByteArray() << 0 << true;
+        << QByteArray() << 0;
     QTest::newRow("relocation without port keeps the port")
         << QByteArray("127.0.0.1:%P/")
         << QList<QByteArray>{moved + "http://localhost/x?y\r\n\r\n", ok}
@@ -162,7 +161,7 @@ void TestHttpExchange::exchange_data() {
                "*** to: http://localhost/x?y\nHTTP/1.1 302 Moved\n"
                "Location: http://localhost/x?y\n" +
                okLog + summary("document.htm", "http://localhost/x?y", "text/plain", "OK") + done
-        << QByteArray() << 0 << true;
+        << QByteArray() << 0;
     QTest::newRow("two relocations: bare name, then path")
         << QByteArray("127.0.0.1:%P/a/b.htm")
         << QList<QByteArray>{moved + "next.htm\r\n\r\n", moved + "/last\r\n\r\n", ok + "end"}
@@ -179,7 +178,7 @@ void TestHttpExchange::exchange_data() {
                "*** to: http://127.0.0.1/last\n"
                "HTTP/1.1 302 Moved\nLocation: next.htm\nHTTP/1.1 302 Moved\nLocation: /last\n" +
                okLog + summary("b.htm", "http://127.0.0.1/last", "text/plain", "OK") + done
-        << QByteArray("end") << 0 << true;
+        << QByteArray("end") << 0;
     QTest::newRow("credentials only to the named host, never shown")
         << QByteArray("http://me:s3cret@127.0.0.1:%P/p")
         << QList<QByteArray>{moved + "/q\r\n\r\n", moved + "http://localhost:%P/r\r\n\r\n", ok}
@@ -196,7 +195,7 @@ void TestHttpExchange::exchange_data() {
                "HTTP/1.1 302 Moved\nLocation: /q\nHTTP/1.1 302 Moved\n"
                "Location: http://localhost:%P/r\n" +
                okLog + summary("p", "http://localhost/r", "text/plain", "OK") + done
-        << QByteArray() << 0 << true;
+        << QByteArray() << 0;
 
     const QByteArray longLine(ResponseReader::maxLineLength + 10, 'a');
     QTest::newRow("header line past the bound")
@@ -205,12 +204,12 @@ void TestHttpExchange::exchange_data() {
         << QList<QByteArray>{request("/", "127.0.0.1")}
         << QByteArray("*** Vantorel Message: Header line longer than 65536 bytes\n"
                       "*** Request Error #10040\n")
-        << QByteArray() << 404 << true;
+        << QByteArray() << 404;
     QTest::newRow("one long headerless line")
         << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{"<html>" + longLine}
         << QList<QByteArray>{request("/", "127.0.0.1")}
         << summary("document.htm", "127.0.0.1:%P/", "text/html", "") + done << "<html>" + longLine
-        << 0 << true;
+        << 0;
 }
 
 void TestHttpExchange::exchange() {
@@ -220,10 +219,8 @@ void TestHttpExchange::exchange() {
     QFETCH(QByteArray, log);
     QFETCH(QByteArray, document);
     QFETCH(int, failure);
-    QFETCH(bool, anyPieces);
     ScriptedExchange exchange(address, replies, {}, log, document, failure, requests, {});
-    if (anyPieces)
-        exchange.piecings = everyPiecing;
+    exchange.piecings = everyPiecing;
     exchange.check();
 }
 
@@ -263,13 +260,18 @@ void TestHttpExchange::hostileReplies_data() {
         << 0 << 0;
 
     // Lines each under the line bound that together pass the header's bound in bytes, then in
-    // lines; the last line that fits still passes.
+    // lines; the last line that fits still passes. The lines within the bound are shown.
+    const QByteArray fill = "X-Fill: " + QByteArray(60000, 'f');
     QByteArray bigHeader = "HTTP/1.1 200 OK\r\n";
-    while (bigHeader.size() <= ResponseReader::maxHeaderBytes)
-        bigHeader += "X-Fill: " + QByteArray(60000, 'f') + "\r\n";
+    QByteArray bigHeaderLog = "HTTP/1.1 200 OK\n";
+    while (bigHeader.size() + fill.size() + 2 <= ResponseReader::maxHeaderBytes) {
+        bigHeader += fill + "\r\n";
+        bigHeaderLog += fill + "\n";
+    }
+    bigHeader += fill + "\r\n";
     QTest::newRow("header past its bound in bytes")
         << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{bigHeader + "\r\nbody"} << none << one
-        << none << tooLong << QByteArray() << 404 << 0;
+        << none << bigHeaderLog + tooLong << QByteArray() << 404 << 0;
     QByteArray manyLines = "HTTP/1.1 200 OK\r\n";
     QByteArray manyLinesLog = "HTTP/1.1 200 OK\n";
     for (int i = 1; i < ResponseReader::maxHeaderLines; ++i) {
@@ -282,7 +284,7 @@ void TestHttpExchange::hostileReplies_data() {
         << QByteArray("body") << 0 << 0;
     QTest::newRow("header past its bound in lines")
         << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{manyLines + "X: y\r\n\r\nbody"} << none
-        << one << none << tooLong << QByteArray() << 404 << 0;
+        << one << none << manyLinesLog + tooLong << QByteArray() << 404 << 0;
 
     QTest::newRow("silent peer") << QByteArray("127.0.0.1:%P/") << QList<QByteArray>{""} << none
                                  << one << none << silent << QByteArray() << 404 << 250;

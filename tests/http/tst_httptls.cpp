@@ -1,9 +1,12 @@
 #include "fetch.h"
 #include "harcheck.h"
 #include "http/harwriter.h"
+#include "portplaceholders.h"
 #include "scriptedexchange.h"
 #include "scriptedserver.h"
 #include "testtls.h"
+#include "text/textlines.h"
+#include "tlspeer.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -48,6 +51,8 @@ private Q_SLOTS:
     void exchange_data();
     void exchange();
     void handshakeFailure();
+    void tlsEndings_data();
+    void tlsEndings();
     void timelineAndArchive();
 };
 
@@ -62,7 +67,6 @@ void TestHttpTls::exchange_data() {
     QTest::addColumn<QByteArray>("log");
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<int>("failure");
-    QTest::addColumn<bool>("anyPieces"); // false: the reply must arrive in one read
 
     const QString server = QStringLiteral("server");
     const QByteArray page = QByteArray("<p>\0\xff\r\nok", 9);
@@ -77,7 +81,7 @@ void TestHttpTls::exchange_data() {
                                  summary("page.htm", "HTTPS://localhost:%T/dir/page.htm",
                                          "text/html", "OK", caIssued) +
                                  done
-                          << page << 0 << true;
+                          << page << 0;
     // Credentials go to the typed scheme, host and port only: not to the https server.
     QTest::newRow("http -> https -> https -> http")
         << QByteArray("http://me:pw@localhost:%P/a") << server << false
@@ -107,7 +111,7 @@ void TestHttpTls::exchange_data() {
                "HTTP/1.1 302 Found\nLocation: http://localhost:%P/d\n"
                "HTTP/1.0 200 OK\nContent-Type: text/plain\n" +
                summary("a", "http://localhost/d", "text/plain", "OK", {}) + done
-        << QByteArray("end") << 0 << true;
+        << QByteArray("end") << 0;
     QTest::newRow("cookie") << QByteArray("https://localhost:%T/") << server << false
                             << QList<QByteArray>{}
                             << QList<QByteArray>{"HTTP/1.1 200 OK\r\nSet-Cookie: id=7; Secure\r\n"
@@ -119,7 +123,7 @@ void TestHttpTls::exchange_data() {
                                    summary("document.htm", "https://localhost:%T/", "", "OK",
                                            caIssued) +
                                    done
-                            << QByteArray("x") << 0 << true;
+                            << QByteArray("x") << 0;
     QTest::newRow("404") << QByteArray("https://localhost:%T/gone") << server << false
                          << QList<QByteArray>{}
                          << QList<QByteArray>{"HTTP/1.1 404 Not Found\r\n\r\n<h1>no</h1>"}
@@ -128,7 +132,7 @@ void TestHttpTls::exchange_data() {
                                 summary("gone", "https://localhost:%T/gone", "", "Not Found",
                                         caIssued) +
                                 done
-                         << QByteArray("<h1>no</h1>") << 404 << false;
+                         << QByteArray("<h1>no</h1>") << 404;
 
     // Certificate faults: nothing of the request reaches the server.
     QTest::newRow("untrusted") << QByteArray("https://localhost:%T/")
@@ -138,7 +142,7 @@ void TestHttpTls::exchange_data() {
                                << QByteArray("*** Vantorel Message: Certificate not accepted: The "
                                              "certificate is self-signed, and untrusted (host: "
                                              "localhost)\n*** Request Error #12045\n")
-                               << QByteArray() << 404 << true;
+                               << QByteArray() << 404;
     QTest::newRow("name mismatch")
         << QByteArray("https://localhost:%T/") << QStringLiteral("othername") << false
         << QList<QByteArray>{} << QList<QByteArray>{"HTTP/1.1 200 OK\r\n\r\nx"}
@@ -146,7 +150,7 @@ void TestHttpTls::exchange_data() {
         << QByteArray("*** Vantorel Message: Certificate not accepted: The host name did not "
                       "match any of the valid hosts for this certificate (host: localhost)\n"
                       "*** Request Error #12038\n")
-        << QByteArray() << 404 << true;
+        << QByteArray() << 404;
     QTest::newRow("insecure") << QByteArray("https://localhost:%T/") << QStringLiteral("selfsigned")
                               << true << QList<QByteArray>{}
                               << QList<QByteArray>{"HTTP/1.1 200 OK\r\n\r\nx"}
@@ -157,7 +161,7 @@ void TestHttpTls::exchange_data() {
                                      summary("document.htm", "https://localhost:%T/", "", "OK",
                                              selfIssued) +
                                      done
-                              << QByteArray("x") << 0 << true;
+                              << QByteArray("x") << 0;
 }
 
 void TestHttpTls::exchange() {
@@ -171,13 +175,11 @@ void TestHttpTls::exchange() {
     QFETCH(QByteArray, log);
     QFETCH(QByteArray, document);
     QFETCH(int, failure);
-    QFETCH(bool, anyPieces);
 
     // The first server speaks plain HTTP (%P), the second TLS (%T).
     ScriptedExchange exchange(address, plainReplies, tlsReplies, log, document, failure,
                               plainRequests, tlsRequests);
-    if (anyPieces)
-        exchange.piecings = {Pieces::Whole, Pieces::SplitInCrLf};
+    exchange.piecings = {Pieces::Whole, Pieces::SplitInCrLf};
     exchange.otherPort = "%T";
     exchange.otherTls = serverTls(certificate);
     exchange.setUpClient = [insecure](THttpCli &client) {
@@ -203,6 +205,79 @@ void TestHttpTls::handshakeFailure() {
                                 "*** Request Error #12157"}));
     QCOMPARE(fetch.failure, 404);
     QCOMPARE(fetch.client.Hops().constFirst().error, 12157);
+}
+
+void TestHttpTls::tlsEndings_data() {
+    QTest::addColumn<QList<TlsPeer::Step>>("steps");
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("failure");
+
+    // A record that cannot decrypt: application data, 64 bytes of noise in place of ciphertext.
+    const QByteArray noise = QByteArray("\x17\x03\x03\x00\x40", 5) + QByteArray(64, '\x5a');
+    const QByteArray body(500, 'b');
+    const QByteArray header = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+    const QByteArray headerLog = "HTTP/1.1 200 OK\nContent-Type: text/plain\n";
+    const QByteArray withLength = header + "Content-Length: ";
+    const QByteArray withLengthLog = headerLog + "Content-Length: ";
+    const QByteArray overall =
+        summary("document.htm", "https://localhost:%T/", "text/plain", "OK", caIssued);
+    const QByteArray badRecord =
+        "*** Vantorel Message: TLS connection failed: Error while reading: error:0A000119:SSL "
+        "routines::decryption failed or bad record mac (host: localhost)\n"
+        "*** Request Error #12157\n";
+    const QByteArray noNotify = "*** Vantorel Message: The TLS connection ended without "
+                                "close_notify; the document may be incomplete\n";
+    using P = TlsPeer;
+
+    QTest::newRow("bad record inside the document")
+        << QList<P::Step>{P::send(header + "\r\n" + body), P::raw(noise), P::closeWithoutNotify()}
+        << headerLog + overall + badRecord << body << 404;
+    QTest::newRow("bad record right after the handshake")
+        << QList<P::Step>{P::raw(noise), P::closeWithoutNotify()} << badRecord << QByteArray()
+        << 404;
+    QTest::newRow("bad record inside the header")
+        << QList<P::Step>{P::send("HTTP/1.1 200 OK\r\nSer"), P::raw(noise), P::closeNotify()}
+        << "HTTP/1.1 200 OK\n" + badRecord << QByteArray() << 404;
+    QTest::newRow("no close_notify, no length")
+        << QList<P::Step>{P::send(header + "\r\n" + body), P::closeWithoutNotify()}
+        << headerLog + overall + noNotify + done << body << 0;
+    QTest::newRow("no close_notify, the whole announced length")
+        << QList<P::Step>{P::send(withLength + "500\r\n\r\n" + body), P::closeWithoutNotify()}
+        << withLengthLog + "500\n" + overall + noNotify + done << body << 0;
+    QTest::newRow("no close_notify, short of the announced length")
+        << QList<P::Step>{P::send(withLength + "501\r\n\r\n" + body), P::closeWithoutNotify()}
+        << withLengthLog + "501\n" + overall + noNotify +
+               "*** Vantorel Message: Document ended after 500 of the 501 bytes announced\n"
+               "*** Request Error #10054\n"
+        << body << 404;
+    QTest::newRow("close_notify, short of the announced length")
+        << QList<P::Step>{P::send(withLength + "501\r\n\r\n" + body), P::closeNotify()}
+        << withLengthLog + "501\n" + overall + done << body << 0;
+    QTest::newRow("no close_notify inside the header")
+        << QList<P::Step>{P::send("HTTP/1.1 200 OK\r\n"), P::closeWithoutNotify()}
+        << QByteArray("HTTP/1.1 200 OK\n"
+                      "*** Vantorel Message: Connection closed before the end of the header\n"
+                      "*** Request Error #10054\n")
+        << QByteArray() << 404;
+}
+
+void TestHttpTls::tlsEndings() {
+    QFETCH(QList<TlsPeer::Step>, steps);
+    QFETCH(QByteArray, log);
+    QFETCH(QByteArray, document);
+    QFETCH(int, failure);
+
+    TlsPeer peer(serverTls(QStringLiteral("server")), steps);
+    Fetch fetch(testCa());
+    fetch.get("https://localhost:" + QByteArray::number(peer.port()) + "/");
+    QCOMPARE(TextLines::lineForm(fetch.target.lines),
+             TextLines::lineForm(TextLines::split(withPorts(log, {{"%T", peer.port()}}))));
+    QCOMPARE(fetch.target.document, document);
+    QCOMPARE(fetch.failure, failure);
+    const HopTiming &hop = fetch.client.Hops().constLast();
+    QCOMPARE(hop.end, failure ? HopTiming::End::Failed : HopTiming::End::Done);
+    QCOMPARE(hop.documentBytes, document.size());
 }
 
 void TestHttpTls::timelineAndArchive() {
