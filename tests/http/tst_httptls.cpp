@@ -12,10 +12,16 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 using Pieces = ScriptedServer::Pieces;
 
 namespace {
+
+// A literal with NUL bytes in it, whole.
+template <size_t N> QByteArray bytes(const char (&text)[N]) {
+    return QByteArray(text, N - 1);
+}
 
 QByteArray request(const QByteArray &path, const QByteArray &auth = {}) {
     QByteArray r = "GET " + path +
@@ -53,6 +59,8 @@ private Q_SLOTS:
     void handshakeFailure();
     void tlsEndings_data();
     void tlsEndings();
+    void timeouts_data();
+    void timeouts();
     void timelineAndArchive();
 };
 
@@ -151,6 +159,25 @@ void TestHttpTls::exchange_data() {
                       "match any of the valid hosts for this certificate (host: localhost)\n"
                       "*** Request Error #12038\n")
         << QByteArray() << 404;
+    // Peer text in the program's own lines shows its control characters escaped; the header
+    // lines stay as received.
+    const QByteArray hostileIssued =
+        "    TLS: TLSv1.3 TLS_AES_256_GCM_SHA384, certificate CN=localhost\\x0D\\x0A*** Request "
+        "Done (No Errors) \\x0D\\x0AX\\x0A\\x1B[31mred, issued by CN=Vantorel Test CA, valid "
+        "until 2056-12-09\n";
+    QTest::newRow("control characters from the peer")
+        << QByteArray("https://localhost:%T/") << QStringLiteral("hostilename") << false
+        << QList<QByteArray>{}
+        << QList<QByteArray>{bytes("HTTP/1.1 404 Not\0Found\x1b[31m\r\n"
+                                   "Set-Cookie: a=\x1b[0m\x7f\r\n\r\nx")}
+        << QList<QByteArray>{} << QList<QByteArray>{request("/")}
+        << bytes("*** Vantorel Message: Coocie Received\n"
+                 "*** Coocie Data: a=\\x1B[0m\\x7F\n*** Accepted: Yes\n"
+                 "HTTP/1.1 404 Not\0Found\x1b[31m\nSet-Cookie: a=\x1b[0m\x7f\n") +
+               summary("document.htm", "https://localhost:%T/", "", "Not\\x00Found\\x1B[31m",
+                       hostileIssued) +
+               done
+        << QByteArray("x") << 404;
     QTest::newRow("insecure") << QByteArray("https://localhost:%T/") << QStringLiteral("selfsigned")
                               << true << QList<QByteArray>{}
                               << QList<QByteArray>{"HTTP/1.1 200 OK\r\n\r\nx"}
@@ -278,6 +305,56 @@ void TestHttpTls::tlsEndings() {
     const HopTiming &hop = fetch.client.Hops().constLast();
     QCOMPARE(hop.end, failure ? HopTiming::End::Failed : HopTiming::End::Done);
     QCOMPARE(hop.documentBytes, document.size());
+}
+
+namespace {
+// The peers of the timeout cases.
+enum class Peer { Silent, HandshakeDripping, SilentAfterHandshake };
+} // namespace
+
+void TestHttpTls::timeouts_data() {
+    QTest::addColumn<QByteArray>("scheme");
+    QTest::addColumn<Peer>("peer");
+    QTest::addColumn<QByteArray>("message");
+
+    const QByteArray inHandshake = "TLS handshake not finished within 1 second";
+    const QByteArray silent = "Nothing received for 1 second";
+    QTest::newRow("http, silent peer") << QByteArray("http") << Peer::Silent << silent;
+    QTest::newRow("https, silent peer") << QByteArray("https") << Peer::Silent << inHandshake;
+    QTest::newRow("https, handshake arriving slowly")
+        << QByteArray("https") << Peer::HandshakeDripping << inHandshake;
+    QTest::newRow("https, silent after the handshake")
+        << QByteArray("https") << Peer::SilentAfterHandshake << silent;
+}
+
+void TestHttpTls::timeouts() {
+    QFETCH(QByteArray, scheme);
+    QFETCH(Peer, peer);
+    QFETCH(QByteArray, message);
+
+    // The dripping peer announces a handshake record of 16 KiB, then sends a byte of it every
+    // 0.3 s: bytes keep coming, the handshake never ends.
+    QTcpServer plain;
+    QVERIFY(plain.listen(QHostAddress::LocalHost, 0));
+    connect(&plain, &QTcpServer::pendingConnectionAvailable, &plain, [&plain, peer] {
+        while (QTcpSocket *socket = plain.nextPendingConnection()) {
+            if (peer != Peer::HandshakeDripping)
+                continue;
+            socket->write(QByteArray("\x16\x03\x03\x40\x00", 5));
+            auto *drip = new QTimer(socket);
+            connect(drip, &QTimer::timeout, socket, [socket] { socket->write("\x02"); });
+            drip->start(300);
+        }
+    });
+    TlsPeer tls(serverTls(QStringLiteral("server")), {});
+    const quint16 port = peer == Peer::SilentAfterHandshake ? tls.port() : plain.serverPort();
+
+    Fetch fetch(testCa());
+    fetch.client.setIdleTimeout(1000);
+    fetch.get(scheme + "://localhost:" + QByteArray::number(port) + "/");
+    QCOMPARE(fetch.target.lines,
+             (QList<QByteArray>{"*** Vantorel Message: " + message, "*** Request Error #10060"}));
+    QCOMPARE(fetch.failure, 404);
 }
 
 void TestHttpTls::timelineAndArchive() {

@@ -18,6 +18,9 @@ issue() { # name subject altnames
 }
 issue server "/CN=localhost" "DNS:localhost,IP:127.0.0.1"
 issue othername "/CN=other.example" "DNS:other.example"
+# A name holding CR LF (a forged log line), LF and a terminal colour sequence.
+issue hostilename "/CN=localhost"$'\r\n'"*** Request Done (No Errors) "$'\r\n'"X"$'\n\e'"[31mred" \
+  "DNS:localhost,IP:127.0.0.1"
 rm -f ca.srl
 
 openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days $days -subj "/CN=localhost" \
