@@ -142,7 +142,8 @@ void THttpCli::Abort() {
     m_idleTimer->stop();
     m_statusCode = failedStatus;
     m_reasonPhrase = QByteArrayLiteral("Request aborted");
-    const bool hadDocument = m_documentSeen;
+    // A reply of 400 or more never ends as a document, not even when cut short.
+    const bool hadDocument = m_documentSeen && !m_errorStatus;
     m_state = State::Ready;
     ++m_serial;
     if (m_loop) {

@@ -62,8 +62,8 @@ public:
     // Requests URL and returns when the request has ended; throws EHttpException when the status
     // code is then 400 or more. Without a host name it throws at once, with no event.
     void Get();
-    // Ends a running request at once: OnDocEnd if document data had arrived, then OnRequestDone
-    // with Error 3. No effect when idle.
+    // Ends a running request at once: OnDocEnd if document data had arrived (and the status is
+    // under 400), then OnRequestDone with Error 3. No effect when idle.
     void Abort();
 
 Q_SIGNALS:

@@ -392,24 +392,32 @@ void TestHttpExchange::abort_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QByteArray>("log");
     QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("documentEnds");
 
     QTest::newRow("during the header")
         << QByteArray("HTTP/1.1 200 OK\r\nSet-Cookie: k=v\r\n")
         << QByteArray("*** Vantorel Message: Coocie Received\n*** Coocie Data: k=v\n"
                       "*** Accepted: Yes\n*** Request Error #3\n")
-        << QByteArray();
+        << QByteArray() << 0;
     QTest::newRow("during the document")
         << QByteArray("HTTP/1.1 200 OK\r\nSet-Cookie: k=v\r\n\r\npart")
         << "*** Vantorel Message: Coocie Received\n*** Coocie Data: k=v\n*** Accepted: Yes\n"
            "HTTP/1.1 200 OK\nSet-Cookie: k=v\n" +
                summary("document.htm", "127.0.0.1:%P/", "", "OK") + "*** Request Error #3\n"
-        << QByteArray("part");
+        << QByteArray("part") << 1;
+    // A reply of 400 or more never ends as a document (no history step), even when cut short.
+    QTest::newRow("during an error document")
+        << QByteArray("HTTP/1.1 404 Not Found\r\n\r\npart")
+        << "HTTP/1.1 404 Not Found\n" + summary("document.htm", "127.0.0.1:%P/", "", "Not Found") +
+               "*** Request Error #3\n"
+        << QByteArray("part") << 0;
 }
 
 void TestHttpExchange::abort() {
     QFETCH(QByteArray, reply);
     QFETCH(QByteArray, log);
     QFETCH(QByteArray, document);
+    QFETCH(int, documentEnds);
 
     ScriptedServer server({reply}, Pieces::Whole);
     server.setKeepOpen(true);
@@ -427,11 +435,11 @@ void TestHttpExchange::abort() {
     QCOMPARE(TextLines::lineForm(fetch.target.lines),
              TextLines::lineForm(TextLines::split(withPorts(log, {{"%P", server.port()}}))));
     QCOMPARE(fetch.target.document, document);
-    QCOMPARE(docEnds.size(), document.isEmpty() ? 0 : 1);
+    QCOMPARE(docEnds.size(), documentEnds);
     QCOMPARE(fetch.failure, 404);
     QCOMPARE(fetch.client.StatusCode(), 404);
     fetch.client.Abort(); // idle: no effect
-    QCOMPARE(docEnds.size(), document.isEmpty() ? 0 : 1);
+    QCOMPARE(docEnds.size(), documentEnds);
 }
 
 void TestHttpExchange::getDuringFetchRunsNested() {
