@@ -582,18 +582,11 @@ void THttpCli::remoteClosed() {
     readAvailable();
     if (serial != m_serial)
         return;
-    const bool unnotified = m_target.tls && !m_closeNotified;
-    if (unnotified && m_tlsFault.isEmpty() && m_socket) {
-        // Bytes that reached the socket but never became data, once the data is drained: a
-        // record that did not decrypt, whether or not Qt got round to saying so.
-        const qint64 left = static_cast<QSslSocket *>(m_socket)->encryptedBytesAvailable();
-        if (left > 0)
-            m_tlsFault = QByteArray::number(left) + " received bytes did not decrypt";
-    }
     if (!m_tlsFault.isEmpty()) {
         tlsFailed(m_tlsFault);
         return;
     }
+    const bool unnotified = m_target.tls && !m_closeNotified;
     closeSocket();
     // What the reader still holds: a last line without its end, or a header that never ended.
     m_reader.endInput();
