@@ -112,8 +112,16 @@ private Q_SLOTS:
     }
 
     // vantorel-cli page takes a decimal bound as http does, and hands it to the page command's
-    // executable: a server that never answers ends the load after 1.5 seconds.
+    // executable: a server that never answers ends the load after that time.
+    void pageDecimalTimeout_data() {
+        QTest::addColumn<QString>("timeout");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("decimal") << QStringLiteral("1.5") << QByteArray("1.5 seconds");
+        QTest::newRow("one") << QStringLiteral("1") << QByteArray("1 second");
+    }
     void pageDecimalTimeout() {
+        QFETCH(QString, timeout);
+        QFETCH(QByteArray, message);
         // Listening without accepting: the connection is made and no byte comes back.
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
@@ -122,10 +130,10 @@ private Q_SLOTS:
                                 {QStringLiteral("page"),
                                  QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()),
                                  QStringLiteral("--out"), dir.filePath(QStringLiteral("out")),
-                                 QStringLiteral("--timeout"), QStringLiteral("1.5")},
+                                 QStringLiteral("--timeout"), timeout},
                                 QProcessEnvironment::systemEnvironment(), 60000);
         QVERIFY2(ended.err.split('\n').contains(
-                     "vantorel-cli page: the page did not finish loading within 1.5 seconds"),
+                     "vantorel-cli page: the page did not finish loading within " + message),
                  ended.err.constData());
         QCOMPARE(ended.code, 1);
     }

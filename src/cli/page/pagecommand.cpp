@@ -7,6 +7,7 @@
 #include "http/linkchecker.h"
 #include "http/linkreport.h"
 #include "http/linkrules.h"
+#include "text/durationtext.h"
 #include "text/filewriter.h"
 #include "text/textlines.h"
 
@@ -14,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -83,9 +83,8 @@ void PageCommand::start() {
                 if (m_done)
                     return;
             }
-            fail(QStringLiteral("the page did not finish loading within %1 seconds")
-                     .arg(QString::number(m_timeoutMs / 1000.0, 'f',
-                                          QLocale::FloatingPointShortest)));
+            fail(QStringLiteral("the page did not finish loading within ") +
+                 QString::fromLatin1(DurationText::seconds(m_timeoutMs)));
         });
     }
     m_container->show();
