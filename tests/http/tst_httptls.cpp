@@ -61,6 +61,7 @@ private Q_SLOTS:
     void tlsEndings();
     void timeouts_data();
     void timeouts();
+    void hostileNameInArchive();
     void timelineAndArchive();
 };
 
@@ -355,6 +356,24 @@ void TestHttpTls::timeouts() {
     QCOMPARE(fetch.target.lines,
              (QList<QByteArray>{"*** Vantorel Message: " + message, "*** Request Error #10060"}));
     QCOMPARE(fetch.failure, 404);
+}
+
+void TestHttpTls::hostileNameInArchive() {
+    // The archive's TLS fields are the program's own text too: escaped as in the log.
+    ScriptedServer server({"HTTP/1.1 200 OK\r\n\r\nx"}, Pieces::Whole, nullptr,
+                          serverTls(QStringLiteral("hostilename")));
+    Fetch fetch(testCa());
+    fetch.get("https://localhost:" + QByteArray::number(server.port()) + "/");
+    QCOMPARE(fetch.failure, 0);
+    const QJsonObject tls = harEntries(HarWriter::write(fetch.client.Hops(), "Vantorel Pro", "1.0"))
+                                .at(0)
+                                .toObject()
+                                .value(QStringLiteral("_tls"))
+                                .toObject();
+    QCOMPARE(tls.value(QStringLiteral("subject")).toString(),
+             QStringLiteral("CN=localhost\\x0D\\x0A*** Request Done (No Errors) "
+                            "\\x0D\\x0AX\\x0A\\x1B[31mred"));
+    QCOMPARE(tls.value(QStringLiteral("issuer")).toString(), QStringLiteral("CN=Vantorel Test CA"));
 }
 
 void TestHttpTls::timelineAndArchive() {
