@@ -175,6 +175,45 @@ HopTiming hugeRunning() {
     return h;
 }
 
+// A status line that is nothing but the version, and an empty header line.
+HopTiming bareStatus() {
+    HopTiming h = headerless();
+    h.responseLines = {"HTTP/1.1", "", "X-Empty:"};
+    h.contentType.clear();
+    h.statusCode = 0;
+    return h;
+}
+
+// A device that takes `room` bytes and refuses the rest, and notes its largest single write.
+class LimitedDevice final : public QIODevice {
+public:
+    explicit LimitedDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+    QByteArray bytes;
+    qint64 largestWrite = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override {
+        largestWrite = std::max(largestWrite, size);
+        if (bytes.size() + size > m_room)
+            return -1;
+        bytes.append(data, size);
+        return size;
+    }
+
+private:
+    qint64 m_room;
+};
+
+// Hops of 960 KB of header each: lines of 60,000 control bytes.
+QList<HopTiming> heavyHops() {
+    HopTiming h = headerless();
+    h.responseLines = {"HTTP/1.0 302 Found"};
+    for (int i = 0; i < 16; ++i)
+        h.responseLines.append("X-Line: " + QByteArray(60000, '\x01'));
+    return QList<HopTiming>(3, h);
+}
+
 } // namespace
 
 class TestHarWriter final : public QObject {
@@ -182,6 +221,8 @@ class TestHarWriter final : public QObject {
 private Q_SLOTS:
     void bytes_data();
     void bytes();
+    void streamed_data();
+    void streamed();
 };
 
 void TestHarWriter::bytes_data() {
@@ -194,6 +235,8 @@ void TestHarWriter::bytes_data() {
         << QList<HopTiming>{abortedLookup()} << fixture("aborted-lookup.har");
     QTest::newRow("headerless, huge and running")
         << QList<HopTiming>{headerless(), hugeRunning()} << fixture("headerless-running.har");
+    QTest::newRow("bare status line")
+        << QList<HopTiming>{bareStatus()} << fixture("bare-status.har");
     QTest::newRow("no hop") << QList<HopTiming>{} << fixture("empty.har");
 }
 
@@ -204,6 +247,34 @@ void TestHarWriter::bytes() {
     const QByteArray har = HarWriter::write(hops, "Vantorel Pro", "1.0 \xc3\xa9");
     QCOMPARE(harProblems(har), QStringList());
     QCOMPARE(har, readFile(fixture));
+}
+
+void TestHarWriter::streamed_data() {
+    QTest::addColumn<QList<HopTiming>>("hops");
+    QTest::addColumn<qint64>("room");
+    QTest::addColumn<bool>("written");
+    const QList<HopTiming> ordinary{relocation(), tlsPage()};
+    QTest::newRow("ordinary") << ordinary << qint64(1) << true;
+    QTest::newRow("ordinary, no room") << ordinary << qint64(0) << false;
+    QTest::newRow("ordinary, cut in the first entry") << ordinary << qint64(2000) << false;
+    QTest::newRow("heavy") << heavyHops() << qint64(1) << true;
+    QTest::newRow("heavy, cut midway") << heavyHops() << qint64(15000000) << false;
+}
+
+// The archive goes to the device in pieces while it is made, never as one block, and a device
+// that refuses bytes makes it fail.
+void TestHarWriter::streamed() {
+    QFETCH(QList<HopTiming>, hops);
+    QFETCH(qint64, room);
+    QFETCH(bool, written);
+    const QByteArray whole = HarWriter::write(hops, "Vantorel Pro", "1.0");
+    LimitedDevice device(written ? whole.size() : room);
+    QCOMPARE(HarWriter::write(&device, hops, "Vantorel Pro", "1.0"), written);
+    if (written)
+        QCOMPARE(device.bytes, whole);
+    else
+        QVERIFY(device.bytes.size() <= room);
+    QVERIFY2(device.largestWrite <= 128 * 1024, qPrintable(QString::number(device.largestWrite)));
 }
 
 QTEST_GUILESS_MAIN(TestHarWriter)
