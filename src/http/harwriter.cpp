@@ -1,9 +1,12 @@
 #include "http/harwriter.h"
 
+#include "http/hopphases.h"
 #include "http/httplogwriter.h"
 #include "http/jsonstream.h"
 
 #include <QBuffer>
+
+#include <algorithm>
 
 namespace HarWriter {
 
@@ -217,14 +220,17 @@ void entry(JsonStream &json, const HopTiming &hop) {
         json.latin1(hop.remoteAddress);
     }
 
-    // HAR counts the TLS handshake inside "connect" as well as in "ssl".
-    const qint64 connectEnd = hop.tlsDone >= 0 ? hop.tlsDone : hop.connected;
-    const double dns = span(0, hop.lookupDone);
-    const double connect = span(hop.lookupDone, connectEnd);
-    const double ssl = span(hop.connected, hop.tlsDone);
-    const double send = span(connectEnd, hop.requestSent);
-    const double wait = span(hop.requestSent, hop.firstByte);
-    const double receive = span(hop.firstByte, hop.lastByte);
+    // HAR counts the TLS handshake inside "connect" as well as in "ssl". Only the phases before
+    // the request may be -1; send, wait and receive not reached are 0.
+    const HopPhases p = HopPhases::of(hop);
+    const qint64 connectEnd =
+        p.end(HopPhases::Tls) >= 0 ? p.end(HopPhases::Tls) : p.end(HopPhases::Connect);
+    const double dns = span(0, p.end(HopPhases::Lookup));
+    const double connect = span(p.end(HopPhases::Lookup), connectEnd);
+    const double ssl = span(p.end(HopPhases::Connect), p.end(HopPhases::Tls));
+    const double send = std::max(0.0, span(connectEnd, p.end(HopPhases::Send)));
+    const double wait = std::max(0.0, span(p.end(HopPhases::Send), p.end(HopPhases::Wait)));
+    const double receive = std::max(0.0, span(p.end(HopPhases::Wait), p.end(HopPhases::Receive)));
     double time = 0;
     for (double t : {dns, connect, send, wait, receive})
         time += t > 0 ? t : 0;

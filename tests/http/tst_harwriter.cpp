@@ -214,6 +214,21 @@ QList<HopTiming> heavyHops() {
     return QList<HopTiming>(3, h);
 }
 
+// A hop with the given phase ends (microseconds; -1: not reached) that ended at `ended`.
+HopTiming timed(bool tls, qint64 lookupDone, qint64 connected, qint64 tlsDone, qint64 requestSent,
+                qint64 firstByte, qint64 lastByte, qint64 ended) {
+    HopTiming h = refused();
+    h.tls = tls;
+    h.lookupDone = lookupDone;
+    h.connected = connected;
+    h.tlsDone = tlsDone;
+    h.requestSent = requestSent;
+    h.firstByte = firstByte;
+    h.lastByte = lastByte;
+    h.ended = ended;
+    return h;
+}
+
 } // namespace
 
 class TestHarWriter final : public QObject {
@@ -221,6 +236,8 @@ class TestHarWriter final : public QObject {
 private Q_SLOTS:
     void bytes_data();
     void bytes();
+    void timings_data();
+    void timings();
     void streamed_data();
     void streamed();
 };
@@ -247,6 +264,52 @@ void TestHarWriter::bytes() {
     const QByteArray har = HarWriter::write(hops, "Vantorel Pro", "1.0 \xc3\xa9");
     QCOMPARE(harProblems(har), QStringList());
     QCOMPARE(har, readFile(fixture));
+}
+
+void TestHarWriter::timings_data() {
+    QTest::addColumn<HopTiming>("hop");
+    // dns, connect, ssl, send, wait, receive and time, in milliseconds.
+    QTest::addColumn<QList<double>>("expected");
+    QTest::newRow("plain, done") << timed(false, 1000, 3000, -1, 3500, 10000, 12000, 12100)
+                                 << QList<double>{1, 2, -1, 0.5, 6.5, 2, 12};
+    QTest::newRow("https, done") << timed(true, 1000, 3000, 9000, 9100, 20000, 20000, 20100)
+                                 << QList<double>{1, 8, 6, 0.1, 10.9, 0, 20};
+    // The phase the hop was in when it ended carries the rest of its time.
+    QTest::newRow("timed out waiting for the reply")
+        << timed(false, 1000, 3000, -1, 3500, -1, -1, 1003500)
+        << QList<double>{1, 2, -1, 0.5, 1000, 0, 1003.5};
+    QTest::newRow("reply stalled, then timed out")
+        << timed(false, 1000, 3000, -1, 3500, 10000, 2010000, 2010000)
+        << QList<double>{1, 2, -1, 0.5, 6.5, 2000, 2010};
+    QTest::newRow("handshake timed out") << timed(true, 1000, 3000, -1, -1, -1, -1, 3003000)
+                                         << QList<double>{1, 3002, 3000, 0, 0, 0, 3003};
+    QTest::newRow("refused") << timed(false, 40, -1, -1, -1, -1, -1, 900)
+                             << QList<double>{0.04, 0.86, -1, 0, 0, 0, 0.9};
+    QTest::newRow("https refused")
+        << timed(true, 40, -1, -1, -1, -1, -1, 900) << QList<double>{0.04, 0.86, -1, 0, 0, 0, 0.9};
+    QTest::newRow("lookup cancelled")
+        << timed(false, -1, -1, -1, -1, -1, -1, 30000) << QList<double>{30, -1, -1, 0, 0, 0, 30};
+    // Still waiting: a phase without an end yet counts nothing.
+    QTest::newRow("running") << timed(false, 1000, 3000, -1, 3500, -1, -1, -1)
+                             << QList<double>{1, 2, -1, 0.5, 0, 0, 3.5};
+}
+
+void TestHarWriter::timings() {
+    QFETCH(HopTiming, hop);
+    QFETCH(QList<double>, expected);
+    const QByteArray har = HarWriter::write({hop}, "Vantorel Pro", "1.0");
+    QCOMPARE(harProblems(har), QStringList());
+    const QJsonObject entry = harEntries(har).at(0).toObject();
+    const QJsonObject timings = entry.value(QStringLiteral("timings")).toObject();
+    QList<double> actual;
+    for (const char *name : {"dns", "connect", "ssl", "send", "wait", "receive"})
+        actual.append(timings.value(QLatin1String(name)).toDouble());
+    actual.append(entry.value(QStringLiteral("time")).toDouble());
+    QCOMPARE(actual, expected);
+    QCOMPARE(timings.value(QStringLiteral("blocked")).toDouble(), -1.0);
+    // The lookup's result, also when connecting to it failed.
+    QCOMPARE(entry.value(QStringLiteral("serverIPAddress")).toString(),
+             QStringLiteral("127.0.0.1"));
 }
 
 void TestHarWriter::streamed_data() {
