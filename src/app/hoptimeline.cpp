@@ -1,6 +1,7 @@
 #include "app/hoptimeline.h"
 
 #include "app/waterfalldelegate.h"
+#include "http/hopphases.h"
 #include "http/hoptiming.h"
 
 #include <QHeaderView>
@@ -68,8 +69,12 @@ void HopTimeline::showHop(int index, const HopTiming &hop) {
     const qint64 offset =
         index == 0 ? 0
                    : std::max<qint64>(0, hop.started.toMSecsSinceEpoch() - m_firstStartMs) * 1000;
-    const qint64 waitEnd = hop.firstByte;
-    const qint64 end = hop.lastByte >= 0 ? hop.lastByte : hop.ended;
+    // A cut hop's bar runs to its end in the phase it was cut in. Sending the request is drawn as
+    // part of the wait, as browsers draw it.
+    const HopPhases p = HopPhases::of(hop);
+    const qint64 waitEnd =
+        p.cut == HopPhases::Send ? p.end(HopPhases::Send) : p.end(HopPhases::Wait);
+    const qint64 end = p.end(HopPhases::Receive);
     QStringList texts(ColumnCount);
     texts[Address] = QString::fromUtf8(hop.address);
     texts[Status] = hop.statusCode > 0 ? QString::number(hop.statusCode) : QString();
@@ -97,7 +102,9 @@ void HopTimeline::showHop(int index, const HopTiming &hop) {
     }
     item(index, Address)->setToolTip(QString::fromUtf8(hop.address));
     // Phase ends; a phase that did not happen keeps the previous end (its bar has no length).
-    const QVariantList marks = {offset, hop.lookupDone, hop.connected, hop.tlsDone, waitEnd, end};
+    const QVariantList marks = {
+        offset, p.end(HopPhases::Lookup), p.end(HopPhases::Connect), p.end(HopPhases::Tls), waitEnd,
+        end};
     item(index, Waterfall)->setData(WaterfallRole, marks);
     // The bar's phases in words: lookup, connect, TLS, wait (request sent until the first byte)
     // and download, each as long as it took.
@@ -113,7 +120,7 @@ void HopTimeline::showHop(int index, const HopTiming &hop) {
         from = std::max(from, to);
     }
     item(index, Waterfall)->setToolTip(phases.join(QStringLiteral(", ")));
-    const qint64 reach = offset + std::max<qint64>(0, end >= 0 ? end : hop.firstByte);
+    const qint64 reach = offset + std::max<qint64>(0, from);
     if (reach > m_scale) {
         m_scale = reach;
         viewport()->update();

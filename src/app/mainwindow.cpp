@@ -423,10 +423,11 @@ void TForm1::bindPaneActions() {
     bind(a.saveHtmlPlusLog,
          [this] { m_paneActions->saveHtmlPlusLog(m_ui.rawDocument, m_ui.httpLog); });
     bind(a.saveHar, [this] {
-        m_paneActions->saveToFile(m_harSaveDialog,
-                                  HarWriter::write(m_httpFetch->client()->Hops(),
-                                                   QByteArrayLiteral("Vantorel Pro"),
-                                                   QByteArrayLiteral(VANTOREL_VERSION)));
+        m_paneActions->saveToFile(m_harSaveDialog, [this](QIODevice &file) {
+            return HarWriter::write(&file, m_httpFetch->client()->Hops(),
+                                    QByteArrayLiteral("Vantorel Pro"),
+                                    QByteArrayLiteral(VANTOREL_VERSION));
+        });
     });
     bind(a.saveBody, [this] { m_paneActions->save(m_ui.parsedBody); });
     bind(a.saveHyperlinks, [this] { m_paneActions->saveLines(m_ui.hyperlinks); });

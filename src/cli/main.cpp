@@ -183,10 +183,12 @@ int runHttp(const CliArguments &args, int argc, char **argv) {
     if (std::fflush(stdout) != 0 || target.failed())
         status = exitFailed;
     if (!harPath.isEmpty()) {
-        const QByteArray json =
-            HarWriter::write(client.Hops(), QByteArrayLiteral("Vantorel Pro"), VANTOREL_VERSION);
         QString error;
-        if (!FileWriter::write(QString::fromLocal8Bit(harPath), json, &error)) {
+        const auto archive = [&client](QIODevice &file) {
+            return HarWriter::write(&file, client.Hops(), QByteArrayLiteral("Vantorel Pro"),
+                                    VANTOREL_VERSION);
+        };
+        if (!FileWriter::write(QString::fromLocal8Bit(harPath), archive, &error)) {
             std::fprintf(stderr, "vantorel-cli: cannot write %s: %s\n", harPath.constData(),
                          error.toLocal8Bit().constData());
             status = exitFailed;

@@ -1,7 +1,7 @@
 #include "export/paneactions.h"
 
-#include "text/filewriter.h"
 #include "export/htmllogfile.h"
+#include "text/filewriter.h"
 #include "text/programfolder.h"
 #include "text/textlines.h"
 #include "ui/clipboardbytes.h"
@@ -10,6 +10,7 @@
 #include "ui/textpane.h"
 
 #include <QDir>
+#include <QIODevice>
 #include <stdexcept>
 
 namespace {
@@ -26,8 +27,13 @@ PaneActions::PaneActions(const PaneContext &context, QObject *parent)
     : QObject(parent), m_context(context) {}
 
 void PaneActions::writeOrReport(const QString &path, const QByteArray &bytes) {
+    writeOrReport(path, [&bytes](QIODevice &file) { return file.write(bytes) == bytes.size(); });
+}
+
+void PaneActions::writeOrReport(const QString &path,
+                                const std::function<bool(QIODevice &)> &produce) {
     QString error;
-    if (FileWriter::write(path, bytes, &error))
+    if (FileWriter::write(path, produce, &error))
         return;
     m_context.dialogs->error(
         m_context.window,
@@ -44,6 +50,14 @@ void PaneActions::saveWithDialog(FileDialogSettings &dialog, const QByteArray &b
 
 void PaneActions::saveToFile(FileDialogSettings &dialog, const QByteArray &bytes) {
     saveWithDialog(dialog, bytes);
+}
+
+void PaneActions::saveToFile(FileDialogSettings &dialog,
+                             const std::function<bool(QIODevice &)> &produce) {
+    const QString path = m_context.dialogs->saveFile(m_context.window, dialog);
+    if (path.isEmpty())
+        return;
+    writeOrReport(path, produce);
 }
 
 void PaneActions::defaultEditor(TextPane *pane) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 class DialogService;
+class QIODevice;
 class QWidget;
 class ShellService;
 class TextPane;
@@ -45,6 +46,9 @@ public:
 
     // Saves bytes through `dialog`, exactly as given.
     void saveToFile(FileDialogSettings &dialog, const QByteArray &bytes);
+    // Saves what `produce` writes to the file while it makes it; it returns false when the file
+    // refused a write.
+    void saveToFile(FileDialogSettings &dialog, const std::function<bool(QIODevice &)> &produce);
 
     // Copies the raw document pane's selection (its context menu).
     void copySelection(TextPane *pane);
@@ -53,6 +57,7 @@ private:
     // Writes the file; a failure is shown in an error box naming the file and the reason, and
     // ends the calling action.
     void writeOrReport(const QString &path, const QByteArray &bytes);
+    void writeOrReport(const QString &path, const std::function<bool(QIODevice &)> &produce);
     void saveWithDialog(FileDialogSettings &dialog, const QByteArray &bytes);
 
     PaneContext m_context;

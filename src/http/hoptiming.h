@@ -14,7 +14,7 @@ struct HopTiming final {
     QByteArray address; // as the log shows it: password masked
     QByteArray url;     // scheme://host[:port]path of the request (no credentials), for archives
     QByteArray host;
-    QByteArray remoteAddress; // the IPv4 address connected to
+    QByteArray remoteAddress; // the IPv4 address the lookup gave, kept when connecting failed
     quint16 remotePort = 0;
     bool tls = false;
     QByteArray tlsVersion; // "TLSv1.3"; empty for plain http

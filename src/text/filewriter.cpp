@@ -16,10 +16,10 @@ bool fail(const QString &reason, QString *error) {
     return false;
 }
 
-bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error) {
+bool writeInPlace(const QString &path, const std::function<bool(QIODevice &)> &produce,
+                  QString *error) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !produce(file) || !file.flush())
         return fail(file.errorString(), error);
     // close() reports what the system kept back until then (a full disk on a network mount).
     file.close();
@@ -28,23 +28,30 @@ bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error) 
     return true;
 }
 
-bool writeAtomic(const QString &path, const QByteArray &bytes, QString *error) {
+bool writeAtomic(const QString &path, const std::function<bool(QIODevice &)> &produce,
+                 QString *error) {
     const QFileInfo target(path);
     if (target.exists() && !target.isFile())
         return fail(QCoreApplication::translate("FileWriter", "%1 is not a regular file")
                         .arg(QDir::toNativeSeparators(path)),
                     error);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !produce(file) || !file.commit())
         return fail(file.errorString(), error);
     return true;
 }
 
 } // namespace
 
+bool write(const QString &path, const std::function<bool(QIODevice &)> &produce, QString *error,
+           Mode mode) {
+    return mode == Mode::Atomic ? writeAtomic(path, produce, error)
+                                : writeInPlace(path, produce, error);
+}
+
 bool write(const QString &path, const QByteArray &bytes, QString *error, Mode mode) {
-    return mode == Mode::Atomic ? writeAtomic(path, bytes, error)
-                                : writeInPlace(path, bytes, error);
+    return write(
+        path, [&bytes](QIODevice &file) { return file.write(bytes) == bytes.size(); }, error, mode);
 }
 
 } // namespace FileWriter

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 // The one way a file is written whole: every byte written, flushed and closed, or a reason.
 namespace FileWriter {
 
@@ -20,5 +24,10 @@ enum class Mode {
 // Returns false with `error` set (a sentence without the path) when the file could not be
 // written whole.
 bool write(const QString &path, const QByteArray &bytes, QString *error, Mode mode = Mode::InPlace);
+
+// As above with the bytes `produce` writes to the file while it makes them, for a file too large
+// to hold twice; it returns false when the file refused a write.
+bool write(const QString &path, const std::function<bool(QIODevice &)> &produce, QString *error,
+           Mode mode = Mode::InPlace);
 
 } // namespace FileWriter

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <algorithm>
+
 // What an HTTP Archive lacks of the fields HAR 1.2 requires, with their JSON types: empty when a
 // viewer would accept it.
 inline QStringList harProblems(const QByteArray &json) {
@@ -29,10 +31,10 @@ inline QStringList harProblems(const QByteArray &json) {
             need(v.toObject(), where,
                  {{"name", QJsonValue::String}, {"value", QJsonValue::String}});
     };
-    auto atLeastMinusOne = [&problems](const QJsonObject &o, const QString &where, const char *name,
-                                       bool required) {
+    auto atLeast = [&problems](const QJsonObject &o, const QString &where, const char *name,
+                               double least, bool required) {
         const QJsonValue v = o.value(QLatin1String(name));
-        if ((required || !v.isUndefined()) && (!v.isDouble() || v.toDouble() < -1))
+        if ((required || !v.isUndefined()) && (!v.isDouble() || v.toDouble() < least))
             problems << where + QLatin1Char('.') + QLatin1String(name);
     };
 
@@ -82,10 +84,17 @@ inline QStringList harProblems(const QByteArray &json) {
         need(response.value(QStringLiteral("content")).toObject(), QStringLiteral("content"),
              {{"size", QJsonValue::Double}, {"mimeType", QJsonValue::String}});
         const QJsonObject timings = entry.value(QStringLiteral("timings")).toObject();
+        // Only the phases before the request may be -1 ("does not apply"); the entry's time is
+        // the sum of the others (ssl is counted inside connect).
         for (const char *name : {"send", "wait", "receive"})
-            atLeastMinusOne(timings, QStringLiteral("timings"), name, true);
+            atLeast(timings, QStringLiteral("timings"), name, 0, true);
         for (const char *name : {"blocked", "dns", "connect", "ssl"})
-            atLeastMinusOne(timings, QStringLiteral("timings"), name, false);
+            atLeast(timings, QStringLiteral("timings"), name, -1, false);
+        double sum = 0;
+        for (const char *name : {"blocked", "dns", "connect", "send", "wait", "receive"})
+            sum += std::max(0.0, timings.value(QLatin1String(name)).toDouble());
+        if (!qFuzzyCompare(1 + entry.value(QStringLiteral("time")).toDouble(), 1 + sum))
+            problems << QStringLiteral("entry.time is not the sum of its timings");
         if (!QDateTime::fromString(entry.value(QStringLiteral("startedDateTime")).toString(),
                                    Qt::ISODateWithMs)
                  .isValid())

@@ -54,6 +54,23 @@ QList<QByteArray> pageLog(const QByteArray &address) {
             "*** Request Done (No Errors) "};
 }
 
+// A hop with the given phase ends in microseconds (-1: not reached) that ended at `ended`.
+HopTiming timed(bool tls, qint64 lookupDone, qint64 connected, qint64 tlsDone, qint64 requestSent,
+                qint64 firstByte, qint64 lastByte, qint64 ended) {
+    HopTiming h;
+    h.address = "http://127.0.0.1/";
+    h.tls = tls;
+    h.started = QDateTime::currentDateTimeUtc();
+    h.lookupDone = lookupDone;
+    h.connected = connected;
+    h.tlsDone = tlsDone;
+    h.requestSent = requestSent;
+    h.firstByte = firstByte;
+    h.lastByte = lastByte;
+    h.ended = ended;
+    return h;
+}
+
 QByteArray addressOf(const ScriptedServer &server, const QByteArray &credentials = {}) {
     return "http://" + credentials + "127.0.0.1:" + QByteArray::number(server.port()) + "/p.htm";
 }
@@ -274,6 +291,52 @@ private Q_SLOTS:
         ScriptedServer again({page}, Pieces::Whole);
         m_f->go(addressOf(again));
         QCOMPARE(timeline->rowCount(), 1);
+    }
+
+    // A hop's row runs to its end, whatever ended it; the phase it was cut in carries the rest.
+    void timelineRowCoversTheHop_data() {
+        QTest::addColumn<HopTiming>("hop");
+        QTest::addColumn<QVariantList>("marks");
+        QTest::addColumn<QString>("phases");
+        QTest::newRow("done") << timed(false, 1000, 3000, -1, 3500, 10000, 12000, 12100)
+                              << QVariantList{0, 1000, 3000, -1, 10000, 12000}
+                              << QStringLiteral(
+                                     "lookup 1.0 ms, connect 2.0 ms, wait 7.0 ms, download 2.0 ms");
+        QTest::newRow("timed out waiting for the reply")
+            << timed(false, 1000, 3000, -1, 3500, -1, -1, 1003500)
+            << QVariantList{0, 1000, 3000, -1, 1003500, -1}
+            << QStringLiteral("lookup 1.0 ms, connect 2.0 ms, wait 1000.5 ms");
+        QTest::newRow("reply stalled, then timed out")
+            << timed(false, 1000, 3000, -1, 3500, 10000, 2010000, 2010000)
+            << QVariantList{0, 1000, 3000, -1, 10000, 2010000}
+            << QStringLiteral("lookup 1.0 ms, connect 2.0 ms, wait 7.0 ms, download 2000.0 ms");
+        QTest::newRow("handshake timed out")
+            << timed(true, 1000, 3000, -1, -1, -1, -1, 3003000)
+            << QVariantList{0, 1000, 3000, 3003000, -1, -1}
+            << QStringLiteral("lookup 1.0 ms, connect 2.0 ms, TLS 3000.0 ms");
+        QTest::newRow("refused") << timed(false, 400, -1, -1, -1, -1, -1, 9000)
+                                 << QVariantList{0, 400, 9000, -1, -1, -1}
+                                 << QStringLiteral("lookup 0.4 ms, connect 8.6 ms");
+        QTest::newRow("lookup cancelled")
+            << timed(false, -1, -1, -1, -1, -1, -1, 30000) << QVariantList{0, 30000, -1, -1, -1, -1}
+            << QStringLiteral("lookup 30.0 ms");
+    }
+    void timelineRowCoversTheHop() {
+        QFETCH(HopTiming, hop);
+        QFETCH(QVariantList, marks);
+        QFETCH(QString, phases);
+        HopTimeline timeline;
+        timeline.showHop(0, hop);
+        QTableWidgetItem *bar = timeline.item(0, HopTimeline::Waterfall);
+        QVariantList shown;
+        for (const QVariant &mark : bar->data(HopTimeline::WaterfallRole).toList())
+            shown.append(mark.toLongLong());
+        QVariantList expected;
+        for (const QVariant &mark : marks)
+            expected.append(mark.toLongLong());
+        QCOMPARE(shown, expected);
+        QCOMPARE(bar->toolTip(), phases);
+        QCOMPARE(timeline.scale(), hop.lastByte >= 0 ? hop.lastByte : hop.ended);
     }
 
     void goDuringFetchAbortsItFirst() {

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void commandLineInterrupted_data();
     void commandLineInterrupted();
     void commandLineSilentPeer();
+    void commandLineSilentPeerArchive();
 
 private:
     QByteArray base() const { return "127.0.0.1:" + QByteArray::number(m_port); }
@@ -351,6 +352,29 @@ void TestHttpNginx::commandLineSilentPeer() {
     QCOMPARE(cli.readAllStandardOutput(),
              QByteArray("*** Vantorel Message: Nothing received for 0.3 seconds\r\n"
                         "*** Request Error #10060\r\n"));
+}
+
+// The archive of a request that timed out waiting for its reply: the wait holds the rest, so the
+// entry's time is the whole request, and it is at least the timeout.
+void TestHttpNginx::commandLineSilentPeerArchive() {
+    TricklePeer peer;
+    const QString harPath = m_dir.filePath(QStringLiteral("silent.har"));
+    QProcess cli;
+    cli.start(QStringLiteral(VANTOREL_CLI),
+              {QStringLiteral("http"), QString::fromLatin1(peer.url()), QStringLiteral("--timeout"),
+               QStringLiteral("0.3"), QStringLiteral("--har"), harPath});
+    QTRY_COMPARE_WITH_TIMEOUT(cli.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(cli.exitCode(), 1);
+    const QByteArray har = readFile(harPath);
+    QCOMPARE(harProblems(har), QStringList());
+    const QJsonObject entry = harEntries(har).at(0).toObject();
+    const QJsonObject timings = entry.value(QStringLiteral("timings")).toObject();
+    const double time = entry.value(QStringLiteral("time")).toDouble();
+    QVERIFY2(time >= 300, qPrintable(QString::number(time)));
+    QVERIFY(timings.value(QStringLiteral("wait")).toDouble() >= time / 2);
+    QCOMPARE(timings.value(QStringLiteral("receive")).toDouble(), 0.0);
+    QCOMPARE(entry.value(QStringLiteral("_vantorel")).toObject().value(QStringLiteral("error")),
+             10060);
 }
 
 QTEST_GUILESS_MAIN(TestHttpNginx)

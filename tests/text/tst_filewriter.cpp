@@ -63,6 +63,8 @@ private Q_SLOTS:
     void readOnlyFile();
     void fullDisk_data();
     void fullDisk();
+    void produced_data();
+    void produced();
 };
 
 static void addModes() {
@@ -186,6 +188,38 @@ void FileWriterTest::fullDisk() {
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("big.htm")});
     }
+}
+
+void FileWriterTest::produced_data() {
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<bool>("producerFails");
+    QTest::addColumn<QByteArray>("after");
+    for (const auto &[name, mode] :
+         {std::pair{"in place", Mode::InPlace}, {"atomic", Mode::Atomic}}) {
+        QTest::addRow("%s, whole", name) << mode << false << QByteArray("a\0b\r\nc", 6);
+        QTest::addRow("%s, producer fails", name)
+            << mode << true
+            << (mode == Mode::Atomic ? QByteArray("old content") : QByteArray("a\0b", 3));
+    }
+}
+
+// Bytes handed over piece by piece while they are made; a producer that fails fails the write.
+void FileWriterTest::produced() {
+    QFETCH(Mode, mode);
+    QFETCH(bool, producerFails);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.har"));
+    QVERIFY(put(path, "old content"));
+    const auto produce = [producerFails](QIODevice &file) {
+        if (file.write(QByteArray("a\0b", 3)) != 3)
+            return false;
+        return !producerFails && file.write("\r\nc") == 3;
+    };
+    QString error;
+    QCOMPARE(FileWriter::write(path, produce, &error, mode), !producerFails);
+    QCOMPARE(error.isEmpty(), !producerFails);
+    QCOMPARE(readFile(path), after);
 }
 
 QTEST_GUILESS_MAIN(FileWriterTest)
