@@ -47,6 +47,7 @@ private Q_SLOTS:
     void parallelBoundsAndRepeats();
     void cancelKeepsResults();
     void report();
+    void reportMasksPasswords();
 
 private:
     LinkServer m_plain;
@@ -207,6 +208,32 @@ void TestLinkChecker::report() {
                         "hyperlinks\thttp://d/\t\t\tnot checked\t\n"
                         "images\thttp://a/\t200\thttp://a/\tOK (200 OK)\t12\n"));
     QCOMPARE(LinkReport::brokenCount(lists, results), 2);
+}
+
+void TestLinkChecker::reportMasksPasswords() {
+    // The checked address from a real check: the request went without the user part.
+    const QByteArray withPassword =
+        "http://alice:secret0@127.0.0.1:" + QByteArray::number(m_plain.port()) + "/moved";
+    LinkChecker checker;
+    check(checker, {withPassword, "mailto:a:b@example.org"});
+    QHash<QByteArray, LinkResult> results = checker.results();
+    results[withPassword].elapsedMs = 4;
+    results.insert("https://u:p@b/", result(LinkVerdict::ClientError, 404, "https://u:p@b/x",
+                                            "client error (404)", 6));
+    const QList<LinkReport::List> lists{
+        {"hyperlinks", {withPassword, "mailto:a:b@example.org"}},
+        {"images", {"https://u:p@b/"}},
+    };
+    const QByteArray okUrl = m_plain.url("/ok");
+    QCOMPARE(LinkReport::tsv(lists, results),
+             "list\taddress\tstatus code\tfinal address\treason\ttime ms\n"
+             "images\thttps://u:****@b/\t404\thttps://u:****@b/x\tclient error (404)\t6\n"
+             "hyperlinks\thttp://alice:****@127.0.0.1:" +
+                 QByteArray::number(m_plain.port()) + "/moved\t200\t" + okUrl +
+                 "\tOK (200 OK)\t4\n"
+                 "hyperlinks\tmailto:a:b@example.org\t\t\tnot checked (not an http or https "
+                 "address)\t\n");
+    QVERIFY(!m_plain.sawCredentials());
 }
 
 QTEST_GUILESS_MAIN(TestLinkChecker)
