@@ -44,7 +44,8 @@ const MarkStyle markStyles[] = {
 QString toolTip(const LinkResult &r) {
     QString tip = r.reason;
     if (!r.finalAddress.isEmpty() && r.finalAddress != r.address)
-        tip += QStringLiteral("\nfinal address: ") + QString::fromUtf8(r.finalAddress);
+        tip += QStringLiteral("\nfinal address: ") +
+               QString::fromUtf8(AddressReader::maskedLinkPassword(r.finalAddress));
     if (r.elapsedMs >= 0)
         tip += QStringLiteral("\n%1 ms").arg(r.elapsedMs);
     return tip;

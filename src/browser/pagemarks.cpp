@@ -1,5 +1,7 @@
 #include "browser/pagemarks.h"
 
+#include "text/addressreader.h"
+
 #include <QJsonArray>
 #include <QSet>
 #include <QUrl>
@@ -20,10 +22,15 @@ QString imageFileName(const QByteArray &src) {
     return url.fileName(QUrl::FullyDecoded);
 }
 
-QJsonArray strings(const QList<QByteArray> &values) {
+// A line's value as the report shows it: its password masked (the lists keep it).
+QString shownValue(const QByteArray &value) {
+    return QString::fromUtf8(AddressReader::maskedLinkPassword(value));
+}
+
+QJsonArray shownValues(const QList<QByteArray> &values) {
     QJsonArray out;
     for (const QByteArray &v : values)
-        out.append(QString::fromUtf8(v));
+        out.append(shownValue(v));
     return out;
 }
 
@@ -120,7 +127,7 @@ QJsonObject PageMarks::report(const PageLists &final, const std::optional<PageLi
             QJsonArray marks;
             if (c.madeByScript.value(i, false))
                 marks.append(madeByScriptText());
-            QJsonObject row{{QStringLiteral("value"), QString::fromUtf8(lines.at(i))}};
+            QJsonObject row{{QStringLiteral("value"), shownValue(lines.at(i))}};
             if (images) {
                 if (findings.at(i) != Alt::Fine)
                     marks.append(altText(findings.at(i)));
@@ -131,7 +138,7 @@ QJsonObject PageMarks::report(const PageLists &final, const std::optional<PageLi
             rows.append(row);
         }
         return QJsonObject{{QStringLiteral("lines"), rows},
-                           {QStringLiteral("removedByScript"), strings(c.removedByScript)}};
+                           {QStringLiteral("removedByScript"), shownValues(c.removedByScript)}};
     };
     const bool off = served.has_value();
     QJsonObject lists{

@@ -38,6 +38,6 @@ public:
 
     // The report of vantorel-cli page: per marked list its lines with their marks and the values
     // removed by script, the alt findings and their counts. Without a scripts-off read no line
-    // carries a script mark and "scriptsOff" says so.
+    // carries a script mark and "scriptsOff" says so. A value's password shows as "****".
     static QJsonObject report(const PageLists &final, const std::optional<PageLists> &served);
 };

@@ -128,10 +128,23 @@ void LinkChecker::issue(int index) {
     QNetworkReply *reply = job.useGet ? m_manager->get(request) : m_manager->head(request);
     m_replies.insert(reply, index);
 
+    // A coarse timer may wake up to 5 % early (14.25 s for 15 s): the reason would name a bound
+    // the time column contradicts. The bound runs from this request's start, and a wake-up before
+    // it, whatever the timer's grain, waits for the rest.
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, [this, reply, index] { replyDone(reply, index, true); });
-    timer->start(m_timeoutMs);
+    timer->setTimerType(Qt::PreciseTimer);
+    QElapsedTimer sent;
+    sent.start();
+    const int bound = job.timeoutMs = m_timeoutMs;
+    connect(timer, &QTimer::timeout, this, [this, reply, index, timer, sent, bound] {
+        const qint64 left = bound - sent.elapsed();
+        if (left > 0)
+            timer->start(int(left));
+        else
+            replyDone(reply, index, true);
+    });
+    timer->start(bound);
     connect(reply, &QNetworkReply::sslErrors, this, [this, index](const QList<QSslError> &errors) {
         QStringList reasons;
         for (const QSslError &e : errors)
@@ -139,7 +152,10 @@ void LinkChecker::issue(int index) {
         m_jobs[index].certificateFault = reasons.join(QStringLiteral("; "));
     });
     if (job.useGet) {
-        // Only the header is wanted: the reply is aborted as soon as the status is known.
+        // Only the header is wanted: the reply is aborted as soon as the status is known. Until
+        // the abort reaches Qt's network thread, that thread stops reading the body once this
+        // much waits unread, instead of reading it at the network's speed.
+        reply->setReadBufferSize(LinkRules::maxBodyRead);
         connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, index] {
             if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
                 replyDone(reply, index, false);
@@ -177,7 +193,7 @@ void LinkChecker::replyDone(QNetworkReply *reply, int index, bool timedOut) {
 
     if (timedOut) {
         conclude(index, LinkVerdict::NoAnswer, 0,
-                 QStringLiteral("nothing within %1").arg(durationText(m_timeoutMs)));
+                 QStringLiteral("nothing within %1").arg(durationText(job.timeoutMs)));
     } else if (status == 0) {
         if (!job.certificateFault.isEmpty())
             conclude(index, LinkVerdict::CertificateFault, 0, job.certificateFault);

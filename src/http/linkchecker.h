@@ -55,7 +55,8 @@ private:
         bool useGet = false;
         QString certificateFault;
         QElapsedTimer clock;
-        QString hostKey; // whose slot the running request holds
+        int timeoutMs = 0; // the running request's bound
+        QString hostKey;   // whose slot the running request holds
     };
 
     void pump();

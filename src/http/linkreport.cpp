@@ -1,6 +1,7 @@
 #include "http/linkreport.h"
 
 #include "http/linkrules.h"
+#include "text/addressreader.h"
 
 #include <QSet>
 
@@ -17,12 +18,13 @@ QByteArray field(QByteArray text) {
 }
 
 QByteArray line(const QByteArray &list, const QByteArray &address, const LinkResult *result) {
-    QByteArray out = field(list) + '\t' + field(address) + '\t';
+    QByteArray out = field(list) + '\t' + field(AddressReader::maskedLinkPassword(address)) + '\t';
     if (!result)
         return out + "\t\tnot checked\t\n";
     if (result->status > 0)
         out += QByteArray::number(result->status);
-    out += '\t' + field(result->finalAddress) + '\t' + field(result->reason.toUtf8()) + '\t';
+    out += '\t' + field(AddressReader::maskedLinkPassword(result->finalAddress)) + '\t' +
+           field(result->reason.toUtf8()) + '\t';
     if (result->elapsedMs >= 0)
         out += QByteArray::number(result->elapsedMs);
     return out + '\n';

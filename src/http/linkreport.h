@@ -9,7 +9,8 @@
 // The link check report: tab-separated, one header line, then one line per list line:
 // list, address, status code, final address, reason, time in ms; each line ends in LF. Broken
 // lines come first, otherwise the lists' order is kept. A field never holds a tab or a line
-// break (each becomes a space); an unknown status or time is an empty field.
+// break (each becomes a space); an unknown status or time is an empty field. A password in an
+// address shows as "****" (AddressReader::maskedLinkPassword); the lists keep it.
 namespace LinkReport {
 
 struct List final {

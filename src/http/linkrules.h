@@ -14,6 +14,8 @@ constexpr int maxRedirects = 10;
 constexpr int maxPerHost = 6;
 constexpr int maxInFlight = 16;
 constexpr int requestTimeoutMs = 15000;
+// What a GET (asked when HEAD is refused) may read of the body before it is aborted.
+constexpr qint64 maxBodyRead = 64 * 1024;
 
 // Only http and https addresses are asked (any letter case of the scheme).
 bool checkable(const QUrl &url);

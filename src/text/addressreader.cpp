@@ -51,6 +51,18 @@ qsizetype userInfoEnd(const QByteArray &text, qsizetype start) {
     return lastAt(text, next, firstDelimiter(text, next));
 }
 
+// RFC 3986: a letter, then letters, digits, "+", "-" and ".".
+bool isScheme(const QByteArray &text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!letter && (i == 0 || !other))
+            return false;
+    }
+    return !text.isEmpty();
+}
+
 } // namespace
 
 Address read(const QByteArray &text) {
@@ -116,6 +128,14 @@ QByteArray maskedPassword(const QByteArray &text) {
 
 QString shown(const QByteArray &text) {
     return QString::fromUtf8(maskedPassword(text));
+}
+
+QByteArray maskedLinkPassword(const QByteArray &link) {
+    const qsizetype schemeEnd = link.indexOf("://");
+    if (schemeEnd <= 0 || !isScheme(link.left(schemeEnd)) ||
+        link.mid(schemeEnd + 3).startsWith('['))
+        return link;
+    return maskedPassword(link);
 }
 
 } // namespace AddressReader

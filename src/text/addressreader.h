@@ -35,4 +35,9 @@ QByteArray maskedPassword(const QByteArray &text);
 // The address as captions and the overlay show it: the password masked.
 QString shown(const QByteArray &text);
 
+// A link of a page (an absolute address) as reports show it: the password masked as
+// maskedPassword does, but only after "scheme://", so that "mailto:user@host" and the like keep
+// their form, and not when the host part opens with "[" (an IPv6 literal has no user part).
+QByteArray maskedLinkPassword(const QByteArray &link);
+
 } // namespace AddressReader

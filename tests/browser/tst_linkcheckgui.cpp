@@ -25,11 +25,12 @@ namespace {
 
 constexpr int loadTimeout = 60000;
 
-QByteArray fixturePage() {
+// The page names the server's port as "%P".
+QByteArray fixturePage(quint16 port) {
     QFile f(QStringLiteral(VANTOREL_TEST_DATA "/browser/linkcheck.html"));
     if (!f.open(QIODevice::ReadOnly))
         qFatal("linkcheck.html missing");
-    return f.readAll();
+    return f.readAll().replace("%P", QByteArray::number(port));
 }
 
 // The first line of each mark's tooltip, per list line ("" for no mark).
@@ -57,7 +58,7 @@ void LinkCheckGuiTest::marksProgressCancelAndReport() {
     RecordingDialogService dialogs;
     RecordingShellService shell;
     LinkServer server;
-    server.setPage(fixturePage());
+    server.setPage(fixturePage(server.port()));
     TForm1 form(dialogs, shell);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -78,8 +79,11 @@ void LinkCheckGuiTest::marksProgressCancelAndReport() {
     QVERIFY(!check->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!extracted.isEmpty() && !body.isEmpty(), loadTimeout);
     const QByteArray base = server.url("");
-    const QList<QByteArray> hyperlinks{base + "/ok", base + "/moved", base + "/missing",
-                                       "mailto:someone@example.org", base + "/silent"};
+    const QByteArray withPassword =
+        "http://alice:secret0@127.0.0.1:" + QByteArray::number(server.port()) + "/moved";
+    const QList<QByteArray> hyperlinks{base + "/ok",      base + "/moved",
+                                       base + "/missing", "mailto:someone@example.org",
+                                       withPassword,      base + "/silent"};
     QCOMPARE(ui.hyperlinks->listLines(), hyperlinks);
     QCOMPARE(ui.images->listLines(), QList<QByteArray>{base + "/ok"});
     QCOMPARE(ui.linkedFiles->listLines(), QList<QByteArray>{base + "/broken"});
@@ -92,14 +96,20 @@ void LinkCheckGuiTest::marksProgressCancelAndReport() {
     QVERIFY(!check->isEnabled());
     QVERIFY(links->isRunning());
     QVERIFY(ui.overlay->isVisible());
-    const QList<QByteArray> marked{"OK (200 OK)", "OK (200 OK)", "client error (404 Not Found)",
-                                   "not checked (not an http or https address)", ""};
+    const QList<QByteArray> marked{"OK (200 OK)",
+                                   "OK (200 OK)",
+                                   "client error (404 Not Found)",
+                                   "not checked (not an http or https address)",
+                                   "OK (200 OK)",
+                                   ""};
     QTRY_COMPARE(markReasons(ui.hyperlinks), marked);
-    QTRY_COMPARE(ui.overlay->statusLabel()->text(), QStringLiteral("Checking links: 4 of 5"));
+    QTRY_COMPARE(ui.overlay->statusLabel()->text(), QStringLiteral("Checking links: 5 of 6"));
     QCOMPARE(markReasons(ui.images), QList<QByteArray>{"OK (200 OK)"});
     QCOMPARE(markReasons(ui.linkedFiles),
              QList<QByteArray>{"server error (500 Internal Server Error)"});
     QCOMPARE(ui.hyperlinks->lineMarkToolTip(1).split(QLatin1Char('\n')).value(1),
+             QStringLiteral("final address: ") + QString::fromUtf8(base + "/ok"));
+    QCOMPARE(ui.hyperlinks->lineMarkToolTip(4).split(QLatin1Char('\n')).value(1),
              QStringLiteral("final address: ") + QString::fromUtf8(base + "/ok"));
     // The marks are in the view's margin, and the text is untouched.
     ui.hyperlinks->flush();
@@ -140,12 +150,19 @@ void LinkCheckGuiTest::marksProgressCancelAndReport() {
     ui.actions.saveLinkReport->trigger();
     QFile saved(reportFile);
     QVERIFY(saved.open(QIODevice::ReadOnly));
-    const QList<QByteArray> rows = saved.readAll().split('\n');
-    QCOMPARE(rows.size(), 9); // header, 7 lines, the last line's end
+    const QByteArray savedBytes = saved.readAll();
+    const QList<QByteArray> rows = savedBytes.split('\n');
+    QCOMPARE(rows.size(), 10); // header, 8 lines, the last line's end
     QVERIFY(rows.at(1).startsWith("hyperlinks\t" + base + "/missing\t404\t"));
     QVERIFY(rows.at(2).startsWith("hyperlinks\t" + base + "/silent\t\t"));
     QVERIFY(rows.at(3).startsWith("linked-files\t" + base + "/broken\t500\t"));
     QVERIFY(rows.at(4).startsWith("hyperlinks\t" + base + "/ok\t200\t"));
+    // The list keeps the password; the report masks it.
+    QVERIFY(rows.at(7).startsWith(
+        "hyperlinks\thttp://alice:****@127.0.0.1:" + QByteArray::number(server.port()) +
+        "/moved\t200\t" + base + "/ok\tOK (200 OK)\t"));
+    QVERIFY(!savedBytes.contains("secret0"));
+    QCOMPARE(ui.hyperlinks->listLines().value(4), withPassword);
 
     // A new Go! drops the marks with the lists, and the report with them.
     extracted.clear();

@@ -119,9 +119,13 @@ private Q_SLOTS:
     // The report of the lists' links; a page with broken links still exits with 0.
     void checksLinks() {
         LinkServer server;
+        // A password in a link stays in the list file and shows masked in the reports.
+        const QByteArray withPassword =
+            "http://alice:secret0@127.0.0.1:" + QByteArray::number(server.port()) + "/moved";
         server.setPage("<html><head><link rel=\"stylesheet\" href=\"/broken\"></head><body>"
                        "<a href=\"/ok\">a</a> <a href=\"/missing\">b</a> "
-                       "<a href=\"mailto:x@example.org\">c</a> <img src=\"/moved\"></body></html>");
+                       "<a href=\"mailto:x@example.org\">c</a> <a href=\"" +
+                       withPassword + "\">d</a> <img src=\"/moved\"></body></html>");
         QTemporaryDir dir;
         // The server answers from this process's event loop, which must run meanwhile.
         QProcess process;
@@ -145,8 +149,14 @@ private Q_SLOTS:
                            "hyperlinks\t" + u + "/ok\t200\t" + u + "/ok\tOK (200 OK)\t",
                            "hyperlinks\tmailto:x@example.org\t\t\tnot checked (not an http or "
                            "https address)\t",
+                           "hyperlinks\thttp://alice:****@127.0.0.1:" +
+                               QByteArray::number(server.port()) + "/moved\t200\t" + u +
+                               "/ok\tOK (200 OK)\t",
                            "images\t" + u + "/moved\t200\t" + u + "/ok\tOK (200 OK)\t", ""}));
-        QVERIFY(readFile(dir.filePath(QStringLiteral("hyperlinks.txt"))).startsWith(u + "/ok\r\n"));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("hyperlinks.txt"))),
+                 u + "/ok\r\n" + u + "/missing\r\nmailto:x@example.org\r\n" + withPassword +
+                     "\r\n");
+        QVERIFY(!readFile(dir.filePath(QStringLiteral("report.json"))).contains("secret0"));
         // The report carries each line's verdict beside its other marks.
         const QJsonObject report =
             QJsonDocument::fromJson(readFile(dir.filePath(QStringLiteral("report.json")))).object();
@@ -155,11 +165,16 @@ private Q_SLOTS:
             for (const QJsonValue &line :
                  report.value(QStringLiteral("lists"))[QLatin1String(list)][QStringLiteral("lines")]
                      .toArray())
-                verdicts.append(line[QStringLiteral("link")].toString());
+                verdicts.append(
+                    line[QStringLiteral("value")].toString().remove(QString::fromUtf8(u)) +
+                    QStringLiteral(": ") + line[QStringLiteral("link")].toString());
         }
-        QCOMPARE(verdicts, (QStringList{QStringLiteral("OK"), QStringLiteral("client error"),
-                                        QStringLiteral("not checked"), QStringLiteral("OK"),
-                                        QStringLiteral("server error")}));
+        QCOMPARE(verdicts,
+                 (QStringList{
+                     QStringLiteral("/ok: OK"), QStringLiteral("/missing: client error"),
+                     QStringLiteral("mailto:x@example.org: not checked"),
+                     QStringLiteral("http://alice:****@127.0.0.1:%1/moved: OK").arg(server.port()),
+                     QStringLiteral("/moved: OK"), QStringLiteral("/broken: server error")}));
     }
 
     // The report beside the lists: each line of the three lists marked from the same document

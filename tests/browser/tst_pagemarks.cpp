@@ -133,6 +133,34 @@ private Q_SLOTS:
                      .size(),
                  0);
     }
+
+    // The report shows a value's password masked; the lists keep it.
+    void reportMasksPasswords() {
+        PageSnapshot scripted;
+        scripted.anchorHrefs = {"http://alice:secret0@x.org/a", "mailto:a:b@x.org"};
+        scripted.images = {{"https://u:pw@x.org/i.png", "The shop at night"}};
+        scripted.imageHasAlt = {true};
+        PageSnapshot served = scripted;
+        served.anchorHrefs = {"http://bob:pw2@x.org/gone"};
+        const PageLists final = PageLists::build(scripted);
+        QCOMPARE(final.hyperlinks.value(0), QByteArray("http://alice:secret0@x.org/a"));
+        const QJsonObject lists = PageMarks::report(final, PageLists::build(served))
+                                      .value(QStringLiteral("lists"))
+                                      .toObject();
+        const auto compact = [&](const char *list) {
+            return QJsonDocument(lists.value(QLatin1String(list)).toObject())
+                .toJson(QJsonDocument::Compact);
+        };
+        QCOMPARE(compact("hyperlinks"),
+                 QByteArray("{\"lines\":[{\"marks\":[\"made by script\"],\"value\":"
+                            "\"http://alice:****@x.org/a\"},{\"marks\":[\"made by script\"],"
+                            "\"value\":\"mailto:a:b@x.org\"}],\"removedByScript\":["
+                            "\"http://bob:****@x.org/gone\"]}"));
+        QCOMPARE(
+            compact("images"),
+            QByteArray("{\"lines\":[{\"alt\":\"The shop at night\",\"hasAlt\":true,\"marks\":[],"
+                       "\"value\":\"https://u:****@x.org/i.png\"}],\"removedByScript\":[]}"));
+    }
 };
 
 QTEST_APPLESS_MAIN(PageMarksTest)

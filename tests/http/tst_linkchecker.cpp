@@ -1,3 +1,4 @@
+#include "common/floodserver.h"
 #include "common/linkserver.h"
 #include "http/linkchecker.h"
 #include "http/linkreport.h"
@@ -46,7 +47,12 @@ private Q_SLOTS:
     void verdicts();
     void parallelBoundsAndRepeats();
     void cancelKeepsResults();
+    void getFallbackStopsAfterTheHeader_data();
+    void getFallbackStopsAfterTheHeader();
+    void timeoutNeverEarly_data();
+    void timeoutNeverEarly();
     void report();
+    void reportMasksPasswords();
 
 private:
     LinkServer m_plain;
@@ -183,6 +189,67 @@ void TestLinkChecker::cancelKeepsResults() {
     QCOMPARE(finished.size(), 0);
 }
 
+void TestLinkChecker::getFallbackStopsAfterTheHeader_data() {
+    QTest::addColumn<FloodServer::Flood>("flood");
+    QTest::newRow("no length") << FloodServer::Flood::Body;
+    QTest::newRow("Content-Length") << FloodServer::Flood::LongBody;
+    QTest::newRow("chunked") << FloodServer::Flood::Chunked;
+}
+
+void TestLinkChecker::getFallbackStopsAfterTheHeader() {
+    QFETCH(FloodServer::Flood, flood);
+    FloodServer server(flood);
+    // While the window is busy, the abort waits; the network thread must not read on meanwhile.
+    server.holdOnGet(500, 16 * 1024 * 1024);
+    LinkChecker checker;
+    checker.setTimeoutMs(10000);
+    const QByteArray address = server.url("/file");
+    check(checker, {address});
+    QCOMPARE(checker.results().value(address).reason, QStringLiteral("OK (200 OK)"));
+    QCOMPARE(server.requests(), 2);
+    // The connection closes once the header is in; what the server got rid of until then is
+    // what the system's socket buffers hold beside the 64 KiB read, not a body read at loopback
+    // speed (tens of MB in the half second).
+    QTRY_COMPARE(server.openNow(), 0);
+    QVERIFY2(server.floodBytes() <= 4 * 1024 * 1024,
+             QByteArray::number(server.floodBytes()).constData());
+}
+
+void TestLinkChecker::timeoutNeverEarly_data() {
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QByteArray>("reason");
+    // Not multiples of 25 ms, nor a round second: a coarse timer rounds such a wake-up to a
+    // nearby boundary, about as often before the bound as after it.
+    for (const int ms : {61, 97, 142, 213, 338, 487, 613, 1009})
+        QTest::addRow("%d ms", ms)
+            << ms << "no answer (nothing within " + QByteArray::number(ms) + " ms)";
+    QTest::newRow("2 s") << 2000 << QByteArray("no answer (nothing within 2 s)");
+}
+
+void TestLinkChecker::timeoutNeverEarly() {
+    QFETCH(int, timeoutMs);
+    QFETCH(QByteArray, reason);
+    LinkServer server;
+    LinkChecker checker;
+    checker.setTimeoutMs(timeoutMs);
+    // Two hosts, so that the requests start at different moments of the timers' grain.
+    QList<QByteArray> addresses;
+    for (const QByteArray host : {"127.0.0.1", "127.0.0.2"}) {
+        for (int i = 0; i < LinkRules::maxPerHost + 2; ++i)
+            addresses.append(server.url("/silent?" + QByteArray::number(i), host));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    check(checker, addresses);
+    // The whole check cannot end before two rounds of bounds on one host.
+    QVERIFY(clock.elapsed() >= 2 * timeoutMs);
+    for (const QByteArray &address : addresses) {
+        const LinkResult r = checker.results().value(address);
+        QCOMPARE(r.reason.toUtf8(), reason);
+        QVERIFY2(r.elapsedMs >= timeoutMs, QByteArray::number(r.elapsedMs).constData());
+    }
+}
+
 void TestLinkChecker::report() {
     const QHash<QByteArray, LinkResult> results{
         {"http://a/", result(LinkVerdict::Ok, 200, "http://a/", "OK (200 OK)", 12)},
@@ -207,6 +274,32 @@ void TestLinkChecker::report() {
                         "hyperlinks\thttp://d/\t\t\tnot checked\t\n"
                         "images\thttp://a/\t200\thttp://a/\tOK (200 OK)\t12\n"));
     QCOMPARE(LinkReport::brokenCount(lists, results), 2);
+}
+
+void TestLinkChecker::reportMasksPasswords() {
+    // The checked address from a real check: the request went without the user part.
+    const QByteArray withPassword =
+        "http://alice:secret0@127.0.0.1:" + QByteArray::number(m_plain.port()) + "/moved";
+    LinkChecker checker;
+    check(checker, {withPassword, "mailto:a:b@example.org"});
+    QHash<QByteArray, LinkResult> results = checker.results();
+    results[withPassword].elapsedMs = 4;
+    results.insert("https://u:p@b/", result(LinkVerdict::ClientError, 404, "https://u:p@b/x",
+                                            "client error (404)", 6));
+    const QList<LinkReport::List> lists{
+        {"hyperlinks", {withPassword, "mailto:a:b@example.org"}},
+        {"images", {"https://u:p@b/"}},
+    };
+    const QByteArray okUrl = m_plain.url("/ok");
+    QCOMPARE(LinkReport::tsv(lists, results),
+             "list\taddress\tstatus code\tfinal address\treason\ttime ms\n"
+             "images\thttps://u:****@b/\t404\thttps://u:****@b/x\tclient error (404)\t6\n"
+             "hyperlinks\thttp://alice:****@127.0.0.1:" +
+                 QByteArray::number(m_plain.port()) + "/moved\t200\t" + okUrl +
+                 "\tOK (200 OK)\t4\n"
+                 "hyperlinks\tmailto:a:b@example.org\t\t\tnot checked (not an http or https "
+                 "address)\t\n");
+    QVERIFY(!m_plain.sawCredentials());
 }
 
 QTEST_GUILESS_MAIN(TestLinkChecker)

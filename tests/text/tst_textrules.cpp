@@ -29,6 +29,8 @@ private Q_SLOTS:
     void historyLeavesPasswordsOutOfTheFile();
     void passwordsHoldingDelimiters_data();
     void passwordsHoldingDelimiters();
+    void linkPasswordsMasked_data();
+    void linkPasswordsMasked();
     void historyRefusesLineBreaks();
     void historyFileOnlyRegular_data();
     void historyFileOnlyRegular();
@@ -184,6 +186,38 @@ void TextRulesTest::passwordsHoldingDelimiters() {
         history.add(address, false);
         QCOMPARE(history.entriesForFile(), Lines{scheme + "frank@host:81/p?q#f"});
     }
+}
+
+void TextRulesTest::linkPasswordsMasked_data() {
+    QTest::addColumn<QByteArray>("link");
+    QTest::addColumn<QByteArray>("shown");
+    const auto same = [](const char *link) {
+        QTest::newRow(link) << QByteArray(link) << QByteArray(link);
+    };
+    QTest::newRow("http") << QByteArray("http://alice:secret0@host/")
+                          << QByteArray("http://alice:****@host/");
+    QTest::newRow("https, port, path")
+        << QByteArray("HTTPS://u:p@h:8443/a?b#c") << QByteArray("HTTPS://u:****@h:8443/a?b#c");
+    QTest::newRow("ftp") << QByteArray("ftp://u:pw@files.example/x")
+                         << QByteArray("ftp://u:****@files.example/x");
+    QTest::newRow("password holding / and @")
+        << QByteArray("http://u:a/b@c@h/p") << QByteArray("http://u:****@h/p");
+    QTest::newRow("empty user") << QByteArray("http://:pw@h/") << QByteArray("http://:****@h/");
+    same("http://alice@host/");
+    same("http://host/a:b@c");
+    same("http://host:8080/@alice:x");
+    same("http://[::1]:8080/a@b");
+    same("mailto:someone@example.org");
+    same("mailto:a:b@example.org");
+    same("javascript:go('http://a:b@c')");
+    same("u:pw@h");
+    same("");
+}
+
+void TextRulesTest::linkPasswordsMasked() {
+    QFETCH(QByteArray, link);
+    QFETCH(QByteArray, shown);
+    QCOMPARE(AddressReader::maskedLinkPassword(link), shown);
 }
 
 void TextRulesTest::historyRefusesLineBreaks() {

@@ -12,6 +12,7 @@
 #include "text/textlines.h"
 
 #include <QDir>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -244,19 +245,24 @@ bool PageCommand::servedMatches() {
 QByteArray PageCommand::report() const {
     QJsonObject report = PageMarks::report(*m_lists, m_servedLists);
     if (m_checker) {
-        // Each line of the three lists also gets its link check verdict.
+        // Each line of the three lists also gets its link check verdict. The report's values have
+        // their passwords masked, so a line is found by its place in its list.
+        const QHash<QString, QList<QByteArray>> values{
+            {QStringLiteral("hyperlinks"), m_lists->hyperlinks},
+            {QStringLiteral("images"), m_lists->images},
+            {QStringLiteral("linked-files"), m_lists->links}};
         QJsonObject lists = report.value(QStringLiteral("lists")).toObject();
         for (auto list = lists.begin(); list != lists.end(); ++list) {
+            const QList<QByteArray> listValues = values.value(list.key());
             QJsonObject object = list->toObject();
             QJsonArray lines = object.value(QStringLiteral("lines")).toArray();
-            for (auto line = lines.begin(); line != lines.end(); ++line) {
-                QJsonObject row = line->toObject();
-                const auto found = m_checker->results().constFind(
-                    row.value(QStringLiteral("value")).toString().toUtf8());
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                QJsonObject row = lines.at(i).toObject();
+                const auto found = m_checker->results().constFind(listValues.value(i));
                 row.insert(QStringLiteral("link"), found == m_checker->results().cend()
                                                        ? QStringLiteral("not checked")
                                                        : LinkRules::verdictName(found->verdict));
-                *line = row;
+                lines.replace(i, row);
             }
             object.insert(QStringLiteral("lines"), lines);
             *list = object;
