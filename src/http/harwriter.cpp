@@ -183,12 +183,16 @@ void entry(JsonStream &json, const HopTiming &hop) {
         ownList(json, hop.certificateFaults);
         json.key("issuer");
         json.utf8(hop.certificateIssuer);
+        json.key("names");
+        ownList(json, hop.certificateNames);
         json.key("protocol");
         json.utf8(hop.tlsVersion);
         json.key("subject");
         json.utf8(hop.certificateSubject);
         json.key("summary");
         json.utf8(hop.tlsSummary());
+        json.key("validFrom");
+        json.utf8(hop.certificateValidFrom);
         json.key("validUntil");
         json.utf8(hop.certificateValidUntil);
         json.endObject();

@@ -19,8 +19,11 @@ struct HopTiming final {
     bool tls = false;
     QByteArray tlsVersion; // "TLSv1.3"; empty for plain http
     QByteArray tlsCipher;
+    // The certificate the server presented, also when it was refused.
     QByteArray certificateSubject; // "CN=example.org"
     QByteArray certificateIssuer;
+    QList<QByteArray> certificateNames;  // its alternative names: DNS names, then IP addresses
+    QByteArray certificateValidFrom;     // yyyy-MM-dd
     QByteArray certificateValidUntil;    // yyyy-MM-dd
     QList<QByteArray> certificateFaults; // Qt's reasons, also when they were passed over
 

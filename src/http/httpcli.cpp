@@ -42,6 +42,40 @@ QByteArray certificateName(const QSslCertificate &c, bool issuer) {
         (issuer ? c.issuerDisplayName() : c.subjectDisplayName()).toUtf8());
 }
 
+QByteArray day(const QDateTime &at) {
+    return at.isValid() ? at.toUTC().toString(u"yyyy-MM-dd").toUtf8() : QByteArray();
+}
+
+void recordCertificate(HopTiming &h, const QSslCertificate &c) {
+    if (c.isNull())
+        return;
+    h.certificateSubject = certificateName(c, false);
+    h.certificateIssuer = certificateName(c, true);
+    h.certificateValidFrom = day(c.effectiveDate());
+    h.certificateValidUntil = day(c.expiryDate());
+    h.certificateNames.clear();
+    const auto names = c.subjectAlternativeNames();
+    for (QSsl::AlternativeNameEntryType kind : {QSsl::AlternativeNameEntryType::DnsEntry,
+                                                QSsl::AlternativeNameEntryType::IpAddressEntry}) {
+        QStringList ofKind = names.values(kind);
+        ofKind.sort();
+        for (const QString &name : std::as_const(ofKind))
+            h.certificateNames.append(ControlEscape::escaped(name.toUtf8()));
+    }
+}
+
+// What a refused (or passed-over) certificate was, for the message that names its faults.
+QByteArray presentedText(const HopTiming &h) {
+    if (h.certificateSubject.isEmpty())
+        return {};
+    QByteArray text = "; presented: " + h.certificateSubject;
+    if (!h.certificateNames.isEmpty())
+        text += ", names " + h.certificateNames.join(", ");
+    text += ", issued by " + h.certificateIssuer + ", valid " + h.certificateValidFrom + " to " +
+            h.certificateValidUntil;
+    return text;
+}
+
 // The request block's lines as an archive shows them: the credentials masked.
 QList<QByteArray> requestLines(const QByteArray &block) {
     QList<QByteArray> lines = block.split('\n');
@@ -278,6 +312,7 @@ void THttpCli::connectTo(const QHostAddress &address) {
                     if (serial != m_serial)
                         return;
                     m_certificateFaults = faults;
+                    recordCertificate(hop(), tls->peerCertificate());
                     for (const QSslError &e : faults)
                         hop().certificateFaults.append(
                             ControlEscape::escaped(e.errorString().toUtf8()));
@@ -285,7 +320,7 @@ void THttpCli::connectTo(const QHostAddress &address) {
                         return; // the handshake fails next: tlsFailed
                     tls->ignoreSslErrors();
                     Q_EMIT OnMessage(QByteArrayLiteral("Certificate fault ignored (insecure): ") +
-                                     faultText(faults, m_target.host));
+                                     faultText(faults, m_target.host) + presentedText(hop()));
                 });
         // Qt reports a record that does not decrypt, or a close without close_notify, in ways
         // that differ by version and timing; the alerts tell what happened.
@@ -356,10 +391,7 @@ void THttpCli::encrypted() {
     const QSslCipher cipher = tls->sessionCipher();
     h.tlsVersion = cipher.protocolString().toUtf8();
     h.tlsCipher = cipher.name().toUtf8();
-    const QSslCertificate certificate = tls->peerCertificate();
-    h.certificateSubject = certificateName(certificate, false);
-    h.certificateIssuer = certificateName(certificate, true);
-    h.certificateValidUntil = certificate.expiryDate().toUTC().toString(u"yyyy-MM-dd").toUtf8();
+    recordCertificate(h, tls->peerCertificate());
     sendRequest();
 }
 
@@ -382,7 +414,7 @@ void THttpCli::tlsFailed(const QByteArray &reason) {
     // During the handshake nothing of the request was sent: it is written only once it is done.
     if (!m_certificateFaults.isEmpty() && !m_ignoreCertificateFaults) {
         reportAndFail(QByteArrayLiteral("Certificate not accepted: ") +
-                          faultText(m_certificateFaults, m_target.host),
+                          faultText(m_certificateFaults, m_target.host) + presentedText(hop()),
                       TlsErrors::fromCertificateFaults(m_certificateFaults),
                       QByteArrayLiteral("Certificate not accepted"));
         return;

@@ -70,6 +70,10 @@ HopTiming tlsPage() {
     h.certificateSubject = "CN=B\xc3\xbc"
                            "cher.example";
     h.certificateIssuer = "CN=\"Test\" \\ CA";
+    h.certificateNames = {"B\xc3\xbc"
+                          "cher.example",
+                          "127.0.0.1"};
+    h.certificateValidFrom = "2026-12-17";
     h.certificateValidUntil = "2056-12-09";
     h.certificateFaults = {"The certificate is self-signed, and untrusted"};
     h.requestLines = {"GET /new HTTP/1.0", "Host: example.test"};

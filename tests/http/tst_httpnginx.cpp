@@ -269,10 +269,12 @@ void TestHttpNginx::commandLine() {
     }
     // A certificate fault is never passed silently.
     if (arguments.contains(QStringLiteral("--insecure")))
-        QVERIFY(out.startsWith("*** Vantorel Message: Certificate fault ignored (insecure): "
-                               "The issuer certificate of a locally looked up certificate could "
-                               "not be found; No certificates could be verified (host: "
-                               "localhost)\r\n"));
+        QVERIFY(
+            out.startsWith("*** Vantorel Message: Certificate fault ignored (insecure): "
+                           "The issuer certificate of a locally looked up certificate could "
+                           "not be found; No certificates could be verified (host: "
+                           "localhost); presented: CN=localhost, names localhost, 127.0.0.1, "
+                           "issued by CN=Vantorel Test CA, valid 2026-12-17 to 2056-12-09\r\n"));
 }
 
 void TestHttpNginx::archive() {

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void timeouts_data();
     void timeouts();
     void hostileNameInArchive();
+    void refusedCertificateInArchive_data();
+    void refusedCertificateInArchive();
     void timelineAndArchive();
 };
 
@@ -150,14 +152,19 @@ void TestHttpTls::exchange_data() {
                                << QList<QByteArray>{} << QList<QByteArray>{}
                                << QByteArray("*** Vantorel Message: Certificate not accepted: The "
                                              "certificate is self-signed, and untrusted (host: "
-                                             "localhost)\n*** Request Error #12045\n")
+                                             "localhost); presented: CN=localhost, names "
+                                             "localhost, 127.0.0.1, issued by CN=localhost, "
+                                             "valid 2026-12-17 to 2056-12-09\n"
+                                             "*** Request Error #12045\n")
                                << QByteArray() << 404;
     QTest::newRow("name mismatch")
         << QByteArray("https://localhost:%T/") << QStringLiteral("othername") << false
         << QList<QByteArray>{} << QList<QByteArray>{"HTTP/1.1 200 OK\r\n\r\nx"}
         << QList<QByteArray>{} << QList<QByteArray>{}
         << QByteArray("*** Vantorel Message: Certificate not accepted: The host name did not "
-                      "match any of the valid hosts for this certificate (host: localhost)\n"
+                      "match any of the valid hosts for this certificate (host: localhost); "
+                      "presented: CN=other.example, names other.example, issued by CN=Vantorel "
+                      "Test CA, valid 2026-12-17 to 2056-12-09\n"
                       "*** Request Error #12038\n")
         << QByteArray() << 404;
     // Peer text in the program's own lines shows its control characters escaped; the header
@@ -184,7 +191,9 @@ void TestHttpTls::exchange_data() {
                               << QList<QByteArray>{"HTTP/1.1 200 OK\r\n\r\nx"}
                               << QList<QByteArray>{} << QList<QByteArray>{request("/")}
                               << "*** Vantorel Message: Certificate fault ignored (insecure): The "
-                                 "certificate is self-signed, and untrusted (host: localhost)\n"
+                                 "certificate is self-signed, and untrusted (host: localhost); "
+                                 "presented: CN=localhost, names localhost, 127.0.0.1, issued by "
+                                 "CN=localhost, valid 2026-12-17 to 2056-12-09\n"
                                  "HTTP/1.1 200 OK\n" +
                                      summary("document.htm", "https://localhost:%T/", "", "OK",
                                              selfIssued) +
@@ -374,6 +383,44 @@ void TestHttpTls::hostileNameInArchive() {
              QStringLiteral("CN=localhost\\x0D\\x0A*** Request Done (No Errors) "
                             "\\x0D\\x0AX\\x0A\\x1B[31mred"));
     QCOMPARE(tls.value(QStringLiteral("issuer")).toString(), QStringLiteral("CN=Vantorel Test CA"));
+}
+
+void TestHttpTls::refusedCertificateInArchive_data() {
+    QTest::addColumn<QString>("certificate");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("issuer");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("self-signed") << QStringLiteral("selfsigned") << QStringLiteral("CN=localhost")
+                                 << QStringLiteral("CN=localhost")
+                                 << QStringList{QStringLiteral("localhost"),
+                                                QStringLiteral("127.0.0.1")};
+    QTest::newRow("wrong host") << QStringLiteral("othername") << QStringLiteral("CN=other.example")
+                                << QStringLiteral("CN=Vantorel Test CA")
+                                << QStringList{QStringLiteral("other.example")};
+}
+
+void TestHttpTls::refusedCertificateInArchive() {
+    // What the server presented is kept with the refusal, so the archive tells what was wrong.
+    QFETCH(QString, certificate);
+    QFETCH(QString, subject);
+    QFETCH(QString, issuer);
+    QFETCH(QStringList, names);
+    ScriptedServer server({"HTTP/1.1 200 OK\r\n\r\nx"}, Pieces::Whole, nullptr,
+                          serverTls(certificate));
+    Fetch fetch(testCa());
+    fetch.get("https://localhost:" + QByteArray::number(server.port()) + "/");
+    QCOMPARE(fetch.failure, 404);
+    const QJsonObject tls = harEntries(HarWriter::write(fetch.client.Hops(), "Vantorel Pro", "1.0"))
+                                .at(0)
+                                .toObject()
+                                .value(QStringLiteral("_tls"))
+                                .toObject();
+    QCOMPARE(tls.value(QStringLiteral("subject")).toString(), subject);
+    QCOMPARE(tls.value(QStringLiteral("issuer")).toString(), issuer);
+    QCOMPARE(tls.value(QStringLiteral("names")).toVariant().toStringList(), names);
+    QCOMPARE(tls.value(QStringLiteral("validFrom")).toString(), QStringLiteral("2026-12-17"));
+    QCOMPARE(tls.value(QStringLiteral("validUntil")).toString(), QStringLiteral("2056-12-09"));
+    QVERIFY(!tls.value(QStringLiteral("faults")).toArray().isEmpty());
 }
 
 void TestHttpTls::timelineAndArchive() {
