@@ -5,6 +5,7 @@
 #include "http/hoptiming.h"
 
 #include <QHeaderView>
+#include <QTimer>
 
 namespace {
 
@@ -22,9 +23,45 @@ QString protocolOf(const HopTiming &hop) {
                : QStringLiteral("https ") + QString::fromLatin1(hop.tlsVersion);
 }
 
+const char *const phaseNames[] = {"lookup", "connect", "TLS", "wait", "download"};
+
+// The words for where a cut hop stopped, by HopPhases::Phase; sending counts as the wait.
+const char *const cutNames[] = {"lookup", "connect", "TLS", "wait", "wait", "download"};
+
+QString statusText(const HopTiming &hop) {
+    QString text = hop.statusCode > 0 ? QString::number(hop.statusCode) : QString();
+    if (hop.end == HopTiming::End::Failed && hop.error > 0 && hop.error != hop.statusCode) {
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += QStringLiteral("failed: #%1").arg(hop.error);
+    } else if (hop.end == HopTiming::End::Aborted) {
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += QStringLiteral("cancelled");
+    }
+    return text;
+}
+
+QString endText(const HopTiming &hop, const HopPhases &p) {
+    const QString where = p.cut < HopPhases::PhaseCount
+                              ? QStringLiteral(" during ") + QLatin1String(cutNames[p.cut])
+                              : QString();
+    switch (hop.end) {
+    case HopTiming::End::Failed:
+        return hop.error > 0 && hop.error != hop.statusCode
+                   ? QStringLiteral("failed (#%1)").arg(hop.error) + where
+                   : QString();
+    case HopTiming::End::Aborted:
+        return QStringLiteral("cancelled") + where;
+    default:
+        return QString();
+    }
+}
+
 } // namespace
 
-HopTimeline::HopTimeline(QWidget *parent) : QTableWidget(0, ColumnCount, parent) {
+HopTimeline::HopTimeline(QWidget *parent)
+    : QTableWidget(0, ColumnCount, parent), m_clock(new QTimer(this)) {
     setObjectName(QStringLiteral("HopTimeline"));
     setAccessibleName(QStringLiteral("Timeline of the requests"));
     QStringList labels(ColumnCount);
@@ -51,9 +88,14 @@ HopTimeline::HopTimeline(QWidget *parent) : QTableWidget(0, ColumnCount, parent)
     setColumnWidth(Status, 50);
     setColumnWidth(Waterfall, 220);
     setItemDelegateForColumn(Waterfall, new WaterfallDelegate(this));
+    // A running hop's bar grows between its phase changes too.
+    m_clock->setInterval(200);
+    connect(m_clock, &QTimer::timeout, this, [this] { tick(); });
 }
 
 void HopTimeline::clearHops() {
+    m_clock->stop();
+    m_runningIndex = -1;
     setRowCount(0);
     m_scale = 1;
     m_firstStartMs = 0;
@@ -66,6 +108,37 @@ void HopTimeline::showHop(int index, const HopTiming &hop) {
         setRowCount(index + 1);
     if (index == 0)
         m_firstStartMs = hop.started.toMSecsSinceEpoch();
+    qint64 now = -1;
+    if (hop.ended < 0) {
+        m_runningIndex = index;
+        m_running = hop;
+        now = std::max<qint64>(0, hop.started.msecsTo(QDateTime::currentDateTimeUtc()) * 1000);
+        if (!m_clock->isActive())
+            m_clock->start();
+    } else if (index == m_runningIndex) {
+        m_runningIndex = -1;
+        m_clock->stop();
+    }
+    fillRow(index, hop, now);
+}
+
+void HopTimeline::tick() {
+    if (m_runningIndex < 0 || m_runningIndex >= rowCount()) {
+        m_clock->stop();
+        return;
+    }
+    fillRow(m_runningIndex, m_running,
+            std::max<qint64>(0, m_running.started.msecsTo(QDateTime::currentDateTimeUtc()) * 1000));
+}
+
+void HopTimeline::fillRow(int index, const HopTiming &shownHop, qint64 now) {
+    // A running hop is drawn as cut now: its current phase reaches the present moment, and the
+    // scale with it, so the phases so far keep their share of the width.
+    HopTiming hop = shownHop;
+    const bool running = hop.ended < 0;
+    if (running && now >= 0)
+        hop.ended = std::max(now, std::max({hop.lookupDone, hop.connected, hop.tlsDone,
+                                            hop.requestSent, hop.firstByte, hop.lastByte}));
     const qint64 offset =
         index == 0 ? 0
                    : std::max<qint64>(0, hop.started.toMSecsSinceEpoch() - m_firstStartMs) * 1000;
@@ -76,8 +149,9 @@ void HopTimeline::showHop(int index, const HopTiming &hop) {
         p.cut == HopPhases::Send ? p.end(HopPhases::Send) : p.end(HopPhases::Wait);
     const qint64 end = p.end(HopPhases::Receive);
     QStringList texts(ColumnCount);
-    texts[Address] = QString::fromUtf8(hop.address);
-    texts[Status] = hop.statusCode > 0 ? QString::number(hop.statusCode) : QString();
+    // The address actually requested, with its port; the log keeps its own form of it.
+    texts[Address] = QString::fromUtf8(hop.url.isEmpty() ? hop.address : hop.url);
+    texts[Status] = statusText(hop);
     texts[Protocol] = protocolOf(hop);
     if (!hop.remoteAddress.isEmpty())
         texts[Remote] = QString::fromLatin1(hop.remoteAddress) + QLatin1Char(':') +
@@ -100,15 +174,24 @@ void HopTimeline::showHop(int index, const HopTiming &hop) {
         }
         cell->setText(texts.at(column));
     }
-    item(index, Address)->setToolTip(QString::fromUtf8(hop.address));
+    QString addressTip = texts[Address];
+    if (!hop.url.isEmpty() && hop.url != hop.address)
+        addressTip += QStringLiteral("\nin the log: ") + QString::fromUtf8(hop.address);
+    item(index, Address)->setToolTip(addressTip);
     // Phase ends; a phase that did not happen keeps the previous end (its bar has no length).
     const QVariantList marks = {
         offset, p.end(HopPhases::Lookup), p.end(HopPhases::Connect), p.end(HopPhases::Tls), waitEnd,
         end};
     item(index, Waterfall)->setData(WaterfallRole, marks);
+    // An error page is an answer, told by its status; the cap marks a transfer that failed.
+    const bool transferFailed =
+        hop.end == HopTiming::End::Failed && hop.error > 0 && hop.error != hop.statusCode;
+    item(index, Waterfall)
+        ->setData(OutcomeRole,
+                  int(transferFailed || hop.end != HopTiming::End::Failed ? hop.end
+                                                                          : HopTiming::End::Done));
     // The bar's phases in words: lookup, connect, TLS, wait (request sent until the first byte)
-    // and download, each as long as it took.
-    static const char *const phaseNames[] = {"lookup", "connect", "TLS", "wait", "download"};
+    // and download, each as long as it took; then how a cut hop ended and where.
     QStringList phases;
     qint64 from = 0;
     for (int phase = 0; phase < 5; ++phase) {
@@ -119,7 +202,12 @@ void HopTimeline::showHop(int index, const HopTiming &hop) {
                       millis(std::max<qint64>(0, to - from)) + QStringLiteral(" ms"));
         from = std::max(from, to);
     }
-    item(index, Waterfall)->setToolTip(phases.join(QStringLiteral(", ")));
+    QString tip = phases.join(QStringLiteral(", "));
+    const QString ending = running ? QStringLiteral("running") : endText(hop, p);
+    if (!ending.isEmpty())
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("; ")) + ending;
+    item(index, Waterfall)->setToolTip(tip);
+    item(index, Status)->setToolTip(ending);
     const qint64 reach = offset + std::max<qint64>(0, from);
     if (reach > m_scale) {
         m_scale = reach;

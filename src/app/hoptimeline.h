@@ -1,8 +1,10 @@
 #pragma once
 
+#include "http/hoptiming.h"
+
 #include <QTableWidget>
 
-struct HopTiming;
+class QTimer;
 
 // HTTP mode's timeline: one row per request of the fetch (relocations included) with its address,
 // peer, protocol, status, sizes and phase times, and a waterfall bar to one scale for all rows, as
@@ -30,16 +32,27 @@ public:
     // The waterfall cell's data: offset of the hop's start from the first hop's, then the phase
     // ends (lookup, connect, TLS, wait, download), all in microseconds.
     static constexpr int WaterfallRole = Qt::UserRole + 1;
+    // How the hop ended, a HopTiming::End as int (an error page counts as Done): the bar of a
+    // failed hop ends in red.
+    static constexpr int OutcomeRole = Qt::UserRole + 2;
 
     explicit HopTimeline(QWidget *parent = nullptr);
 
     void clearHops();
-    // Shows hop `index` (rows are added as hops begin).
+    // Shows hop `index` (rows are added as hops begin). While a hop runs, its bar grows with the
+    // time that passes, to the same scale as the rest.
     void showHop(int index, const HopTiming &hop);
     // The time the waterfall's full width stands for, in microseconds.
     qint64 scale() const { return m_scale; }
 
 private:
+    // Fills row `index`; a running hop is drawn as if cut `now` microseconds after its start.
+    void fillRow(int index, const HopTiming &hop, qint64 now);
+    void tick();
+
     qint64 m_scale = 1;
     qint64 m_firstStartMs = 0;
+    QTimer *m_clock;
+    int m_runningIndex = -1;
+    HopTiming m_running;
 };

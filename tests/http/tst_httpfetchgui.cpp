@@ -2,6 +2,7 @@
 #include "app/httpfetch.h"
 #include "app/mainwindow.h"
 #include "app/vantorelapplication.h"
+#include "app/waterfalldelegate.h"
 #include "common/formfixture.h"
 #include "export/panetoolbar.h"
 #include "http/httpcli.h"
@@ -68,6 +69,13 @@ HopTiming timed(bool tls, qint64 lookupDone, qint64 connected, qint64 tlsDone, q
     h.firstByte = firstByte;
     h.lastByte = lastByte;
     h.ended = ended;
+    return h;
+}
+
+HopTiming ended(HopTiming h, HopTiming::End end, int status, int error) {
+    h.end = end;
+    h.statusCode = status;
+    h.error = error;
     return h;
 }
 
@@ -243,9 +251,12 @@ private Q_SLOTS:
         QCOMPARE(timeline->rowCount(), 2);
         QCOMPARE(timeline->item(0, HopTimeline::Address)->text(), QString::fromLatin1(first));
         QCOMPARE(timeline->item(0, HopTimeline::Status)->text(), QStringLiteral("302"));
-        // As the log's "*** to: " line names it.
-        QCOMPARE(timeline->item(1, HopTimeline::Address)->text(),
-                 QStringLiteral("http://127.0.0.1/p.htm"));
+        // The address actually requested, with its port; the log's "*** to: " line keeps its own
+        // form, which the tooltip names.
+        QCOMPARE(timeline->item(1, HopTimeline::Address)->text(), QString::fromLatin1(target));
+        QCOMPARE(timeline->item(1, HopTimeline::Address)->toolTip(),
+                 QString::fromLatin1(target) +
+                     QStringLiteral("\nin the log: http://127.0.0.1/p.htm"));
         QCOMPARE(timeline->item(1, HopTimeline::Status)->text(), QStringLiteral("200"));
         QCOMPARE(timeline->item(1, HopTimeline::DocumentBytes)->text(),
                  QString::number(pageDocument.size()));
@@ -337,6 +348,87 @@ private Q_SLOTS:
         QCOMPARE(shown, expected);
         QCOMPARE(bar->toolTip(), phases);
         QCOMPARE(timeline.scale(), hop.lastByte >= 0 ? hop.lastByte : hop.ended);
+    }
+
+    // A cut hop says how it ended, in its Status cell, its tooltip and a red cap on the bar.
+    void timelineMarksFailures_data() {
+        QTest::addColumn<HopTiming>("hop");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("phases");
+        QTest::newRow("certificate refused")
+            << ended(timed(true, 200, 5200, -1, -1, -1, -1, 19800), HopTiming::End::Failed, 0,
+                     12038)
+            << QStringLiteral("failed: #12038")
+            << QStringLiteral("lookup 0.2 ms, connect 5.0 ms, TLS 14.6 ms; failed (#12038) during "
+                              "TLS");
+        QTest::newRow("timed out waiting")
+            << ended(timed(false, 1000, 3000, -1, 3500, -1, -1, 1003500), HopTiming::End::Failed, 0,
+                     10060)
+            << QStringLiteral("failed: #10060")
+            << QStringLiteral(
+                   "lookup 1.0 ms, connect 2.0 ms, wait 1000.5 ms; failed (#10060) during wait");
+        QTest::newRow("TLS fault inside the document")
+            << ended(timed(true, 1000, 2000, 3000, 3100, 4000, 9000, 9000), HopTiming::End::Failed,
+                     200, 12157)
+            << QStringLiteral("200 failed: #12157")
+            << QStringLiteral(
+                   "lookup 1.0 ms, connect 1.0 ms, TLS 1.0 ms, wait 1.0 ms, download 5.0 ms; "
+                   "failed (#12157)");
+        QTest::newRow("an error page is a status, not a failure")
+            << ended(timed(false, 1000, 2000, -1, 2100, 3000, 4000, 4000), HopTiming::End::Failed,
+                     404, 404)
+            << QStringLiteral("404")
+            << QStringLiteral("lookup 1.0 ms, connect 1.0 ms, wait 1.0 ms, download 1.0 ms");
+        QTest::newRow("cancelled during the lookup")
+            << ended(timed(false, -1, -1, -1, -1, -1, -1, 30000), HopTiming::End::Aborted, 0, 0)
+            << QStringLiteral("cancelled")
+            << QStringLiteral("lookup 30.0 ms; cancelled during lookup");
+    }
+    void timelineMarksFailures() {
+        QFETCH(HopTiming, hop);
+        QFETCH(QString, status);
+        QFETCH(QString, phases);
+        HopTimeline timeline;
+        timeline.showHop(0, hop);
+        QCOMPARE(timeline.item(0, HopTimeline::Status)->text(), status);
+        QCOMPARE(timeline.item(0, HopTimeline::Waterfall)->toolTip(), phases);
+        // The red cap is drawn for failures only.
+        timeline.resize(900, 200);
+        timeline.setColumnWidth(HopTimeline::Waterfall, 300);
+        QImage shot(timeline.viewport()->size(), QImage::Format_RGB32);
+        timeline.viewport()->render(&shot);
+        const QRect cell = timeline.visualItemRect(timeline.item(0, HopTimeline::Waterfall));
+        bool red = false;
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            red = red || shot.pixelColor(x, cell.center().y()) == WaterfallDelegate::failedColor();
+        QCOMPARE(red, status.contains(QLatin1String("failed")));
+    }
+
+    // A running hop's bar grows with the time that passes: its first phase does not take the
+    // whole width, and the scale reaches the present.
+    void timelineRunningHopGrows() {
+        HopTiming hop = timed(false, 200, -1, -1, -1, -1, -1, -1);
+        hop.started = QDateTime::currentDateTimeUtc().addMSecs(-1000);
+        HopTimeline timeline;
+        timeline.showHop(0, hop);
+        QVERIFY(timeline.scale() >= 1000000);
+        const QVariantList marks =
+            timeline.item(0, HopTimeline::Waterfall)->data(HopTimeline::WaterfallRole).toList();
+        QCOMPARE(marks.at(1).toLongLong(), 200);
+        QVERIFY(marks.at(2).toLongLong() >= 1000000);
+        QVERIFY(timeline.item(0, HopTimeline::Waterfall)
+                    ->toolTip()
+                    .endsWith(QLatin1String("; running")));
+        const qint64 before = timeline.scale();
+        QTRY_VERIFY(timeline.scale() > before);
+        // Once the hop has ended, its row stands still.
+        hop.connected = 900;
+        hop.ended = 1000;
+        hop.end = HopTiming::End::Aborted;
+        timeline.showHop(0, hop);
+        const QString tip = timeline.item(0, HopTimeline::Waterfall)->toolTip();
+        QCOMPARE(tip, QStringLiteral("lookup 0.2 ms, connect 0.7 ms, wait 0.1 ms; cancelled during "
+                                     "wait"));
     }
 
     void goDuringFetchAbortsItFirst() {
