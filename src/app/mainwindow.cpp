@@ -423,6 +423,11 @@ void TForm1::bindPaneActions() {
     bind(a.saveHtmlPlusLog,
          [this] { m_paneActions->saveHtmlPlusLog(m_ui.rawDocument, m_ui.httpLog); });
     bind(a.saveHar, [this] {
+        // HOST.har, after the typed address's host.
+        const QList<HopTiming> &hops = m_httpFetch->client()->Hops();
+        if (!hops.isEmpty() && !hops.constFirst().host.isEmpty())
+            m_harSaveDialog.propose(QString::fromUtf8(hops.constFirst().host) +
+                                    QStringLiteral(".har"));
         m_paneActions->saveToFile(m_harSaveDialog, [this](QIODevice &file) {
             return HarWriter::write(&file, m_httpFetch->client()->Hops(),
                                     QByteArrayLiteral("Vantorel Pro"),

@@ -27,9 +27,20 @@ struct FileDialogSettings final {
         return saving(QStringLiteral("Text Files|*.txt|All Files|*"), QStringLiteral("txt"));
     }
 
-    // Saving HTTP Archives.
+    // Saving HTTP Archives: asked only before overwriting (not a file of the original program,
+    // so without its question before creating one).
     static FileDialogSettings harSave() {
-        return saving(QStringLiteral("HTTP Archive|*.har|All Files|*"), QStringLiteral("har"));
+        FileDialogSettings s =
+            saving(QStringLiteral("HTTP Archive|*.har|All Files|*"), QStringLiteral("har"));
+        s.confirmCreate = false;
+        return s;
+    }
+
+    // Proposes `fileName` in the folder of the name last chosen (the working folder before the
+    // first choice).
+    void propose(const QString &fileName) {
+        const qsizetype slash = lastName.lastIndexOf(QLatin1Char('/'));
+        lastName = slash < 0 ? fileName : lastName.left(slash + 1) + fileName;
     }
 
 private:

@@ -296,6 +296,14 @@ private Q_SLOTS:
                      .toInt(),
                  200);
         QCOMPARE(m_f->dialogs.fileDialogs.constLast().defaultSuffix, QStringLiteral("har"));
+        // The archive is proposed as HOST.har, then in the folder last used; only overwriting
+        // asks first.
+        QCOMPARE(m_f->dialogs.fileDialogs.constLast().lastName, QStringLiteral("127.0.0.1.har"));
+        QVERIFY(m_f->dialogs.fileDialogs.constLast().confirmOverwrite);
+        QVERIFY(!m_f->dialogs.fileDialogs.constLast().confirmCreate);
+        m_f->dialogs.fileAnswers.enqueue(QString());
+        m_f->form->ui().actions.saveHar->trigger();
+        QCOMPARE(m_f->dialogs.fileDialogs.constLast().lastName, m_f->path("127.0.0.1.har"));
 
         // A new fetch starts a new timeline.
         m_f->form->setMode(TForm1::HttpMode);
