@@ -304,6 +304,14 @@ private Q_SLOTS:
         m_f->dialogs.fileAnswers.enqueue(QString());
         m_f->form->ui().actions.saveHar->trigger();
         QCOMPARE(m_f->dialogs.fileDialogs.constLast().lastName, m_f->path("127.0.0.1.har"));
+        // Ctrl+Shift+H saves the archive with the menu closed, its entry enabled by the same rules.
+        m_f->form->ui().actions.saveHar->setEnabled(false);
+        const qsizetype asked = m_f->dialogs.fileDialogs.size();
+        m_f->dialogs.fileAnswers.enqueue(QString());
+        m_f->form->activateWindow();
+        QTRY_VERIFY(m_f->form->isActiveWindow());
+        QTest::keyClick(m_f->form.get(), Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(m_f->dialogs.fileDialogs.size(), asked + 1);
 
         // A new fetch starts a new timeline.
         m_f->form->setMode(TForm1::HttpMode);

@@ -345,6 +345,26 @@ private Q_SLOTS:
             (QStringList{QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*)")}));
     }
 
+    // Each menu's access keys are distinct, so one key press reaches one entry.
+    void menuAccessKeysAreDistinct() {
+        const MainWindowUi &ui = m_f->form->ui();
+        for (const QMenu *menu : {ui.fileMenu, ui.viewMenu, ui.commandMenu, ui.helpMenu}) {
+            QStringList keys;
+            for (const QAction *action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                const QString text = action->text();
+                const qsizetype amp = text.indexOf(QLatin1Char('&'));
+                QVERIFY2(amp >= 0 && amp + 1 < text.size(), qPrintable(text));
+                const QString key = text.mid(amp + 1, 1).toLower();
+                QVERIFY2(!keys.contains(key), qPrintable(text));
+                keys.append(key);
+            }
+        }
+        QCOMPARE(ui.actions.checkLinks->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+        QCOMPARE(ui.actions.saveHar->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
+    }
+
     // With the fonts ./run installs, every caption fits at the starting size.
     void captionsShowWholeAtTheStartingSize() {
         for (const PaneToolbar *bar : m_f->form->findChildren<PaneToolbar *>()) {
