@@ -4,8 +4,10 @@
 #include "browser/pagemarks.h"
 #include "browser/servedpagereader.h"
 #include "ui/errorhandler.h"
+#include "ui/markicon.h"
 #include "ui/textpane.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -45,7 +47,6 @@ ScriptMarksMode::ScriptMarksMode(const ScriptMarksPanes &panes, QObject *parent)
     : QObject(parent), m_panes(panes), m_reader(new ServedPageReader(this)),
       m_altSummary(new QLabel(panes.images)) {
     m_reader->setHost(panes.previewArea);
-    const QString legend = legendText();
     for (ListPage *page : {panes.hyperlinks, panes.images, panes.linkedFiles}) {
         TextPane *pane = page->pane();
         m_scriptKind.insert(pane,
@@ -76,11 +77,8 @@ ScriptMarksMode::ScriptMarksMode(const ScriptMarksPanes &panes, QObject *parent)
         legendButton->setAutoRaise(true);
         legendButton->setPopupMode(QToolButton::InstantPopup);
         auto *menu = new QMenu(legendButton);
-        auto *text = new QLabel(legend, menu);
-        text->setTextFormat(Qt::PlainText);
-        text->setContentsMargins(8, 6, 8, 6);
         auto *action = new QWidgetAction(menu);
-        action->setDefaultWidget(text);
+        action->setDefaultWidget(legendWidget(menu));
         menu->addAction(action);
         legendButton->setMenu(menu);
         page->addTool(legendButton);
@@ -95,6 +93,34 @@ ScriptMarksMode::ScriptMarksMode(const ScriptMarksPanes &panes, QObject *parent)
             guarded([this](const PageLists &lists) { served(lists); }));
     connect(m_reader, &ServedPageReader::failed, this,
             guarded([this](const QString &reason) { failed(reason); }));
+}
+
+QWidget *ScriptMarksMode::legendWidget(QWidget *parent) {
+    // Each mark's line begins with the mark as the margin draws it.
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("ScriptMarksLegend"));
+    box->setAccessibleName(legendText());
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setHorizontalSpacing(6);
+    const QStringList lines = legendText().split(QLatin1Char('\n'));
+    QList<const MarkStyle *> marked{&scriptStyle};
+    for (const MarkStyle &style : altStyles)
+        marked.append(&style);
+    for (int i = 0; i < lines.size(); ++i) {
+        auto *text = new QLabel(lines.at(i), box);
+        text->setTextFormat(Qt::PlainText);
+        // The heading, then one line per mark, then the notes.
+        const int mark = i - 1;
+        if (mark >= 0 && mark < marked.size()) {
+            auto *icon = new QLabel(box);
+            icon->setObjectName(QStringLiteral("LegendMark"));
+            icon->setPixmap(MarkIcon::pixmap(marked.at(mark)->symbol, marked.at(mark)->color));
+            grid->addWidget(icon, i, 0);
+        }
+        grid->addWidget(text, i, 1);
+    }
+    return box;
 }
 
 QString ScriptMarksMode::legendText() {

@@ -52,6 +52,8 @@ public:
 
     // The legend: one line per mark, its symbol's look and its meaning.
     static QString legendText();
+    // The same lines, each mark's beginning with the mark drawn as the margin draws it.
+    static QWidget *legendWidget(QWidget *parent);
 
 private:
     void served(const PageLists &lists);

@@ -345,6 +345,24 @@ private Q_SLOTS:
             (QStringList{QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*)")}));
     }
 
+    // The marks' legend draws each mark it describes: one picture per mark line, no two alike.
+    void marksLegendDrawsItsMarks() {
+        const QList<QWidget *> legends =
+            m_f->form->findChildren<QWidget *>(QStringLiteral("ScriptMarksLegend"));
+        QCOMPARE(legends.size(), 3); // hyperlinks, images, linked files
+        const QList<QLabel *> marks =
+            legends.constFirst()->findChildren<QLabel *>(QStringLiteral("LegendMark"));
+        QCOMPARE(marks.size(), 4);
+        QList<QImage> pictures;
+        for (const QLabel *mark : marks) {
+            const QImage picture = mark->pixmap().toImage();
+            QVERIFY(!picture.isNull());
+            for (const QImage &other : std::as_const(pictures))
+                QVERIFY(picture != other);
+            pictures.append(picture);
+        }
+    }
+
     // Each menu's access keys are distinct, so one key press reaches one entry.
     void menuAccessKeysAreDistinct() {
         const MainWindowUi &ui = m_f->form->ui();
