@@ -1,5 +1,6 @@
 #include "ui/collapsiblesplitter.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,22 +31,46 @@ protected:
         p.setPen(palette().dark().color());
         p.drawRect(b.adjusted(0, 0, -1, -1));
     }
+    // A click on the button collapses or restores; a press on it that moves drags the bar like
+    // the rest of it, so the pane is never collapsed by the start of a drag. A double-click on the
+    // bar outside the button collapses or restores too.
     void mousePressEvent(QMouseEvent *e) override {
-        if (buttonRect().contains(e->position().toPoint())) {
-            m_owner->toggleCollapsed();
-            return;
-        }
+        m_onButton =
+            e->button() == Qt::LeftButton && buttonRect().contains(e->position().toPoint());
+        m_pressedAt = e->position().toPoint();
+        m_dragging = false;
         QSplitterHandle::mousePressEvent(e);
     }
     void mouseMoveEvent(QMouseEvent *e) override {
         setCursor(buttonRect().contains(e->position().toPoint())
                       ? Qt::PointingHandCursor
                       : (orientation() == Qt::Horizontal ? Qt::SplitHCursor : Qt::SplitVCursor));
+        if (m_onButton && !m_dragging) {
+            if ((e->position().toPoint() - m_pressedAt).manhattanLength() <
+                QApplication::startDragDistance())
+                return;
+            m_dragging = true;
+        }
         QSplitterHandle::mouseMoveEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override {
+        const bool click = m_onButton && !m_dragging && e->button() == Qt::LeftButton;
+        m_onButton = false;
+        QSplitterHandle::mouseReleaseEvent(e);
+        if (click)
+            m_owner->toggleCollapsed();
+    }
+    void mouseDoubleClickEvent(QMouseEvent *e) override {
+        // The button answers each click of a double-click already.
+        if (e->button() == Qt::LeftButton && !buttonRect().contains(e->position().toPoint()))
+            m_owner->toggleCollapsed();
     }
 
 private:
     CollapsibleSplitter *m_owner;
+    bool m_onButton = false;
+    bool m_dragging = false;
+    QPoint m_pressedAt;
 };
 
 } // namespace

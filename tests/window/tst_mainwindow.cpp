@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSplitterHandle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -261,6 +262,27 @@ private Q_SLOTS:
         QCOMPARE(index.data(Qt::EditRole).toString().size(), entry.size());
         Q_EMIT m_f->form->ui().address->activated(row);
         QCOMPARE(m_f->form->ui().address->address().size(), entry.size());
+    }
+
+    // The bar's button collapses on a click; a press on it that moves drags the bar instead.
+    void splitterButtonClickCollapsesDragMoves() {
+        CollapsibleSplitter *splitter = m_f->form->ui().httpSplitter;
+        QSplitterHandle *handle = splitter->handle(1);
+        const QPoint button = handle->rect().center();
+        const QList<int> before = splitter->sizes();
+        QTest::mousePress(handle, Qt::LeftButton, {}, button);
+        QTest::mouseMove(handle, button + QPoint(0, 40));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, button + QPoint(0, 40));
+        QTRY_COMPARE(splitter->sizes().at(0), before.at(0) + 40);
+        QVERIFY(splitter->sizes().at(1) > 1);
+        const QList<int> dragged = splitter->sizes();
+        QTest::mouseClick(handle, Qt::LeftButton, {}, button);
+        QCOMPARE(splitter->sizes().at(1), 1);
+        QTest::mouseClick(handle, Qt::LeftButton, {}, button);
+        QCOMPARE(splitter->sizes(), dragged);
+        // A double-click on the bar beside the button does the same.
+        QTest::mouseDClick(handle, Qt::LeftButton, {}, QPoint(5, handle->height() / 2));
+        QCOMPARE(splitter->sizes().at(1), 1);
     }
 
     void leftPanelCollapsesToOnePixel() {
