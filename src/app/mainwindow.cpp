@@ -216,20 +216,20 @@ void TForm1::buildMenus() {
         add(file, QStringLiteral("OpenHTMLDocumentinDefaultEditor1"),
             QStringLiteral("&Open HTML Document in Default Editor"), false, editorIcon);
     a.openDocumentInInternalEditor = add(file, QStringLiteral("OpeninInternalEditor1"),
-                                         QStringLiteral("Open in &Internal Editor..."), false);
+                                         QStringLiteral("Open in Internal Editor..."), false);
     file->addSeparator();
     a.openBodyInDefaultEditor =
         add(file, QStringLiteral("OpenBrowserParsedPageBodyinDefaultEditor1"),
-            QStringLiteral("Open &Browser-Parsed Page Body in Default Editor"), false, editorIcon);
+            QStringLiteral("Open Browser-Parsed Page Body in Default Editor"), false, editorIcon);
     a.openBodyInInternalEditor = add(file, QStringLiteral("OpeninInternalEditor2"),
-                                     QStringLiteral("Open in Inte&rnal Editor..."), false);
+                                     QStringLiteral("Open in Internal Editor..."), false);
     file->addSeparator();
     a.saveDocument = add(file, QStringLiteral("SaveHTMLReceivedviaHTTP1"),
-                         QStringLiteral("&Save HTML Received via HTTP"), false, saveIcon);
+                         QStringLiteral("Save HTML Received via HTTP"), false, saveIcon);
     a.saveHttpLog =
-        add(file, QStringLiteral("SaveHTTPLog1"), QStringLiteral("Save &HTTP Log"), false);
+        add(file, QStringLiteral("SaveHTTPLog1"), QStringLiteral("Save HTTP Log"), false);
     a.saveHtmlPlusLog =
-        add(file, QStringLiteral("SaveHTMLLog1"), QStringLiteral("Save HTML + &Log"), false);
+        add(file, QStringLiteral("SaveHTMLLog1"), QStringLiteral("Save HTML + Log"), false);
     a.saveHar =
         add(file, QStringLiteral("SaveHAR1"), QStringLiteral("Save HTTP &Archive (HAR)..."), false);
     // The File menu's entries are enabled as it opens; the key asks the same rules first. The
@@ -244,35 +244,35 @@ void TForm1::buildMenus() {
             }));
     file->addSeparator();
     a.saveBody = add(file, QStringLiteral("SavePageBODYAfterParsingbyBrowser1"),
-                     QStringLiteral("Save &Page <BODY> After Parsing by Browser"), false, saveIcon);
-    a.saveHyperlinks = add(file, QStringLiteral("SaveHyperlinksA1"),
-                           QStringLiteral("Save Hyperlin&k List"), false);
+                     QStringLiteral("Save Page <BODY> After Parsing by Browser"), false, saveIcon);
+    a.saveHyperlinks =
+        add(file, QStringLiteral("SaveHyperlinksA1"), QStringLiteral("Save Hyperlink List"), false);
     a.saveEmailLinks = add(file, QStringLiteral("SaveemailLinksmailto1"),
-                           QStringLiteral("Save &e-mail Link (mailto:) List"), false);
+                           QStringLiteral("Save e-mail Link (mailto:) List"), false);
     a.saveImages =
-        add(file, QStringLiteral("SaveImageList1"), QStringLiteral("Save I&mage List"), false);
+        add(file, QStringLiteral("SaveImageList1"), QStringLiteral("Save Image List"), false);
     a.saveMetas =
-        add(file, QStringLiteral("SaveMetaTags1"), QStringLiteral("Save <Me&ta> Tags"), false);
+        add(file, QStringLiteral("SaveMetaTags1"), QStringLiteral("Save <Meta> Tags"), false);
     a.saveLinkedFiles = add(file, QStringLiteral("SaveLinkedFilesList1"),
-                            QStringLiteral("Save Linked &Files List"), false);
+                            QStringLiteral("Save Linked Files List"), false);
     a.saveLinkReport = add(file, QStringLiteral("SaveLinkCheckReport1"),
-                           QStringLiteral("Save Link &Check Report..."), false);
+                           QStringLiteral("Save Link Check &Report..."), false);
     file->addSeparator();
     a.exit = add(file, QStringLiteral("Exit1"), QStringLiteral("E&xit"), true);
     connect(a.exit, &QAction::triggered, this, [this] { close(); });
 
     m_ui.viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     a.viewPageSource = add(m_ui.viewMenu, QStringLiteral("CopytoClipboard1"),
-                           QStringLiteral("&Page Source"), false);
+                           QStringLiteral("Page Source"), false);
     a.viewBrowserParsed =
-        add(m_ui.viewMenu, QStringLiteral("SelectAll1"), QStringLiteral("&Browser Parsed"), true);
+        add(m_ui.viewMenu, QStringLiteral("SelectAll1"), QStringLiteral("Browser Parsed"), true);
     connect(a.viewPageSource, &QAction::triggered, this, guarded([this] { setMode(HttpMode); }));
     connect(a.viewBrowserParsed, &QAction::triggered, this,
             guarded([this] { setMode(BrowserModeTab); }));
 
     m_ui.commandMenu = menuBar()->addMenu(QStringLiteral("&Command"));
-    a.go = add(m_ui.commandMenu, QStringLiteral("Command1"), QStringLiteral("&Go!"), true);
-    a.cancel = add(m_ui.commandMenu, QStringLiteral("Cancel1"), QStringLiteral("&Cancel"), true);
+    a.go = add(m_ui.commandMenu, QStringLiteral("Command1"), QStringLiteral("Go!"), true);
+    a.cancel = add(m_ui.commandMenu, QStringLiteral("Cancel1"), QStringLiteral("Cancel"), true);
     a.checkLinks =
         add(m_ui.commandMenu, QStringLiteral("CheckLinks1"), QStringLiteral("Check &Links"), false);
     // Its enabling follows the lists and the load as they change, so the key works at any time.
@@ -280,13 +280,13 @@ void TForm1::buildMenus() {
     a.checkLinks->setShortcutContext(Qt::WindowShortcut);
     m_ui.commandMenu->addSeparator();
     a.clearHistory = add(m_ui.commandMenu, QStringLiteral("ClearURLHistory1"),
-                         QStringLiteral("Clear URL &History"), true);
+                         QStringLiteral("Clear URL History"), true);
     connect(a.go, &QAction::triggered, this, guarded([this] { goClicked(); }));
     connect(a.cancel, &QAction::triggered, this, guarded([this] { cancelClicked(); }));
     connect(a.clearHistory, &QAction::triggered, this, guarded([this] { clearHistoryClicked(); }));
 
     m_ui.helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
-    a.helpContents = add(m_ui.helpMenu, QStringLiteral("Contents1"), QStringLiteral("&Contents"),
+    a.helpContents = add(m_ui.helpMenu, QStringLiteral("Contents1"), QStringLiteral("Contents"),
                          true, s->standardIcon(QStyle::SP_DialogHelpButton));
     a.helpContents->setShortcut(QKeySequence(Qt::Key_F1));
     a.helpContents->setShortcutContext(Qt::WindowShortcut);

@@ -385,22 +385,27 @@ private Q_SLOTS:
         }
     }
 
-    // Each menu's access keys are distinct, so one key press reaches one entry.
+    // The original entries keep their captions exactly; the entries added since carry access
+    // keys of their own, distinct within their menu, and the added commands have shortcuts.
     void menuAccessKeysAreDistinct() {
         const MainWindowUi &ui = m_f->form->ui();
         for (const QMenu *menu : {ui.fileMenu, ui.viewMenu, ui.commandMenu, ui.helpMenu}) {
             QStringList keys;
             for (const QAction *action : menu->actions()) {
-                if (action->isSeparator())
-                    continue;
                 const QString text = action->text();
                 const qsizetype amp = text.indexOf(QLatin1Char('&'));
-                QVERIFY2(amp >= 0 && amp + 1 < text.size(), qPrintable(text));
+                if (action->isSeparator() || amp < 0)
+                    continue;
                 const QString key = text.mid(amp + 1, 1).toLower();
                 QVERIFY2(!keys.contains(key), qPrintable(text));
                 keys.append(key);
             }
         }
+        QCOMPARE(ui.actions.saveHttpLog->text(), QStringLiteral("Save HTTP Log"));
+        QCOMPARE(ui.actions.exit->text(), QStringLiteral("E&xit"));
+        QCOMPARE(ui.actions.saveHar->text(), QStringLiteral("Save HTTP &Archive (HAR)..."));
+        QCOMPARE(ui.actions.saveLinkReport->text(), QStringLiteral("Save Link Check &Report..."));
+        QCOMPARE(ui.actions.checkLinks->text(), QStringLiteral("Check &Links"));
         QCOMPARE(ui.actions.checkLinks->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
         QCOMPARE(ui.actions.saveHar->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
     }
