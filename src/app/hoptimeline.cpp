@@ -1,10 +1,16 @@
 #include "app/hoptimeline.h"
 
+#include "app/timelineheader.h"
 #include "app/waterfalldelegate.h"
+#include "http/curlcommand.h"
 #include "http/hopphases.h"
 #include "http/hoptiming.h"
 
-#include <QHeaderView>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QTimer>
 
 namespace {
@@ -58,6 +64,18 @@ QString endText(const HopTiming &hop, const HopPhases &p) {
     }
 }
 
+// A cell that sorts by its SortRole, so figures sort as numbers.
+class TimelineItem final : public QTableWidgetItem {
+public:
+    bool operator<(const QTableWidgetItem &other) const override {
+        const QVariant a = data(HopTimeline::SortRole);
+        const QVariant b = other.data(HopTimeline::SortRole);
+        if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double)
+            return a.toDouble() < b.toDouble();
+        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+    }
+};
+
 } // namespace
 
 HopTimeline::HopTimeline(QWidget *parent)
@@ -83,7 +101,11 @@ HopTimeline::HopTimeline(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setWordWrap(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    setHorizontalHeader(new TimelineHeader(this));
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setSectionsClickable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { sortBy(column); });
     setColumnWidth(Address, 200);
     setColumnWidth(Status, 50);
     setColumnWidth(Waterfall, 220);
@@ -97,15 +119,37 @@ void HopTimeline::clearHops() {
     m_clock->stop();
     m_runningIndex = -1;
     setRowCount(0);
+    m_hops.clear();
     m_scale = 1;
     m_firstStartMs = 0;
+    Q_EMIT changed();
+}
+
+int HopTimeline::rowOf(int index) const {
+    for (int row = 0; row < rowCount(); ++row) {
+        const QTableWidgetItem *cell = item(row, Address);
+        if (cell && cell->data(HopIndexRole).toInt() == index)
+            return row;
+    }
+    return -1;
 }
 
 void HopTimeline::showHop(int index, const HopTiming &hop) {
     if (index < 0)
         return;
-    if (index >= rowCount())
-        setRowCount(index + 1);
+    while (m_hops.size() <= index) {
+        const int row = rowCount();
+        insertRow(row);
+        for (int column = 0; column < ColumnCount; ++column) {
+            auto *cell = new TimelineItem;
+            if (column != Address && column != Remote && column != Protocol && column != Waterfall)
+                cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            setItem(row, column, cell);
+        }
+        item(row, Address)->setData(HopIndexRole, int(m_hops.size()));
+        m_hops.append(HopTiming());
+    }
+    m_hops[index] = hop;
     if (index == 0)
         m_firstStartMs = hop.started.toMSecsSinceEpoch();
     qint64 now = -1;
@@ -131,7 +175,10 @@ void HopTimeline::tick() {
             std::max<qint64>(0, m_running.started.msecsTo(QDateTime::currentDateTimeUtc()) * 1000));
 }
 
-void HopTimeline::fillRow(int index, const HopTiming &shownHop, qint64 now) {
+void HopTimeline::fillRow(int hopIndex, const HopTiming &shownHop, qint64 now) {
+    const int index = rowOf(hopIndex);
+    if (index < 0)
+        return;
     // A running hop is drawn as cut now: its current phase reaches the present moment, and the
     // scale with it, so the phases so far keep their share of the width.
     HopTiming hop = shownHop;
@@ -140,8 +187,9 @@ void HopTimeline::fillRow(int index, const HopTiming &shownHop, qint64 now) {
         hop.ended = std::max(now, std::max({hop.lookupDone, hop.connected, hop.tlsDone,
                                             hop.requestSent, hop.firstByte, hop.lastByte}));
     const qint64 offset =
-        index == 0 ? 0
-                   : std::max<qint64>(0, hop.started.toMSecsSinceEpoch() - m_firstStartMs) * 1000;
+        hopIndex == 0
+            ? 0
+            : std::max<qint64>(0, hop.started.toMSecsSinceEpoch() - m_firstStartMs) * 1000;
     // A cut hop's bar runs to its end in the phase it was cut in. Sending the request is drawn as
     // part of the wait, as browsers draw it.
     const HopPhases p = HopPhases::of(hop);
@@ -164,15 +212,23 @@ void HopTimeline::fillRow(int index, const HopTiming &shownHop, qint64 now) {
     texts[RequestSent] = millis(hop.requestSent);
     texts[FirstByte] = millis(hop.firstByte);
     texts[LastByte] = millis(hop.lastByte);
+    // Sort keys: the figures as numbers (a missing one first), the waterfall by its start.
+    QList<qint64> figures(ColumnCount, -1);
+    figures[HeaderBytes] = hop.headerBytes;
+    figures[DocumentBytes] = hop.documentBytes;
+    figures[Lookup] = hop.lookupDone;
+    figures[Connected] = hop.connected;
+    figures[TlsDone] = hop.tlsDone;
+    figures[RequestSent] = hop.requestSent;
+    figures[FirstByte] = hop.firstByte;
+    figures[LastByte] = hop.lastByte;
+    figures[Waterfall] = offset;
+    figures[Status] = hop.statusCode;
     for (int column = 0; column < ColumnCount; ++column) {
         QTableWidgetItem *cell = item(index, column);
-        if (!cell) {
-            cell = new QTableWidgetItem;
-            if (column != Address && column != Remote && column != Protocol && column != Waterfall)
-                cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            setItem(index, column, cell);
-        }
         cell->setText(texts.at(column));
+        if (column != Address && column != Remote && column != Protocol)
+            cell->setData(SortRole, double(figures.at(column)));
     }
     QString addressTip = texts[Address];
     if (!hop.url.isEmpty() && hop.url != hop.address)
@@ -207,10 +263,91 @@ void HopTimeline::fillRow(int index, const HopTiming &shownHop, qint64 now) {
     if (!ending.isEmpty())
         tip += (tip.isEmpty() ? QString() : QStringLiteral("; ")) + ending;
     item(index, Waterfall)->setToolTip(tip);
+    // What a screen reader says for the bar, and for a status that is a failure.
+    item(index, Waterfall)->setData(Qt::AccessibleTextRole, tip);
     item(index, Status)->setToolTip(ending);
+    item(index, Status)->setData(Qt::AccessibleDescriptionRole, ending);
     const qint64 reach = offset + std::max<qint64>(0, from);
     if (reach > m_scale) {
         m_scale = reach;
         viewport()->update();
+        horizontalHeader()->viewport()->update();
     }
+    if (m_sortColumn >= 0 && !running)
+        sortItems(m_sortColumn, m_sortOrder);
+    Q_EMIT changed();
+}
+
+void HopTimeline::sortBy(int column) {
+    m_sortOrder = column == m_sortColumn && m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                              : Qt::AscendingOrder;
+    m_sortColumn = column;
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(column, m_sortOrder);
+    sortItems(column, m_sortOrder);
+}
+
+int HopTimeline::selectedHop() const {
+    const int row = currentRow() >= 0 ? currentRow() : (rowCount() > 0 ? 0 : -1);
+    if (row < 0 || !item(row, Address))
+        return -1;
+    return item(row, Address)->data(HopIndexRole).toInt();
+}
+
+QString HopTimeline::selectedRowsText() const {
+    QList<int> rows;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        rows.append(index.row());
+    if (rows.isEmpty() && currentRow() >= 0)
+        rows.append(currentRow());
+    std::sort(rows.begin(), rows.end());
+    QStringList lines;
+    for (const int row : std::as_const(rows)) {
+        QStringList cells;
+        for (int column = 0; column < ColumnCount; ++column) {
+            const QTableWidgetItem *cell = item(row, column);
+            cells.append(!cell ? QString() : column == Waterfall ? cell->toolTip() : cell->text());
+        }
+        lines.append(cells.join(QLatin1Char('\t')));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString HopTimeline::selectedAddress() const {
+    const int hop = selectedHop();
+    return hop < 0 ? QString() : item(rowOf(hop), Address)->text();
+}
+
+QString HopTimeline::selectedCurlCommand() const {
+    const int hop = selectedHop();
+    return hop < 0 ? QString() : QString::fromUtf8(CurlCommand::of(m_hops.at(hop)));
+}
+
+void HopTimeline::keyPressEvent(QKeyEvent *event) {
+    if (event->matches(QKeySequence::Copy)) {
+        const QString text = selectedRowsText();
+        if (!text.isEmpty())
+            QApplication::clipboard()->setText(text);
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+void HopTimeline::contextMenuEvent(QContextMenuEvent *event) {
+    if (rowCount() == 0)
+        return;
+    const int row = rowAt(event->pos().y());
+    if (row >= 0 && !selectionModel()->isRowSelected(row, QModelIndex()))
+        selectRow(row);
+    QMenu menu(this);
+    auto copy = [](const QString &text) {
+        if (!text.isEmpty())
+            QApplication::clipboard()->setText(text);
+    };
+    menu.addAction(QStringLiteral("Copy Row"), this, [this, copy] { copy(selectedRowsText()); });
+    menu.addAction(QStringLiteral("Copy Address"), this, [this, copy] { copy(selectedAddress()); });
+    menu.addAction(QStringLiteral("Copy as curl Command"), this,
+                   [this, copy] { copy(selectedCurlCommand()); });
+    menu.exec(event->globalPos());
 }

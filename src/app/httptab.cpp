@@ -3,6 +3,7 @@
 #include "app/cancelstrip.h"
 #include "app/hoptimeline.h"
 #include "app/mainwindowui.h"
+#include "app/timelinelegend.h"
 #include "export/panetoolbar.h"
 #include "ui/collapsiblesplitter.h"
 #include "ui/textpane.h"
@@ -59,8 +60,14 @@ QWidget *build(MainWindowUi &ui, QWidget *parent) {
     ui.httpLog->setObjectName(QStringLiteral("SynEdit4"));
     logBox->addWidget(ui.httpLog);
     ui.logTabs->addTab(logGroup, QStringLiteral("HTTP - Header Received"));
-    ui.timeline = new HopTimeline(ui.logTabs);
-    ui.logTabs->addTab(ui.timeline, QStringLiteral("Timeline"));
+    auto *timelinePage = new QWidget(ui.logTabs);
+    auto *timelineBox = new QVBoxLayout(timelinePage);
+    timelineBox->setContentsMargins(0, 0, 0, 0);
+    timelineBox->setSpacing(0);
+    ui.timeline = new HopTimeline(timelinePage);
+    timelineBox->addWidget(ui.timeline, 1);
+    timelineBox->addWidget(new TimelineLegend(ui.timeline, timelinePage));
+    ui.logTabs->addTab(timelinePage, QStringLiteral("Timeline"));
     ui.httpSplitter->addWidget(ui.logTabs);
     ui.httpSplitter->setStretchFactor(0, 1);
     ui.httpSplitter->setSizes({240, 132});

@@ -1,6 +1,7 @@
 #include "app/hoptimeline.h"
 #include "app/httpfetch.h"
 #include "app/mainwindow.h"
+#include "app/timelineheader.h"
 #include "app/vantorelapplication.h"
 #include "app/waterfalldelegate.h"
 #include "common/formfixture.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -313,6 +315,31 @@ private Q_SLOTS:
         QTest::keyClick(m_f->form.get(), Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(m_f->dialogs.fileDialogs.size(), asked + 1);
 
+        // A click on a header sorts by that column, a second the other way; rows keep their hops.
+        Q_EMIT timeline->horizontalHeader()->sectionClicked(HopTimeline::Status);
+        QCOMPARE(timeline->rowOf(1), 0);
+        QCOMPARE(timeline->item(0, HopTimeline::Status)->text(), QStringLiteral("200"));
+        Q_EMIT timeline->horizontalHeader()->sectionClicked(HopTimeline::Status);
+        QCOMPARE(timeline->rowOf(1), 1);
+        // Copies: the row, the address, the request as a curl command.
+        timeline->selectRow(timeline->rowOf(1));
+        QCOMPARE(timeline->selectedAddress(), QString::fromLatin1(target));
+        QVERIFY(timeline->selectedCurlCommand().startsWith(
+            QLatin1String("curl --http1.0 -H 'Accept: ")));
+        QVERIFY(timeline->selectedCurlCommand().endsWith(
+            QLatin1Char('\'') + QString::fromLatin1(target) + QLatin1Char('\'')));
+        QTest::keyClick(timeline, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), timeline->selectedRowsText());
+        QVERIFY(timeline->selectedRowsText().startsWith(QString::fromLatin1(target) +
+                                                        QStringLiteral("\t200\t")));
+        // The bar's words for a screen reader, and the fetch's total under the table.
+        QTableWidgetItem *bar = timeline->item(timeline->rowOf(1), HopTimeline::Waterfall);
+        QCOMPARE(bar->data(Qt::AccessibleTextRole).toString(), bar->toolTip());
+        const auto *total = m_f->form->findChild<QLabel *>(QStringLiteral("TimelineTotal"));
+        QVERIFY(total);
+        QVERIFY2(total->text().startsWith(QLatin1String("2 requests, ")),
+                 qPrintable(total->text()));
+
         // A new fetch starts a new timeline.
         m_f->form->setMode(TForm1::HttpMode);
         ScriptedServer again({page}, Pieces::Whole);
@@ -418,6 +445,23 @@ private Q_SLOTS:
         for (int x = cell.left(); x <= cell.right(); ++x)
             red = red || shot.pixelColor(x, cell.center().y()) == WaterfallDelegate::failedColor();
         QCOMPARE(red, status.contains(QLatin1String("failed")));
+    }
+
+    // The time axis ticks at 1, 2 or 5 times a power of ten milliseconds, far enough apart.
+    void timelineAxisSteps_data() {
+        QTest::addColumn<qint64>("scale");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("step");
+        QTest::newRow("1.2 s over 300 px") << qint64(1234567) << 300 << 500.0;
+        QTest::newRow("40 ms over 220 px") << qint64(40000) << 220 << 20.0;
+        QTest::newRow("3 s over 600 px") << qint64(3000000) << 600 << 500.0;
+        QTest::newRow("narrow: one tick at most") << qint64(40000) << 30 << 50.0;
+    }
+    void timelineAxisSteps() {
+        QFETCH(qint64, scale);
+        QFETCH(int, width);
+        QFETCH(double, step);
+        QCOMPARE(TimelineHeader::tickStepMs(scale, width), step);
     }
 
     // A running hop's bar grows with the time that passes: its first phase does not take the

@@ -1,3 +1,4 @@
+#include "http/curlcommand.h"
 #include "http/httprules.h"
 #include "http/responsereader.h"
 #include "http/tlserrors.h"
@@ -57,6 +58,8 @@ QByteArray readAll(QList<QByteArray> reads) {
 class TestHttpRules final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void curlCommand_data();
+    void curlCommand();
     void addressAndDocumentName_data();
     void addressAndDocumentName();
     void relocation_data();
@@ -69,6 +72,37 @@ private Q_SLOTS:
     void readerIgnoresHowBytesAreCut_data();
     void readerIgnoresHowBytesAreCut();
 };
+
+void TestHttpRules::curlCommand_data() {
+    QTest::addColumn<QList<QByteArray>>("requestLines");
+    QTest::addColumn<QByteArray>("url");
+    QTest::addColumn<QByteArray>("command");
+    QTest::newRow("the program's request")
+        << QList<QByteArray>{"GET /a?b=1 HTTP/1.0", "Accept: */*",
+                             "User-Agent: Mozilla/3.0 (compatible)", "Host: example.org"}
+        << QByteArray("http://example.org:8080/a?b=1")
+        << QByteArray("curl --http1.0 -H 'Accept: */*' -H 'User-Agent: Mozilla/3.0 (compatible)' "
+                      "-H 'Host: example.org' 'http://example.org:8080/a?b=1'");
+    QTest::newRow("credentials stay out")
+        << QList<QByteArray>{"GET / HTTP/1.0", "Host: h", "Authorization: Basic ****"}
+        << QByteArray("https://h/") << QByteArray("curl --http1.0 -H 'Host: h' 'https://h/'");
+    QTest::newRow("quotes and shell characters stay inside one word")
+        << QList<QByteArray>{"GET /it's;$(x) HTTP/1.0"} << QByteArray("http://h/it's;$(x)")
+        << QByteArray("curl --http1.0 'http://h/it'\\''s;$(x)'");
+    QTest::newRow("HEAD over HTTP/1.1")
+        << QList<QByteArray>{"HEAD / HTTP/1.1", "Host: h"} << QByteArray("http://h/")
+        << QByteArray("curl --head -H 'Host: h' 'http://h/'");
+}
+
+void TestHttpRules::curlCommand() {
+    QFETCH(QList<QByteArray>, requestLines);
+    QFETCH(QByteArray, url);
+    QFETCH(QByteArray, command);
+    HopTiming hop;
+    hop.requestLines = requestLines;
+    hop.url = url;
+    QCOMPARE(CurlCommand::of(hop), command);
+}
 
 void TestHttpRules::addressAndDocumentName_data() {
     QTest::addColumn<QByteArray>("text");
