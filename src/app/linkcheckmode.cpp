@@ -3,6 +3,7 @@
 #include "app/listpage.h"
 #include "http/linkchecker.h"
 #include "http/linkrules.h"
+#include "http/linksummary.h"
 #include "text/addressreader.h"
 #include "ui/addressbox.h"
 #include "ui/errorhandler.h"
@@ -84,12 +85,20 @@ LinkCheckMode::LinkCheckMode(const LinkCheckPanes &panes, QObject *parent)
     m_legendButton->setAutoRaise(true);
     panes.hyperlinks->addTool(m_checkButton);
     panes.hyperlinks->addTool(m_legendButton);
+    const QList<ListPage *> pages{panes.hyperlinks, panes.images, panes.linkedFiles};
+    for (int list = 0; list < pages.size(); ++list) {
+        auto *summary = new QLabel(pages.at(list));
+        summary->setObjectName(QStringLiteral("LinkCheckSummary"));
+        summary->hide();
+        pages.at(list)->addAbove(summary);
+        m_summaries.append(summary);
+    }
     connect(m_checkButton, &QToolButton::clicked, this, guarded([this] { start(); }));
     connect(m_checker, &LinkChecker::resultReady, this,
             guarded([this](const LinkResult &r) { showResult(r); }));
     connect(m_checker, &LinkChecker::progress, this,
             guarded([this](int done, int total) { showProgress(done, total); }));
-    connect(m_checker, &LinkChecker::finished, this, guarded([this] { stop(); }));
+    connect(m_checker, &LinkChecker::finished, this, guarded([this] { finished(); }));
     updateEnabled();
 }
 
@@ -111,6 +120,7 @@ QList<LinkReport::List> LinkCheckMode::lists() const {
 void LinkCheckMode::start() {
     if (isRunning() || m_loading)
         return;
+    setSummary(QString());
     m_lines.clear();
     QList<QByteArray> addresses;
     for (TextPane *pane : m_panes.panes()) {
@@ -153,11 +163,50 @@ void LinkCheckMode::stop() {
     updateEnabled();
 }
 
+void LinkCheckMode::finished() {
+    stop();
+    setSummary(LinkSummary::text(m_checker->results()));
+}
+
+void LinkCheckMode::setSummary(const QString &text) {
+    for (QLabel *summary : std::as_const(m_summaries)) {
+        summary->setText(text);
+        summary->setVisible(!text.isEmpty());
+    }
+}
+
+LinkVerdict LinkCheckMode::verdictOf(TextPane *pane, int line, bool *checked) const {
+    const auto &results = m_checker->results();
+    const auto found = results.constFind(pane->listLines().value(line));
+    *checked = found != results.cend();
+    return *checked ? found->verdict : LinkVerdict::NotChecked;
+}
+
+bool LinkCheckMode::nextBroken(TextPane *pane, bool backwards) {
+    const int count = int(pane->listLines().size());
+    if (count == 0)
+        return false;
+    int line = 0, index = 0;
+    pane->getCursorPosition(&line, &index);
+    for (int step = 1; step <= count; ++step) {
+        const int candidate = ((backwards ? line - step : line + step) % count + count) % count;
+        bool checked = false;
+        if (LinkSummary::isBroken(verdictOf(pane, candidate, &checked)) && checked) {
+            pane->selectLine(candidate);
+            return true;
+        }
+    }
+    return false;
+}
+
 void LinkCheckMode::stopCheck() {
     if (!isRunning())
         return;
+    const int done = m_checker->done();
+    const int total = m_checker->total();
     m_checker->cancel();
     stop();
+    setSummary(LinkSummary::cancelled(done, total));
 }
 
 void LinkCheckMode::cancel() {
@@ -168,6 +217,7 @@ void LinkCheckMode::cancel() {
 
 void LinkCheckMode::loadStarted() {
     stopCheck();
+    setSummary(QString());
     m_hasReport = false;
     m_loading = true;
     updateEnabled();

@@ -13,6 +13,7 @@ class AddressBox;
 class LinkChecker;
 class ListPage;
 class QAction;
+class QLabel;
 class QToolButton;
 class StatusOverlay;
 class TextPane;
@@ -63,12 +64,21 @@ public:
     // One line per mark, as the legend button's tooltip shows it.
     static QString legendText();
 
+    // The line above each list after a check: what it found, or how far it came before Cancel.
+    QLabel *summary(int list) const { return m_summaries.value(list); }
+    // Moves the caret of `pane` (one of the three lists) to its next broken line after the caret
+    // (before it, backwards), round the end; false when the list has none.
+    bool nextBroken(TextPane *pane, bool backwards);
+
 private:
     QList<LinkReport::List> lists() const;
     void showResult(const LinkResult &result);
     void showProgress(int done, int total);
     void stop();
+    void finished();
     void updateEnabled();
+    void setSummary(const QString &text);
+    LinkVerdict verdictOf(TextPane *pane, int line, bool *checked) const;
 
     LinkCheckPanes m_panes;
     LinkChecker *m_checker;
@@ -81,4 +91,5 @@ private:
     QHash<TextPane *, QList<int>> m_kinds;
     // Where each address stands: pane and line.
     QHash<QByteArray, QList<QPair<TextPane *, int>>> m_lines;
+    QList<QLabel *> m_summaries;
 };

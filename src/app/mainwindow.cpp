@@ -278,6 +278,14 @@ void TForm1::buildMenus() {
     // Its enabling follows the lists and the load as they change, so the key works at any time.
     a.checkLinks->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     a.checkLinks->setShortcutContext(Qt::WindowShortcut);
+    a.nextBrokenLink = add(m_ui.commandMenu, QStringLiteral("NextBrokenLink1"),
+                           QStringLiteral("&Next Broken Link"), true);
+    a.nextBrokenLink->setShortcut(QKeySequence(Qt::Key_F8));
+    a.nextBrokenLink->setShortcutContext(Qt::WindowShortcut);
+    a.previousBrokenLink = add(m_ui.commandMenu, QStringLiteral("PreviousBrokenLink1"),
+                               QStringLiteral("&Previous Broken Link"), true);
+    a.previousBrokenLink->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
+    a.previousBrokenLink->setShortcutContext(Qt::WindowShortcut);
     m_ui.commandMenu->addSeparator();
     a.clearHistory = add(m_ui.commandMenu, QStringLiteral("ClearURLHistory1"),
                          QStringLiteral("Clear URL History"), true);
@@ -457,6 +465,8 @@ void TForm1::bindPaneActions() {
     bind(a.saveLinkReport,
          [this] { m_paneActions->saveToFile(m_linkCheck->reportDialog(), m_linkCheck->report()); });
     bind(a.checkLinks, [this] { m_linkCheck->start(); });
+    bind(a.nextBrokenLink, [this] { moveToBrokenLink(false); });
+    bind(a.previousBrokenLink, [this] { moveToBrokenLink(true); });
     bind(a.selectAllDocument, [this] {
         m_ui.rawDocument->flush();
         m_ui.rawDocument->selectAll(true);
@@ -471,6 +481,18 @@ void TForm1::bindPaneActions() {
                 rawContextMenuAboutToShow();
                 m_ui.rawContextMenu->popup(m_ui.rawDocument->mapToGlobal(at));
             }));
+}
+
+void TForm1::moveToBrokenLink(bool backwards) {
+    // In the list in front, else the hyperlinks; the browser tab comes to the front.
+    QList<ListPage *> checked{m_ui.hyperlinkPage, m_ui.imagePage, m_ui.linkedFilePage};
+    auto *shown = qobject_cast<ListPage *>(m_ui.resultTabs->currentWidget());
+    ListPage *page = checked.contains(shown) ? shown : m_ui.hyperlinkPage;
+    if (!m_linkCheck->nextBroken(page->pane(), backwards))
+        return;
+    setMode(BrowserModeTab);
+    m_ui.resultTabs->setCurrentWidget(page);
+    page->pane()->setFocus();
 }
 
 void TForm1::fileMenuAboutToShow() {

@@ -63,6 +63,8 @@ public:
     void helpContentsClicked();
     void aboutClicked();
     void openReference(int index); // the eight reference labels
+    // Command > Next/Previous Broken Link: the caret to the list's next broken line.
+    void moveToBrokenLink(bool backwards);
     // Enables the File menu's entries by mode and content, as it opens.
     void fileMenuAboutToShow();
     // Enables the raw document's context menu entries, as it opens.

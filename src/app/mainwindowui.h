@@ -42,6 +42,8 @@ struct MainWindowActions final {
     QAction *go = nullptr;
     QAction *cancel = nullptr;
     QAction *checkLinks = nullptr;
+    QAction *nextBrokenLink = nullptr;
+    QAction *previousBrokenLink = nullptr;
     QAction *clearHistory = nullptr;
     QAction *helpContents = nullptr;
     QAction *about = nullptr;

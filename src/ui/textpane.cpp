@@ -293,6 +293,14 @@ void TextPane::scrollToLastLine() {
     ensureLineVisible(last);
 }
 
+void TextPane::selectLine(int line) {
+    flush();
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+    SendScintilla(SCI_SETSEL, start, end);
+    ensureLineVisible(line);
+}
+
 int TextPane::defineMark(MarkerSymbol symbol, const QColor &color, int column) {
     const int kind = markerDefine(symbol);
     if (kind < 0)

@@ -66,6 +66,8 @@ public:
 
     // Puts the caret on the last line and brings that line into view.
     void scrollToLastLine();
+    // Puts the caret on `line` and selects it, scrolled into view.
+    void selectLine(int line);
 
     // Line marks: symbols in a margin left of the lines, each with a tooltip, for any feature
     // that wants to say something about a line. They never touch the text: bytes, lines, Copy

@@ -1,5 +1,6 @@
 #include "app/browsermode.h"
 #include "app/linkcheckmode.h"
+#include "app/listpage.h"
 #include "app/mainwindow.h"
 #include "browser/htmleditcontrol.h"
 #include "common/linkserver.h"
@@ -133,6 +134,8 @@ void LinkCheckGuiTest::marksProgressCancelAndReport() {
     QVERIFY(!ui.overlay->isVisible());
     QCOMPARE(markReasons(ui.hyperlinks), marked);
     QVERIFY(check->isEnabled());
+    QCOMPARE(links->summary(0)->text(), QStringLiteral("Link check cancelled: 5 of 6 checked"));
+    QVERIFY(links->summary(0)->isVisible());
 
     // Command > Check Links runs it again, to its end this time.
     links->checker()->setTimeoutMs(200);
@@ -141,6 +144,27 @@ void LinkCheckGuiTest::marksProgressCancelAndReport() {
     QVERIFY(finished.wait(20000));
     QCOMPARE(markReasons(ui.hyperlinks).last(), QByteArray("no answer (nothing within 200 ms)"));
     QVERIFY(check->isEnabled());
+    // Above each list: what the check found (the addresses, each counted once).
+    QCOMPARE(links->summary(2)->text(), QStringLiteral("3 broken, 0 warnings of 6; 1 not checked"));
+
+    // F8 and Shift+F8 go from broken line to broken line of the list in front, round the end.
+    ui.resultTabs->setCurrentWidget(ui.hyperlinkPage);
+    ui.hyperlinks->setCursorPosition(0, 0);
+    auto caretLine = [&ui] {
+        int line = 0, index = 0;
+        ui.hyperlinks->getCursorPosition(&line, &index);
+        return line;
+    };
+    ui.actions.nextBrokenLink->trigger();
+    QCOMPARE(caretLine(), 2);
+    QCOMPARE(ui.hyperlinks->selectedText(), QString::fromUtf8(base + "/missing"));
+    ui.actions.nextBrokenLink->trigger();
+    QCOMPARE(caretLine(), 5);
+    ui.actions.nextBrokenLink->trigger();
+    QCOMPARE(caretLine(), 2);
+    ui.actions.previousBrokenLink->trigger();
+    QCOMPARE(caretLine(), 5);
+
 
     // File > Save Link Check Report...: broken lines first.
     form.fileMenuAboutToShow();

@@ -1,5 +1,6 @@
 #include "http/curlcommand.h"
 #include "http/httprules.h"
+#include "http/linksummary.h"
 #include "http/responsereader.h"
 #include "http/tlserrors.h"
 #include "text/addressreader.h"
@@ -58,6 +59,8 @@ QByteArray readAll(QList<QByteArray> reads) {
 class TestHttpRules final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void linkSummary_data();
+    void linkSummary();
     void curlCommand_data();
     void curlCommand();
     void addressAndDocumentName_data();
@@ -72,6 +75,34 @@ private Q_SLOTS:
     void readerIgnoresHowBytesAreCut_data();
     void readerIgnoresHowBytesAreCut();
 };
+
+void TestHttpRules::linkSummary_data() {
+    QTest::addColumn<QList<LinkVerdict>>("verdicts");
+    QTest::addColumn<QString>("text");
+    using V = LinkVerdict;
+    QTest::newRow("nothing wrong")
+        << QList<V>{V::Ok, V::Ok} << QStringLiteral("0 broken, 0 warnings of 2");
+    QTest::newRow("every kind of broken, one warning, not checked apart")
+        << QList<V>{V::ClientError, V::ServerError, V::NoAnswer,  V::CertificateFault,
+                    V::OtherHost,   V::Ok,          V::NotChecked}
+        << QStringLiteral("4 broken, 1 warning of 6; 1 not checked");
+    QTest::newRow("thousands") << QList<V>(2000, V::Ok)
+                               << QStringLiteral("0 broken, 0 warnings of 2,000");
+}
+
+void TestHttpRules::linkSummary() {
+    QFETCH(QList<LinkVerdict>, verdicts);
+    QFETCH(QString, text);
+    QHash<QByteArray, LinkResult> results;
+    for (int i = 0; i < verdicts.size(); ++i) {
+        LinkResult r;
+        r.verdict = verdicts.at(i);
+        results.insert("http://h/" + QByteArray::number(i), r);
+    }
+    QCOMPARE(LinkSummary::text(results), text);
+    QCOMPARE(LinkSummary::cancelled(1200, 2000),
+             QStringLiteral("Link check cancelled: 1,200 of 2,000 checked"));
+}
 
 void TestHttpRules::curlCommand_data() {
     QTest::addColumn<QList<QByteArray>>("requestLines");
