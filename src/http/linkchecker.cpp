@@ -4,9 +4,16 @@
 #include "http/linkrules.h"
 
 #include <QSet>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace {
+
+QString originOf(const QUrl &url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme + QLatin1Char(' ') + url.host().toLower() + QLatin1Char(' ') +
+           QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80));
+}
 
 QString durationText(int ms) {
     return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
@@ -81,6 +88,68 @@ void LinkChecker::cancel() {
     m_queue.clear();
     m_perHost.clear();
     m_inFlight = 0;
+    dropAllParked();
+}
+
+void LinkChecker::park(const QString &host, const QUrl &url, QTcpSocket *socket) {
+    socket->setParent(this);
+    auto drop = [this, socket] {
+        dropParked(socket);
+    };
+    // A parked connection that speaks or closes is of no further use.
+    connect(socket, &QTcpSocket::readyRead, this, drop);
+    connect(socket, &QTcpSocket::disconnected, this, drop);
+    connect(socket, &QTcpSocket::errorOccurred, this, drop);
+    m_parked[host].append({originOf(url), socket});
+}
+
+QTcpSocket *LinkChecker::takeParked(const QString &host, const QUrl &url, bool reuse) {
+    const auto found = m_parked.find(host);
+    if (found == m_parked.end())
+        return nullptr;
+    QList<Parked> &list = found.value();
+    const QString origin = originOf(url);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (reuse && list.at(i).origin == origin) {
+            QTcpSocket *socket = list.takeAt(i).socket;
+            if (list.isEmpty())
+                m_parked.erase(found);
+            socket->disconnect(this);
+            return socket;
+        }
+    }
+    // A new connection is coming: the host's open connections stay within the bound.
+    if (m_perHost.value(host) + list.size() > LinkRules::maxPerHost)
+        dropParked(list.constFirst().socket);
+    return nullptr;
+}
+
+void LinkChecker::dropParked(QTcpSocket *socket) {
+    for (auto it = m_parked.begin(); it != m_parked.end(); ++it) {
+        for (qsizetype i = 0; i < it->size(); ++i) {
+            if (it->at(i).socket != socket)
+                continue;
+            it->removeAt(i);
+            if (it->isEmpty())
+                m_parked.erase(it);
+            socket->disconnect(this);
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+    }
+}
+
+void LinkChecker::dropAllParked() {
+    const auto all = m_parked;
+    m_parked.clear();
+    for (const QList<Parked> &list : all) {
+        for (const Parked &p : list) {
+            p.socket->disconnect(this);
+            p.socket->abort();
+            p.socket->deleteLater();
+        }
+    }
 }
 
 void LinkChecker::pump() {
@@ -125,7 +194,7 @@ void LinkChecker::issue(int index) {
     timer->start(bound);
     connect(request, &LinkRequest::done, this,
             [this, request, index] { requestDone(request, index, false); });
-    request->start(job.url, job.useGet);
+    request->start(job.url, job.useGet, takeParked(job.hostKey, job.url, !job.useGet));
 }
 
 void LinkChecker::detach(LinkRequest *request, int index) {
@@ -149,8 +218,11 @@ void LinkChecker::requestDone(LinkRequest *request, int index, bool timedOut) {
     const QString phrase = QString::fromUtf8(request->reasonPhrase()).trimmed();
     const QString errorText = request->errorText();
     const QByteArray location = request->location();
+    QTcpSocket *kept = timedOut ? nullptr : request->takeConnection();
     detach(request, index);
     Job &job = m_jobs[index];
+    if (kept)
+        park(job.hostKey, job.url, kept);
 
     if (timedOut) {
         conclude(index, LinkVerdict::NoAnswer, 0,
@@ -211,6 +283,7 @@ void LinkChecker::conclude(int index, LinkVerdict verdict, int status, const QSt
         return;
     if (m_done == m_total) {
         m_running = false;
+        dropAllParked();
         Q_EMIT finished();
     }
 }

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 class LinkRequest;
+class QTcpSocket;
 
 // Asks addresses for their status without a window: HEAD first, GET (header only, then the
 // connection dropped) when a server answers HEAD with 405 or 501; redirects followed by hand,
@@ -62,6 +63,14 @@ private:
     void requestDone(LinkRequest *request, int job, bool timedOut);
     void detach(LinkRequest *request, int job);
     void conclude(int job, LinkVerdict verdict, int status, const QString &detail);
+    // Connections kept open after a HEAD answer, for the next HEAD to the same scheme, host and
+    // port; with the requests in flight, never more than LinkRules::maxPerHost to a host.
+    void park(const QString &host, const QUrl &url, QTcpSocket *socket);
+    // A parked connection for `url` when `reuse`; null when a new one is to be opened, for which
+    // a parked one to another origin of the host may be closed.
+    QTcpSocket *takeParked(const QString &host, const QUrl &url, bool reuse);
+    void dropParked(QTcpSocket *socket);
+    void dropAllParked();
 
     int m_timeoutMs;
     bool m_running = false;
@@ -74,5 +83,10 @@ private:
     QList<int> m_queue;
     QHash<QString, int> m_perHost;
     QHash<LinkRequest *, int> m_requests;
+    struct Parked final {
+        QString origin;
+        QTcpSocket *socket = nullptr;
+    };
+    QHash<QString, QList<Parked>> m_parked; // by host
     QHash<QByteArray, LinkResult> m_results;
 };

@@ -21,7 +21,7 @@ LinkRequest::~LinkRequest() {
     dropSocket();
 }
 
-void LinkRequest::start(const QUrl &url, bool get) {
+void LinkRequest::start(const QUrl &url, bool get, QTcpSocket *reused) {
     dropSocket();
     m_reader.reset();
     m_outcome = Outcome::Running;
@@ -31,11 +31,25 @@ void LinkRequest::start(const QUrl &url, bool get) {
     m_location.clear();
     m_errorText.clear();
     m_certificateFaults.clear();
+    m_byteSeen = false;
+    m_closeAsked = false;
+    m_http11 = false;
+    m_url = url;
+    m_get = get;
+    m_reused = reused != nullptr;
     m_tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     m_host = url.host(QUrl::FullyEncoded);
     const quint16 port = quint16(url.port(m_tls ? 443 : 80));
-    const QByteArray block = LinkRules::requestBlock(url, get);
+    m_block = LinkRules::requestBlock(url, get);
 
+    if (reused) {
+        m_socket = reused;
+        reused->setParent(this);
+        connect(reused, &QTcpSocket::readyRead, this, [this] { readAvailable(); });
+        connect(reused, &QTcpSocket::errorOccurred, this, [this] { socketFailed(); });
+        send();
+        return;
+    }
     QSslSocket *tls = m_tls ? new QSslSocket(this) : nullptr;
     m_socket = tls ? tls : new QTcpSocket(this);
     QTcpSocket *socket = m_socket;
@@ -46,9 +60,9 @@ void LinkRequest::start(const QUrl &url, bool get) {
                 texts.append(e.errorString());
             m_certificateFaults = texts.join(QStringLiteral("; "));
         });
-        connect(tls, &QSslSocket::encrypted, this, [socket, block] { socket->write(block); });
+        connect(tls, &QSslSocket::encrypted, this, [this] { send(); });
     } else {
-        connect(socket, &QTcpSocket::connected, this, [socket, block] { socket->write(block); });
+        connect(socket, &QTcpSocket::connected, this, [this] { send(); });
     }
     connect(socket, &QTcpSocket::readyRead, this, [this] { readAvailable(); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this] { socketFailed(); });
@@ -59,11 +73,28 @@ void LinkRequest::start(const QUrl &url, bool get) {
         socket->connectToHost(m_host, port);
 }
 
+void LinkRequest::send() {
+    m_socket->write(m_block);
+}
+
+QTcpSocket *LinkRequest::takeConnection() {
+    QTcpSocket *socket = m_kept;
+    m_kept = nullptr;
+    if (socket)
+        socket->setParent(nullptr);
+    return socket;
+}
+
 void LinkRequest::abort() {
     dropSocket();
 }
 
 void LinkRequest::dropSocket() {
+    if (m_kept) {
+        m_kept->abort();
+        m_kept->deleteLater();
+        m_kept = nullptr;
+    }
     if (!m_socket)
         return;
     m_socket->disconnect(this);
@@ -76,7 +107,10 @@ void LinkRequest::readAvailable() {
     char buffer[readPiece];
     while (m_socket && m_socket->bytesAvailable() > 0) {
         const qint64 n = m_socket->read(buffer, sizeof buffer);
-        if (n <= 0 || !feed(buffer, n))
+        if (n <= 0)
+            return;
+        m_byteSeen = true;
+        if (!feed(buffer, n))
             return;
     }
 }
@@ -106,6 +140,13 @@ bool LinkRequest::feed(const char *data, qsizetype size) {
                 m_location.clear();
                 break;
             }
+            if (!m_get && m_http11 && !m_closeAsked && offset == size &&
+                m_socket->bytesAvailable() == 0) {
+                // A HEAD answer has no body: the connection may carry the next HEAD.
+                m_socket->disconnect(this);
+                m_kept = m_socket;
+                m_socket = nullptr;
+            }
             end(Outcome::Answered);
             return false;
         case ResponseReader::Event::Document:
@@ -129,8 +170,12 @@ bool LinkRequest::headerLine(const QByteArray &line) {
             return false;
         }
         m_statusSeen = true;
+        m_http11 = line.startsWith("HTTP/1.1");
         return true;
     }
+    const QByteArray connection = LinkRules::fieldValue(line, "connection");
+    if (!connection.isNull() && connection.toLower().contains("close"))
+        m_closeAsked = true;
     const QByteArray location = LinkRules::fieldValue(line, "location");
     if (!location.isNull())
         m_location = location;
@@ -149,6 +194,11 @@ void LinkRequest::socketFailed() {
     if (!m_socket || m_outcome != Outcome::Running)
         return;
     const QAbstractSocket::SocketError error = m_socket->error();
+    if (m_reused && !m_byteSeen) {
+        // The server closed the kept connection before this request reached it.
+        start(m_url, m_get);
+        return;
+    }
     if (error == QAbstractSocket::RemoteHostClosedError) {
         // Bytes may still wait unread before the close.
         readAvailable();
@@ -168,7 +218,12 @@ void LinkRequest::socketFailed() {
 }
 
 void LinkRequest::end(Outcome outcome, const QString &errorText) {
-    dropSocket();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
     m_outcome = outcome;
     m_errorText = errorText;
     Q_EMIT done();

@@ -29,8 +29,10 @@ public:
     explicit LinkRequest(QObject *parent = nullptr);
     ~LinkRequest() override;
 
-    // `url` is http or https without user info.
-    void start(const QUrl &url, bool get);
+    // `url` is http or https without user info. `reused`, when given, is a connection to the
+    // same scheme, host and port that ended a HEAD answer with its header (takeConnection());
+    // should it close before any byte of the answer, the request goes again on a new one.
+    void start(const QUrl &url, bool get, QTcpSocket *reused = nullptr);
     // Drops the connection; emits nothing.
     void abort();
 
@@ -39,6 +41,9 @@ public:
     const QByteArray &reasonPhrase() const { return m_phrase; }
     const QByteArray &location() const { return m_location; }
     const QString &errorText() const { return m_errorText; }
+    // After an answered HEAD over HTTP/1.1 that did not say "Connection: close" and sent nothing
+    // past its header: the open connection, now the caller's; otherwise null.
+    QTcpSocket *takeConnection();
 
 Q_SIGNALS:
     // The outcome is known; the connection is already dropped.
@@ -53,8 +58,17 @@ private:
     void socketFailed();
     void end(Outcome outcome, const QString &errorText = QString());
     void dropSocket();
+    void send();
 
     QTcpSocket *m_socket = nullptr;
+    QTcpSocket *m_kept = nullptr;
+    QUrl m_url;
+    bool m_get = false;
+    QByteArray m_block;
+    bool m_reused = false;
+    bool m_byteSeen = false;
+    bool m_closeAsked = false;
+    bool m_http11 = false;
     ResponseReader m_reader;
     QString m_host;
     Outcome m_outcome = Outcome::Running;

@@ -21,7 +21,9 @@
 //   /headerbytes?N N bytes in all, every line end included, the empty line ending it not
 // (what ResponseReader counts against its bounds).
 // Every answer closes its connection, so open connections are requests in flight; the server
-// counts them, in all and per address the client connected to. /ok sets a cookie, which no later
+// counts them, in all and per address the client connected to. With setKeepAlive(), answers to
+// HEAD leave out "Connection: close" and, unless closing anyway, keep the connection for more
+// requests. /ok sets a cookie, which no later
 // request may carry.
 class LinkServer final : public QObject {
 public:
@@ -38,6 +40,10 @@ public:
     }
     // Served as /page (text/html), for a browser that loads the links' page from this server.
     void setPage(const QByteArray &html) { m_page = html; }
+    enum class KeepAlive { Never, Kept, ClosedAnyway };
+    void setKeepAlive(KeepAlive keepAlive) { m_keepAlive = keepAlive; }
+    // Connections accepted so far.
+    int connections() const { return m_connections; }
     // Each answer waits this long after its request arrived.
     void setAnswerDelay(int ms) { m_delay = ms; }
 
@@ -56,6 +62,7 @@ private:
     void accept() {
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             socket->setParent(this);
+            ++m_connections;
             const QString host = socket->localAddress().toString();
             ++m_open;
             m_maxOpen = std::max(m_maxOpen, m_open);
@@ -90,10 +97,15 @@ private:
         path.truncate(mark < 0 ? path.size() : mark);
         if (path == "/silent")
             return;
-        const QByteArray answer = answerFor(method, path, query);
-        QTimer::singleShot(m_delay, socket, [socket, answer] {
+        QByteArray answer = answerFor(method, path, query);
+        const bool kept = m_keepAlive != KeepAlive::Never && method == "HEAD";
+        if (kept)
+            answer.replace("Connection: close\r\n", "");
+        const bool close = !kept || m_keepAlive == KeepAlive::ClosedAnyway;
+        QTimer::singleShot(m_delay, socket, [socket, answer, close] {
             socket->write(answer);
-            socket->disconnectFromHost();
+            if (close)
+                socket->disconnectFromHost();
         });
     }
 
@@ -149,6 +161,8 @@ private:
 
     QTcpServer *m_server;
     int m_delay = 0;
+    KeepAlive m_keepAlive = KeepAlive::Never;
+    int m_connections = 0;
     int m_open = 0;
     int m_maxOpen = 0;
     int m_maxOpenPerHost = 0;

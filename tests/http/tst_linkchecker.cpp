@@ -62,6 +62,8 @@ private Q_SLOTS:
     void headerBounds();
     void endlessHeaderBesideGoodLinks_data();
     void endlessHeaderBesideGoodLinks();
+    void keptConnections_data();
+    void keptConnections();
     void cancelAndDestroyDuringEndlessHeader_data();
     void cancelAndDestroyDuringEndlessHeader();
 
@@ -387,6 +389,41 @@ void TestLinkChecker::endlessHeaderBesideGoodLinks() {
     for (const QByteArray &address : addresses.mid(1))
         QCOMPARE(checker.results().value(address).reason, QStringLiteral("OK (200 OK)"));
     QTRY_COMPARE(flood.openNow(), 0);
+}
+
+void TestLinkChecker::keptConnections_data() {
+    QTest::addColumn<LinkServer::KeepAlive>("keepAlive");
+    QTest::addColumn<int>("maxConnections");
+    // 30 HEADs to one host: 6 connections carry them all while the server keeps them; on another
+    // host a HEAD answered 405 then GET, and a 404, take at most 3.
+    QTest::newRow("kept") << LinkServer::KeepAlive::Kept << LinkRules::maxPerHost + 3;
+    QTest::newRow("closed anyway") << LinkServer::KeepAlive::ClosedAnyway << 33;
+    QTest::newRow("never") << LinkServer::KeepAlive::Never << 33;
+}
+
+void TestLinkChecker::keptConnections() {
+    QFETCH(LinkServer::KeepAlive, keepAlive);
+    QFETCH(int, maxConnections);
+    LinkServer server;
+    server.setKeepAlive(keepAlive);
+    QList<QByteArray> addresses;
+    for (int i = 0; i < 30; ++i)
+        addresses.append(server.url("/ok?" + QByteArray::number(i)));
+    addresses += {server.url("/nohead", "127.0.0.2"), server.url("/missing", "127.0.0.2")};
+    LinkChecker checker;
+    checker.setTimeoutMs(10000);
+    check(checker, addresses);
+    for (const QByteArray &address : addresses.mid(0, 31))
+        QCOMPARE(checker.results().value(address).reason, QStringLiteral("OK (200 OK)"));
+    QCOMPARE(checker.results().value(server.url("/missing", "127.0.0.2")).status, 404);
+    QCOMPARE(server.requests(), 33);
+    QVERIFY2(server.maxOpenPerHost() <= LinkRules::maxPerHost,
+             QByteArray::number(server.maxOpenPerHost()).constData());
+    QVERIFY2(server.connections() <= maxConnections,
+             QByteArray::number(server.connections()).constData());
+    // The check's end closes what it kept.
+    QTRY_COMPARE(server.openNow(), 0);
+    QVERIFY(!server.sawCredentials());
 }
 
 void TestLinkChecker::cancelAndDestroyDuringEndlessHeader_data() {
