@@ -3,8 +3,9 @@
 // Prints the median total time against the ideal for the bound, 1000 / 16 x 50 ms, and against a
 // reference measured in the same run: 1,000 bare requests over raw sockets, 16 at a time, to the
 // same server. Then 10,000 links to one host answering after about 1 ms, where the bound per
-// host limits: the median against the 6-way ideal (10,000 / 6 x 1 ms) and against the same raw
-// sockets, 6 at a time. Usage: bench_linkcheck [RUNS]
+// host limits and the server keeps connections after HEAD: the median against the 6-way ideal
+// (10,000 / 6 x 1 ms) and against raw sockets, 6 at a time, each request on its own connection.
+// Usage: bench_linkcheck [RUNS]
 #include "common/linkserver.h"
 #include "common/measure.h"
 #include "http/linkchecker.h"
@@ -104,12 +105,17 @@ int main(int argc, char **argv) {
                 check / ideal, check / reference);
     std::printf("goal: at most 1.5x ideal: %s\n", check <= 1.5 * ideal ? "met" : "missed");
 
+    // The check's server keeps connections after HEAD, as most servers do; the raw sockets'
+    // reference wants each closed after its answer.
     LinkServer oneHost;
     oneHost.setAnswerDelay(oneHostDelayMs);
+    oneHost.setKeepAlive(LinkServer::KeepAlive::Kept);
+    LinkServer oneHostClosing;
+    oneHostClosing.setAnswerDelay(oneHostDelayMs);
     const QList<QByteArray> oneHostList = oneHostAddresses(oneHost);
     const double oneHostIdeal = double(oneHostLinks) / LinkRules::maxPerHost * oneHostDelayMs;
     const double oneHostReference = Measure::medianMs(
-        runs, [&] { runReference(oneHost, oneHostLinks, 1, LinkRules::maxPerHost); });
+        runs, [&] { runReference(oneHostClosing, oneHostLinks, 1, LinkRules::maxPerHost); });
     const double oneHostCheck = Measure::medianMs(runs, [&] { runCheck(oneHostList); });
     std::printf("\nlinks %d to one host, answer delay %d ms, bound %d per host, %d runs\n",
                 oneHostLinks, oneHostDelayMs, LinkRules::maxPerHost, runs);
