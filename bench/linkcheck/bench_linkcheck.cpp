@@ -2,7 +2,10 @@
 // eight loopback addresses (hosts) so that the bound in all, not the bound per host, limits.
 // Prints the median total time against the ideal for the bound, 1000 / 16 x 50 ms, and against a
 // reference measured in the same run: 1,000 bare requests over raw sockets, 16 at a time, to the
-// same server. Usage: bench_linkcheck [RUNS]
+// same server. Then 10,000 links to one host answering after about 1 ms, where the bound per
+// host limits and the server keeps connections after HEAD: the median against the 6-way ideal
+// (10,000 / 6 x 1 ms) and against raw sockets, 6 at a time, each request on its own connection.
+// Usage: bench_linkcheck [RUNS]
 #include "common/linkserver.h"
 #include "common/measure.h"
 #include "http/linkchecker.h"
@@ -20,6 +23,15 @@ namespace {
 constexpr int links = 1000;
 constexpr int hosts = 8;
 constexpr int answerDelayMs = 50;
+constexpr int oneHostLinks = 10000;
+constexpr int oneHostDelayMs = 1;
+
+QList<QByteArray> oneHostAddresses(const LinkServer &server) {
+    QList<QByteArray> out;
+    for (int i = 0; i < oneHostLinks; ++i)
+        out.append(server.url("/ok?" + QByteArray::number(i)));
+    return out;
+}
 
 QList<QByteArray> addresses(const LinkServer &server) {
     QList<QByteArray> out;
@@ -36,18 +48,19 @@ void runCheck(const QList<QByteArray> &list) {
     QObject::connect(&checker, &LinkChecker::finished, &loop, &QEventLoop::quit);
     checker.start(list);
     loop.exec();
-    if (checker.results().size() != links)
+    if (checker.results().size() != list.size())
         qFatal("the check ended with %d results", int(checker.results().size()));
 }
 
-// The same number of requests, LinkRules::maxInFlight at a time, each a bare HEAD over its own
-// connection: what the bound allows on this machine under its present load.
-void runReference(const LinkServer &server) {
+// The same number of requests, `parallel` at a time, each a bare HEAD over its own connection,
+// spread over `hostCount` loopback addresses: what the bound allows on this machine under its
+// present load.
+void runReference(const LinkServer &server, int count, int hostCount, int parallel) {
     QEventLoop loop;
     int started = 0;
     int done = 0;
     std::function<void()> next = [&] {
-        if (started == links)
+        if (started == count)
             return;
         const int i = started++;
         auto *socket = new QTcpSocket(&loop);
@@ -56,15 +69,15 @@ void runReference(const LinkServer &server) {
         });
         QObject::connect(socket, &QTcpSocket::disconnected, &loop, [&, socket] {
             socket->deleteLater();
-            if (++done == links)
+            if (++done == count)
                 loop.quit();
             else
                 next();
         });
-        socket->connectToHost(QHostAddress(QStringLiteral("127.0.0.%1").arg(1 + i % hosts)),
+        socket->connectToHost(QHostAddress(QStringLiteral("127.0.0.%1").arg(1 + i % hostCount)),
                               server.port());
     };
-    for (int i = 0; i < LinkRules::maxInFlight; ++i)
+    for (int i = 0; i < parallel; ++i)
         next();
     loop.exec();
 }
@@ -79,7 +92,8 @@ int main(int argc, char **argv) {
     const QList<QByteArray> list = addresses(server);
 
     const double ideal = double(links) / LinkRules::maxInFlight * answerDelayMs;
-    const double reference = Measure::medianMs(runs, [&] { runReference(server); });
+    const double reference = Measure::medianMs(
+        runs, [&] { runReference(server, links, hosts, LinkRules::maxInFlight); });
     const double check = Measure::medianMs(runs, [&] { runCheck(list); });
     std::printf(
         "links %d, answer delay %d ms, %d hosts, bound %d in all and %d per host, %d runs\n", links,
@@ -90,5 +104,26 @@ int main(int argc, char **argv) {
     std::printf("link check (median)               %8.0f ms  %.2fx ideal, %.2fx reference\n", check,
                 check / ideal, check / reference);
     std::printf("goal: at most 1.5x ideal: %s\n", check <= 1.5 * ideal ? "met" : "missed");
+
+    // The check's server keeps connections after HEAD, as most servers do; the raw sockets'
+    // reference wants each closed after its answer.
+    LinkServer oneHost;
+    oneHost.setAnswerDelay(oneHostDelayMs);
+    oneHost.setKeepAlive(LinkServer::KeepAlive::Kept);
+    LinkServer oneHostClosing;
+    oneHostClosing.setAnswerDelay(oneHostDelayMs);
+    const QList<QByteArray> oneHostList = oneHostAddresses(oneHost);
+    const double oneHostIdeal = double(oneHostLinks) / LinkRules::maxPerHost * oneHostDelayMs;
+    const double oneHostReference = Measure::medianMs(
+        runs, [&] { runReference(oneHostClosing, oneHostLinks, 1, LinkRules::maxPerHost); });
+    const double oneHostCheck = Measure::medianMs(runs, [&] { runCheck(oneHostList); });
+    std::printf("\nlinks %d to one host, answer delay %d ms, bound %d per host, %d runs\n",
+                oneHostLinks, oneHostDelayMs, LinkRules::maxPerHost, runs);
+    std::printf("ideal (links / %d x delay)         %8.0f ms\n", LinkRules::maxPerHost,
+                oneHostIdeal);
+    std::printf("reference, raw sockets (median)   %8.0f ms  %.2fx ideal\n", oneHostReference,
+                oneHostReference / oneHostIdeal);
+    std::printf("link check (median)               %8.0f ms  %.2fx ideal, %.2fx reference\n",
+                oneHostCheck, oneHostCheck / oneHostIdeal, oneHostCheck / oneHostReference);
     return 0;
 }

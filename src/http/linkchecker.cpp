@@ -1,18 +1,19 @@
 #include "http/linkchecker.h"
 
+#include "http/linkrequest.h"
 #include "http/linkrules.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSet>
-#include <QSslError>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace {
 
-const QByteArray userAgent = QByteArrayLiteral("Vantorel Pro link check");
+QString originOf(const QUrl &url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme + QLatin1Char(' ') + url.host().toLower() + QLatin1Char(' ') +
+           QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80));
+}
 
 QString durationText(int ms) {
     return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
@@ -21,15 +22,7 @@ QString durationText(int ms) {
 } // namespace
 
 LinkChecker::LinkChecker(QObject *parent)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this)),
-      m_timeoutMs(LinkRules::requestTimeoutMs) {
-    // Its own jar, and every request neither loads nor stores cookies: nothing of the page's
-    // session, nor of one checked site, reaches another.
-    m_manager->setCookieJar(new QNetworkCookieJar(m_manager));
-    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_manager->setCache(nullptr);
-}
-
+    : QObject(parent), m_timeoutMs(LinkRules::requestTimeoutMs) {}
 LinkChecker::~LinkChecker() {
     cancel();
 }
@@ -85,16 +78,78 @@ void LinkChecker::start(const QList<QByteArray> &addresses) {
 void LinkChecker::cancel() {
     ++m_generation;
     m_running = false;
-    const auto replies = m_replies.keys();
-    m_replies.clear();
-    for (QNetworkReply *reply : replies) {
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+    const auto requests = m_requests.keys();
+    m_requests.clear();
+    for (LinkRequest *request : requests) {
+        request->disconnect(this);
+        request->abort();
+        request->deleteLater();
     }
     m_queue.clear();
     m_perHost.clear();
     m_inFlight = 0;
+    dropAllParked();
+}
+
+void LinkChecker::park(const QString &host, const QUrl &url, QTcpSocket *socket) {
+    socket->setParent(this);
+    auto drop = [this, socket] {
+        dropParked(socket);
+    };
+    // A parked connection that speaks or closes is of no further use.
+    connect(socket, &QTcpSocket::readyRead, this, drop);
+    connect(socket, &QTcpSocket::disconnected, this, drop);
+    connect(socket, &QTcpSocket::errorOccurred, this, drop);
+    m_parked[host].append({originOf(url), socket});
+}
+
+QTcpSocket *LinkChecker::takeParked(const QString &host, const QUrl &url, bool reuse) {
+    const auto found = m_parked.find(host);
+    if (found == m_parked.end())
+        return nullptr;
+    QList<Parked> &list = found.value();
+    const QString origin = originOf(url);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (reuse && list.at(i).origin == origin) {
+            QTcpSocket *socket = list.takeAt(i).socket;
+            if (list.isEmpty())
+                m_parked.erase(found);
+            socket->disconnect(this);
+            return socket;
+        }
+    }
+    // A new connection is coming: the host's open connections stay within the bound.
+    if (m_perHost.value(host) + list.size() > LinkRules::maxPerHost)
+        dropParked(list.constFirst().socket);
+    return nullptr;
+}
+
+void LinkChecker::dropParked(QTcpSocket *socket) {
+    for (auto it = m_parked.begin(); it != m_parked.end(); ++it) {
+        for (qsizetype i = 0; i < it->size(); ++i) {
+            if (it->at(i).socket != socket)
+                continue;
+            it->removeAt(i);
+            if (it->isEmpty())
+                m_parked.erase(it);
+            socket->disconnect(this);
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+    }
+}
+
+void LinkChecker::dropAllParked() {
+    const auto all = m_parked;
+    m_parked.clear();
+    for (const QList<Parked> &list : all) {
+        for (const Parked &p : list) {
+            p.socket->disconnect(this);
+            p.socket->abort();
+            p.socket->deleteLater();
+        }
+    }
 }
 
 void LinkChecker::pump() {
@@ -117,93 +172,72 @@ void LinkChecker::issue(int index) {
     Job &job = m_jobs[index];
     if (!job.clock.isValid())
         job.clock.start();
-    QNetworkRequest request(job.url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    QNetworkReply *reply = job.useGet ? m_manager->get(request) : m_manager->head(request);
-    m_replies.insert(reply, index);
+    auto *request = new LinkRequest(this);
+    m_requests.insert(request, index);
 
     // A coarse timer may wake up to 5 % early (14.25 s for 15 s): the reason would name a bound
     // the time column contradicts. The bound runs from this request's start, and a wake-up before
     // it, whatever the timer's grain, waits for the rest.
-    auto *timer = new QTimer(reply);
+    auto *timer = new QTimer(request);
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
     QElapsedTimer sent;
     sent.start();
     const int bound = job.timeoutMs = m_timeoutMs;
-    connect(timer, &QTimer::timeout, this, [this, reply, index, timer, sent, bound] {
+    connect(timer, &QTimer::timeout, this, [this, request, index, timer, sent, bound] {
         const qint64 left = bound - sent.elapsed();
         if (left > 0)
             timer->start(int(left));
         else
-            replyDone(reply, index, true);
+            requestDone(request, index, true);
     });
     timer->start(bound);
-    connect(reply, &QNetworkReply::sslErrors, this, [this, index](const QList<QSslError> &errors) {
-        QStringList reasons;
-        for (const QSslError &e : errors)
-            reasons.append(e.errorString());
-        m_jobs[index].certificateFault = reasons.join(QStringLiteral("; "));
-    });
-    if (job.useGet) {
-        // Only the header is wanted: the reply is aborted as soon as the status is known. Until
-        // the abort reaches Qt's network thread, that thread stops reading the body once this
-        // much waits unread, instead of reading it at the network's speed.
-        reply->setReadBufferSize(LinkRules::maxBodyRead);
-        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, index] {
-            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-                replyDone(reply, index, false);
-        });
-    }
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, index] { replyDone(reply, index, false); });
+    connect(request, &LinkRequest::done, this,
+            [this, request, index] { requestDone(request, index, false); });
+    request->start(job.url, job.useGet, takeParked(job.hostKey, job.url, !job.useGet));
 }
 
-void LinkChecker::detach(QNetworkReply *reply, int index) {
-    m_replies.remove(reply);
-    reply->disconnect(this);
-    if (reply->isRunning())
-        reply->abort();
-    reply->deleteLater();
+void LinkChecker::detach(LinkRequest *request, int index) {
+    m_requests.remove(request);
+    request->disconnect(this);
+    request->abort();
+    request->deleteLater();
     const QString host = m_jobs.at(index).hostKey;
     if (--m_perHost[host] <= 0)
         m_perHost.remove(host);
     --m_inFlight;
 }
 
-void LinkChecker::replyDone(QNetworkReply *reply, int index, bool timedOut) {
-    if (!m_replies.contains(reply))
+void LinkChecker::requestDone(LinkRequest *request, int index, bool timedOut) {
+    if (!m_requests.contains(request))
         return;
     const quint64 generation = m_generation;
-    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusValue.isValid() && !timedOut ? statusValue.toInt() : 0;
-    const QString phrase =
-        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
-    const QString errorText = reply->errorString();
-    const QByteArray location = reply->rawHeader("Location");
-    const QUrl replyUrl = reply->url();
-    detach(reply, index);
+    const LinkRequest::Outcome outcome =
+        timedOut ? LinkRequest::Outcome::Running : request->outcome();
+    const int status = outcome == LinkRequest::Outcome::Answered ? request->status() : 0;
+    const QString phrase = QString::fromUtf8(request->reasonPhrase()).trimmed();
+    const QString errorText = request->errorText();
+    const QByteArray location = request->location();
+    QTcpSocket *kept = timedOut ? nullptr : request->takeConnection();
+    detach(request, index);
     Job &job = m_jobs[index];
+    if (kept)
+        park(job.hostKey, job.url, kept);
 
     if (timedOut) {
         conclude(index, LinkVerdict::NoAnswer, 0,
                  QStringLiteral("nothing within %1").arg(durationText(job.timeoutMs)));
+    } else if (outcome == LinkRequest::Outcome::CertificateFault) {
+        conclude(index, LinkVerdict::CertificateFault, 0, errorText);
+    } else if (outcome == LinkRequest::Outcome::HeaderTooLong) {
+        conclude(index, LinkVerdict::NoAnswer, 0, QStringLiteral("header too long"));
     } else if (status == 0) {
-        if (!job.certificateFault.isEmpty())
-            conclude(index, LinkVerdict::CertificateFault, 0, job.certificateFault);
-        else
-            conclude(index, LinkVerdict::NoAnswer, 0, errorText);
+        conclude(index, LinkVerdict::NoAnswer, 0, errorText);
     } else if (!job.useGet && (status == 405 || status == 501)) {
         job.useGet = true;
         m_queue.prepend(index);
     } else if (LinkRules::isRedirect(status) && !location.isEmpty()) {
-        QUrl target = replyUrl.resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
+        QUrl target = job.url.resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
         target.setUserInfo(QString());
         if (!LinkRules::checkable(target)) {
             job.url = target;
@@ -249,6 +283,7 @@ void LinkChecker::conclude(int index, LinkVerdict verdict, int status, const QSt
         return;
     if (m_done == m_total) {
         m_running = false;
+        dropAllParked();
         Q_EMIT finished();
     }
 }

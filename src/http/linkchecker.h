@@ -8,13 +8,13 @@
 #include <QObject>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class LinkRequest;
+class QTcpSocket;
 
-// Asks addresses for their status without a window: HEAD first, GET (header only, then abort)
-// when a server answers HEAD with 405 or 501; redirects followed by hand, each hop a fresh
-// request without user info, cookies or credentials, only to http and https, at most
-// LinkRules::maxRedirects. At most LinkRules::maxPerHost requests per host and
+// Asks addresses for their status without a window: HEAD first, GET (header only, then the
+// connection dropped) when a server answers HEAD with 405 or 501; redirects followed by hand,
+// each hop a fresh request (LinkRequest) without user info, cookies or credentials, only to http
+// and https, at most LinkRules::maxRedirects. At most LinkRules::maxPerHost requests per host and
 // LinkRules::maxInFlight in all run at once; each request has its own timeout. Every distinct
 // address is asked once. Addresses that are not http/https get a NotChecked result at once.
 class LinkChecker final : public QObject {
@@ -53,7 +53,6 @@ private:
         QUrl url; // the current hop
         int redirects = 0;
         bool useGet = false;
-        QString certificateFault;
         QElapsedTimer clock;
         int timeoutMs = 0; // the running request's bound
         QString hostKey;   // whose slot the running request holds
@@ -61,11 +60,18 @@ private:
 
     void pump();
     void issue(int job);
-    void replyDone(QNetworkReply *reply, int job, bool timedOut);
-    void detach(QNetworkReply *reply, int job);
+    void requestDone(LinkRequest *request, int job, bool timedOut);
+    void detach(LinkRequest *request, int job);
     void conclude(int job, LinkVerdict verdict, int status, const QString &detail);
+    // Connections kept open after a HEAD answer, for the next HEAD to the same scheme, host and
+    // port; with the requests in flight, never more than LinkRules::maxPerHost to a host.
+    void park(const QString &host, const QUrl &url, QTcpSocket *socket);
+    // A parked connection for `url` when `reuse`; null when a new one is to be opened, for which
+    // a parked one to another origin of the host may be closed.
+    QTcpSocket *takeParked(const QString &host, const QUrl &url, bool reuse);
+    void dropParked(QTcpSocket *socket);
+    void dropAllParked();
 
-    QNetworkAccessManager *m_manager;
     int m_timeoutMs;
     bool m_running = false;
     // Counts starts and cancels; handlers of an older check do nothing.
@@ -76,6 +82,11 @@ private:
     QList<Job> m_jobs;
     QList<int> m_queue;
     QHash<QString, int> m_perHost;
-    QHash<QNetworkReply *, int> m_replies;
+    QHash<LinkRequest *, int> m_requests;
+    struct Parked final {
+        QString origin;
+        QTcpSocket *socket = nullptr;
+    };
+    QHash<QString, QList<Parked>> m_parked; // by host
     QHash<QByteArray, LinkResult> m_results;
 };

@@ -1,5 +1,7 @@
 #include "http/linkrules.h"
 
+#include "text/asciicase.h"
+
 #include <QUrl>
 
 namespace LinkRules {
@@ -58,6 +60,45 @@ QString verdictName(LinkVerdict verdict) {
 
 bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+QByteArray requestBlock(const QUrl &url, bool get) {
+    QByteArray target =
+        url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (!target.startsWith('/'))
+        target.prepend('/');
+    QByteArray block = (get ? "GET " : "HEAD ") + target +
+                       " HTTP/1.1\r\nHost: " + url.authority(QUrl::FullyEncoded).toUtf8() +
+                       "\r\nUser-Agent: " + userAgent + "\r\n";
+    if (get)
+        block += "Connection: close\r\n";
+    return block + "\r\n";
+}
+
+bool readStatusLine(const QByteArray &line, int *status, QByteArray *phrase) {
+    if (!line.startsWith("HTTP/1.") || line.size() < 12 || line.at(8) != ' ')
+        return false;
+    int code = 0;
+    for (int i = 9; i < 12; ++i) {
+        const char c = line.at(i);
+        if (c < '0' || c > '9')
+            return false;
+        code = code * 10 + (c - '0');
+    }
+    if (line.size() > 12 && line.at(12) != ' ')
+        return false;
+    *status = code;
+    *phrase = line.mid(13).trimmed();
+    return true;
+}
+
+QByteArray fieldValue(const QByteArray &line, const QByteArray &lowerName) {
+    const qsizetype colon = line.indexOf(':');
+    if (colon < 0 || !AsciiCase::equalIgnoringCase(line.left(colon), lowerName))
+        return QByteArray();
+    const QByteArray value = line.mid(colon + 1).trimmed();
+    // Not null, also when empty: the field was there.
+    return value.isNull() ? QByteArray("") : value;
 }
 
 } // namespace LinkRules

@@ -15,8 +15,15 @@
 //   /ok 200, /moved 301 -> /ok, /loop 301 -> /loop, /missing 404, /broken 500,
 //   /nohead 405 on HEAD and 200 on GET, /silent never answers, /away 301 -> 127.0.0.2's /ok,
 //   /ftp 301 -> an ftp address, /page the page set; anything else 404.
+// Answers of 200 whose header is sized by the query's number N:
+//   /headerline?N  one line of N bytes (its line end not counted)
+//   /headerlines?N N lines in all, the status line included
+//   /headerbytes?N N bytes in all, every line end included, the empty line ending it not
+// (what ResponseReader counts against its bounds).
 // Every answer closes its connection, so open connections are requests in flight; the server
-// counts them, in all and per address the client connected to. /ok sets a cookie, which no later
+// counts them, in all and per address the client connected to. With setKeepAlive(), answers to
+// HEAD leave out "Connection: close" and, unless closing anyway, keep the connection for more
+// requests. /ok sets a cookie, which no later
 // request may carry.
 class LinkServer final : public QObject {
 public:
@@ -33,6 +40,10 @@ public:
     }
     // Served as /page (text/html), for a browser that loads the links' page from this server.
     void setPage(const QByteArray &html) { m_page = html; }
+    enum class KeepAlive { Never, Kept, ClosedAnyway };
+    void setKeepAlive(KeepAlive keepAlive) { m_keepAlive = keepAlive; }
+    // Connections accepted so far.
+    int connections() const { return m_connections; }
     // Each answer waits this long after its request arrived.
     void setAnswerDelay(int ms) { m_delay = ms; }
 
@@ -42,6 +53,8 @@ public:
     int requests() const { return m_requests; }
     // Method and path of every request, in arrival order.
     const QList<QByteArray> &requestLines() const { return m_lines; }
+    // Every request's bytes up to and including the empty line, in arrival order.
+    const QList<QByteArray> &requestHeads() const { return m_heads; }
     // Whether any request carried a Cookie or an Authorization header.
     bool sawCredentials() const { return m_sawCredentials; }
 
@@ -49,6 +62,7 @@ private:
     void accept() {
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             socket->setParent(this);
+            ++m_connections;
             const QString host = socket->localAddress().toString();
             ++m_open;
             m_maxOpen = std::max(m_maxOpen, m_open);
@@ -70,6 +84,7 @@ private:
             return;
         const QByteArray head = buffer.left(end).toLower();
         const QList<QByteArray> request = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        m_heads.append(buffer.left(end + 4));
         m_buffers.remove(socket);
         ++m_requests;
         m_sawCredentials =
@@ -77,17 +92,43 @@ private:
         const QByteArray method = request.value(0);
         QByteArray path = request.value(1);
         m_lines.append(method + ' ' + path);
-        path.truncate(path.indexOf('?') < 0 ? path.size() : path.indexOf('?'));
+        const qsizetype mark = path.indexOf('?');
+        const QByteArray query = mark < 0 ? QByteArray() : path.mid(mark + 1);
+        path.truncate(mark < 0 ? path.size() : mark);
         if (path == "/silent")
             return;
-        const QByteArray answer = answerFor(method, path);
-        QTimer::singleShot(m_delay, socket, [socket, answer] {
+        QByteArray answer = answerFor(method, path, query);
+        const bool kept = m_keepAlive != KeepAlive::Never && method == "HEAD";
+        if (kept)
+            answer.replace("Connection: close\r\n", "");
+        const bool close = !kept || m_keepAlive == KeepAlive::ClosedAnyway;
+        QTimer::singleShot(m_delay, socket, [socket, answer, close] {
             socket->write(answer);
-            socket->disconnectFromHost();
+            if (close)
+                socket->disconnectFromHost();
         });
     }
 
-    QByteArray answerFor(const QByteArray &method, const QByteArray &path) const {
+    static QByteArray sizedHeader(const QByteArray &path, qsizetype n) {
+        const QByteArray status = "HTTP/1.1 200 OK\r\n";
+        const QByteArray last = "Connection: close\r\n";
+        if (path == "/headerline")
+            return status + "X-A: " + QByteArray(n - 5, 'a') + "\r\n" + last + "\r\n";
+        QByteArray head = status;
+        if (path == "/headerlines") {
+            for (qsizetype i = 2; i < n; ++i)
+                head += "X-N: 1\r\n";
+        } else {
+            // Lines of up to 1000 bytes, the last one filling up to N.
+            while (n - head.size() - last.size() > 1000)
+                head += "X-B: " + QByteArray(1000 - 7, 'b') + "\r\n";
+            head += "X-B: " + QByteArray(n - head.size() - last.size() - 7, 'b') + "\r\n";
+        }
+        return head + last + "\r\n";
+    }
+
+    QByteArray answerFor(const QByteArray &method, const QByteArray &path,
+                         const QByteArray &query) const {
         auto reply = [](const QByteArray &status, const QByteArray &extra = {}) {
             return "HTTP/1.1 " + status + "\r\n" + extra +
                    "Content-Length: 0\r\nConnection: close\r\n\r\n";
@@ -99,6 +140,8 @@ private:
             return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
                    "Cache-Control: no-store\r\nContent-Length: " +
                    QByteArray::number(m_page.size()) + "\r\nConnection: close\r\n\r\n" + m_page;
+        if (path == "/headerline" || path == "/headerlines" || path == "/headerbytes")
+            return sizedHeader(path, query.toLongLong());
         if (path == "/ok")
             return reply("200 OK", "Set-Cookie: session=1; Path=/\r\n");
         if (path == "/moved")
@@ -118,6 +161,8 @@ private:
 
     QTcpServer *m_server;
     int m_delay = 0;
+    KeepAlive m_keepAlive = KeepAlive::Never;
+    int m_connections = 0;
     int m_open = 0;
     int m_maxOpen = 0;
     int m_maxOpenPerHost = 0;
@@ -126,5 +171,6 @@ private:
     QHash<QString, int> m_openPerHost;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<QByteArray> m_lines;
+    QList<QByteArray> m_heads;
     QByteArray m_page;
 };

@@ -5,8 +5,11 @@
 #include "http/linkrules.h"
 #include "testtls.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -53,6 +56,16 @@ private Q_SLOTS:
     void timeoutNeverEarly();
     void report();
     void reportMasksPasswords();
+    void requestBytes_data();
+    void requestBytes();
+    void headerBounds_data();
+    void headerBounds();
+    void endlessHeaderBesideGoodLinks_data();
+    void endlessHeaderBesideGoodLinks();
+    void keptConnections_data();
+    void keptConnections();
+    void cancelAndDestroyDuringEndlessHeader_data();
+    void cancelAndDestroyDuringEndlessHeader();
 
 private:
     LinkServer m_plain;
@@ -300,6 +313,143 @@ void TestLinkChecker::reportMasksPasswords() {
                  "hyperlinks\tmailto:a:b@example.org\t\t\tnot checked (not an http or https "
                  "address)\t\n");
     QVERIFY(!m_plain.sawCredentials());
+}
+
+void TestLinkChecker::requestBytes_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QList<QByteArray>>("heads");
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(m_plain.port()) + "\r\n";
+    const QByteArray agent = "User-Agent: Vantorel Pro link check\r\n";
+    QTest::newRow("HEAD") << QByteArray("/ok?a=1&b=%20")
+                          << QList<QByteArray>{"HEAD /ok?a=1&b=%20 HTTP/1.1\r\n" + host + agent +
+                                               "\r\n"};
+    QTest::newRow("GET after 405")
+        << QByteArray("/nohead")
+        << QList<QByteArray>{"HEAD /nohead HTTP/1.1\r\n" + host + agent + "\r\n",
+                             "GET /nohead HTTP/1.1\r\n" + host + agent +
+                                 "Connection: close\r\n\r\n"};
+    QTest::newRow("redirect, fragment dropped")
+        << QByteArray("/moved#part")
+        << QList<QByteArray>{"HEAD /moved HTTP/1.1\r\n" + host + agent + "\r\n",
+                             "HEAD /ok HTTP/1.1\r\n" + host + agent + "\r\n"};
+}
+
+void TestLinkChecker::requestBytes() {
+    QFETCH(QByteArray, path);
+    QFETCH(QList<QByteArray>, heads);
+    const qsizetype before = m_plain.requestHeads().size();
+    LinkChecker checker;
+    check(checker, {m_plain.url(path)});
+    QCOMPARE(m_plain.requestHeads().mid(before), heads);
+}
+
+void TestLinkChecker::headerBounds_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("reason");
+    const QByteArray ok = "OK (200 OK)";
+    const QByteArray tooLong = "no answer (header too long)";
+    QTest::newRow("line of 64 KiB") << QByteArray("/headerline?65536") << ok;
+    QTest::newRow("line past 64 KiB") << QByteArray("/headerline?65537") << tooLong;
+    QTest::newRow("10,000 lines") << QByteArray("/headerlines?10000") << ok;
+    QTest::newRow("10,001 lines") << QByteArray("/headerlines?10001") << tooLong;
+    QTest::newRow("1 MiB") << QByteArray("/headerbytes?1048576") << ok;
+    QTest::newRow("past 1 MiB") << QByteArray("/headerbytes?1048577") << tooLong;
+}
+
+void TestLinkChecker::headerBounds() {
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, reason);
+    LinkChecker checker;
+    checker.setTimeoutMs(10000);
+    check(checker, {m_plain.url(path)});
+    const LinkResult r = checker.results().value(m_plain.url(path));
+    QCOMPARE(r.reason.toUtf8(), reason);
+    QCOMPARE(r.status, reason.startsWith("OK") ? 200 : 0);
+}
+
+void TestLinkChecker::endlessHeaderBesideGoodLinks_data() {
+    QTest::addColumn<int>("goodLinks");
+    QTest::newRow("12") << 12;
+    QTest::newRow("30") << 30;
+}
+
+void TestLinkChecker::endlessHeaderBesideGoodLinks() {
+    QFETCH(int, goodLinks);
+    FloodServer flood(FloodServer::Flood::HeaderLine);
+    LinkServer good;
+    good.setAnswerDelay(50);
+    QList<QByteArray> addresses{flood.url("/flood")};
+    for (int i = 0; i < goodLinks; ++i)
+        addresses.append(good.url("/ok?" + QByteArray::number(i), "127.0.0.2"));
+    LinkChecker checker;
+    checker.setTimeoutMs(10000);
+    check(checker, addresses);
+    QCOMPARE(checker.results().value(flood.url("/flood")).reason,
+             QStringLiteral("no answer (header too long)"));
+    for (const QByteArray &address : addresses.mid(1))
+        QCOMPARE(checker.results().value(address).reason, QStringLiteral("OK (200 OK)"));
+    QTRY_COMPARE(flood.openNow(), 0);
+}
+
+void TestLinkChecker::keptConnections_data() {
+    QTest::addColumn<LinkServer::KeepAlive>("keepAlive");
+    QTest::addColumn<int>("maxConnections");
+    // 30 HEADs to one host: 6 connections carry them all while the server keeps them; on another
+    // host a HEAD answered 405 then GET, and a 404, take at most 3.
+    QTest::newRow("kept") << LinkServer::KeepAlive::Kept << LinkRules::maxPerHost + 3;
+    QTest::newRow("closed anyway") << LinkServer::KeepAlive::ClosedAnyway << 33;
+    QTest::newRow("never") << LinkServer::KeepAlive::Never << 33;
+}
+
+void TestLinkChecker::keptConnections() {
+    QFETCH(LinkServer::KeepAlive, keepAlive);
+    QFETCH(int, maxConnections);
+    LinkServer server;
+    server.setKeepAlive(keepAlive);
+    QList<QByteArray> addresses;
+    for (int i = 0; i < 30; ++i)
+        addresses.append(server.url("/ok?" + QByteArray::number(i)));
+    addresses += {server.url("/nohead", "127.0.0.2"), server.url("/missing", "127.0.0.2")};
+    LinkChecker checker;
+    checker.setTimeoutMs(10000);
+    check(checker, addresses);
+    for (const QByteArray &address : addresses.mid(0, 31))
+        QCOMPARE(checker.results().value(address).reason, QStringLiteral("OK (200 OK)"));
+    QCOMPARE(checker.results().value(server.url("/missing", "127.0.0.2")).status, 404);
+    QCOMPARE(server.requests(), 33);
+    QVERIFY2(server.maxOpenPerHost() <= LinkRules::maxPerHost,
+             QByteArray::number(server.maxOpenPerHost()).constData());
+    QVERIFY2(server.connections() <= maxConnections,
+             QByteArray::number(server.connections()).constData());
+    // The check's end closes what it kept.
+    QTRY_COMPARE(server.openNow(), 0);
+    QVERIFY(!server.sawCredentials());
+}
+
+void TestLinkChecker::cancelAndDestroyDuringEndlessHeader_data() {
+    QTest::addColumn<bool>("destroyOnly");
+    QTest::newRow("cancel") << false;
+    QTest::newRow("destruction") << true;
+}
+
+void TestLinkChecker::cancelAndDestroyDuringEndlessHeader() {
+    QFETCH(bool, destroyOnly);
+    FloodServer flood(FloodServer::Flood::HeaderLine);
+    LinkServer good;
+    auto checker = std::make_unique<LinkChecker>();
+    checker->setTimeoutMs(10000);
+    checker->start({flood.url("/flood"), good.url("/silent", "127.0.0.2")});
+    QTRY_COMPARE(flood.requests(), 1);
+    QTRY_COMPARE(good.openNow(), 1);
+    QElapsedTimer clock;
+    clock.start();
+    if (!destroyOnly)
+        checker->cancel();
+    checker.reset();
+    // Waiting on a network thread took 5 s here.
+    QVERIFY2(clock.elapsed() < 1000, QByteArray::number(clock.elapsed()).constData());
+    QTRY_COMPARE(flood.openNow(), 0);
+    QTRY_COMPARE(good.openNow(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLinkChecker)
