@@ -1,6 +1,8 @@
 #include "clientharness.h"
+#include "harharness.h"
 #include "readerharness.h"
 #include "rulesharness.h"
+#include "tlsharness.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +13,8 @@
 namespace {
 
 const QStringList targets = {QStringLiteral("responsereader"), QStringLiteral("httprules"),
-                             QStringLiteral("httpclient")};
+                             QStringLiteral("httpclient"), QStringLiteral("har"),
+                             QStringLiteral("httpstls")};
 
 // One row per corpus file of a target.
 void addCorpusRows(const QString &target) {
@@ -42,9 +45,14 @@ private Q_SLOTS:
     void rules();
     void client_data() { addCorpusRows(targets.at(2)); }
     void client();
+    void har_data() { addCorpusRows(targets.at(3)); }
+    void har();
+    void tls_data() { addCorpusRows(targets.at(4)); }
+    void tls();
 
 private:
     std::unique_ptr<ClientHarness> m_client;
+    std::unique_ptr<TlsHarness> m_tls;
 };
 
 void TestFuzzCorpus::everyCorpusIsReplayed() {
@@ -78,6 +86,20 @@ void TestFuzzCorpus::client() {
     if (!m_client)
         m_client = std::make_unique<ClientHarness>();
     const char *error = m_client->run(bytes(input), size_t(input.size()));
+    QVERIFY2(!error, error);
+}
+
+void TestFuzzCorpus::har() {
+    QFETCH(QByteArray, input);
+    const char *error = HarHarness::check(bytes(input), size_t(input.size()));
+    QVERIFY2(!error, error);
+}
+
+void TestFuzzCorpus::tls() {
+    QFETCH(QByteArray, input);
+    if (!m_tls)
+        m_tls = std::make_unique<TlsHarness>();
+    const char *error = m_tls->run(bytes(input), size_t(input.size()));
     QVERIFY2(!error, error);
 }
 

@@ -1,0 +1,29 @@
+// libFuzzer target for the whole HTTP client over https, faults below TLS (see tlsharness.h).
+#include "tlsharness.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+TlsHarness *harness = nullptr;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    // One application and one set of peers for the whole run; inputs name peers, not ports.
+    static QCoreApplication app(*argc, *argv);
+    static TlsHarness instance;
+    harness = &instance;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (const char *error = harness->run(data, size)) {
+        for (const QByteArray &line : harness->logLines())
+            std::fprintf(stderr, "log: %s\n", line.toPercentEncoding(" *:#()/;,.=-").constData());
+        std::fprintf(stderr, "https client: %s\n", error);
+        std::abort();
+    }
+    return 0;
+}
