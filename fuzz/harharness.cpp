@@ -277,7 +277,11 @@ const char *check(const uint8_t *data, size_t size) {
     QList<HopTiming> hops;
     for (int n = 1 + in.byte() % maxHops; n > 0; --n)
         hops.append(hopFrom(in));
+    return checkArchive(hops, name, version);
+}
 
+const char *checkArchive(const QList<HopTiming> &hops, const QByteArray &name,
+                         const QByteArray &version) {
     QJsonParseError error;
     const QJsonDocument document =
         QJsonDocument::fromJson(HarWriter::write(hops, name, version), &error);

@@ -1,6 +1,9 @@
 #pragma once
 
-#include <QtGlobal>
+#include "http/hoptiming.h"
+
+#include <QByteArray>
+#include <QList>
 
 // Drives the HTTP Archive writer with hops built from one fuzz input: every text field from
 // length-prefixed bytes (header lines, cookies, messages, certificate names may hold any byte),
@@ -13,5 +16,9 @@
 namespace HarHarness {
 
 const char *check(const uint8_t *data, size_t size);
+
+// The same checks of the archive of `hops` (the https target checks the client's own hops).
+const char *checkArchive(const QList<HopTiming> &hops, const QByteArray &creatorName,
+                         const QByteArray &creatorVersion);
 
 } // namespace HarHarness

@@ -1,6 +1,7 @@
 #include "tlsharness.h"
 
 #include "fuzzstream.h"
+#include "harharness.h"
 #include "http/ehttpexception.h"
 #include "http/httpcli.h"
 #include "http/httplogwriter.h"
@@ -419,6 +420,8 @@ const char *TlsHarness::run(const uint8_t *data, size_t size) {
     if (m_cli->busy())
         fail("client busy after Get");
     fail(m_log.error());
+    fail(HarHarness::checkArchive(m_cli->Hops(), QByteArrayLiteral("Vantorel Pro"),
+                                  QByteArrayLiteral("1.0")));
 
     m_stream = nullptr;
     for (const auto &p : m_peers) {

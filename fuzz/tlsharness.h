@@ -34,8 +34,8 @@ class THttpCli;
 // Checked, besides what ClientHarness checks of the events: no request ends without error on an
 // https connection that carried a fault of kinds 0, 1 or 4 to 7, or from a peer that does not
 // speak TLS; one that ends without error after a close without close_notify (kinds 2 and 3, a
-// reset) says so in the log; no line the program logs itself holds a control character; Get
-// returns. Needs a QCoreApplication.
+// reset) says so in the log; no line the program logs itself holds a control character; the
+// fetch's HTTP Archive passes HarHarness's checks; Get returns. Needs a QCoreApplication.
 class TlsHarness final {
 public:
     static constexpr int peerCount = 3;
