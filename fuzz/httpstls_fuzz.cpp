@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 TlsHarness *harness = nullptr;
@@ -19,7 +20,13 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (const char *error = harness->run(data, size)) {
+    const char *error = harness->run(data, size);
+    // A violation already reported can be passed over, so that one run finds the others:
+    // HTTPSTLS_FUZZ_KNOWN holds part of its message.
+    static const char *const known = std::getenv("HTTPSTLS_FUZZ_KNOWN");
+    if (error && known && *known && std::strstr(error, known))
+        return 0;
+    if (error) {
         for (const QByteArray &line : harness->logLines())
             std::fprintf(stderr, "log: %s\n", line.toPercentEncoding(" *:#()/;,.=-").constData());
         std::fprintf(stderr, "https client: %s\n", error);

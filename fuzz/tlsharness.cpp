@@ -170,7 +170,9 @@ void TlsHarness::requestDone(quint16 error) {
     else if (last->plain)
         fail("Request Done (No Errors) from a peer that does not speak TLS");
     else if (last->faulted)
-        fail("Request Done (No Errors) after a TLS fault the peer injected");
+        fail(m_cli->Hops().constLast().tlsVersion == "TLSv1.2"
+                 ? "Request Done (No Errors) after a TLS fault the peer injected (TLS 1.2)"
+                 : "Request Done (No Errors) after a TLS fault the peer injected");
     else if (last->unnotified && !m_log.lines().contains(QByteArray(unnotifiedMessage)))
         fail("Request Done (No Errors) after a close without close_notify, unannounced");
 }
