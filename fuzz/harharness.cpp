@@ -256,8 +256,10 @@ const char *checkEntry(const QJsonObject &e, const HopTiming &h) {
     const QJsonObject timings = e.value(QStringLiteral("timings")).toObject();
     for (const char *name : {"blocked", "dns", "connect", "ssl", "send", "wait", "receive"}) {
         const QJsonValue t = timings.value(QLatin1String(name));
-        if (!t.isDouble() || !std::isfinite(t.toDouble()) || t.toDouble() < -1)
-            return "a timing is not a number of at least -1";
+        // -1 for a phase that did not happen; a span of phases in their order is never negative.
+        if (!t.isDouble() || !std::isfinite(t.toDouble()) ||
+            (t.toDouble() != -1 && t.toDouble() < 0))
+            return "a timing is neither -1 nor a span of at least 0";
     }
     const QDateTime started = QDateTime::fromString(
         e.value(QStringLiteral("startedDateTime")).toString(), Qt::ISODateWithMs);

@@ -138,11 +138,19 @@ TlsHarness::TlsHarness() {
     });
     QObject::connect(m_cli, &THttpCli::OnMessage, &m_context,
                      [this](const QByteArray &) { clientEvent(); });
+    QObject::connect(m_cli, &THttpCli::OnHopChanged, &m_context, [this] {
+        if (m_done > 0)
+            fail("hop change after the request ended");
+    });
     QObject::connect(m_cli, &THttpCli::OnRequestDone, &m_context,
                      [this](int, quint16 error) { requestDone(error); });
 }
 
 TlsHarness::~TlsHarness() = default;
+
+const QList<HopTiming> &TlsHarness::hops() const {
+    return m_cli->Hops();
+}
 
 void TlsHarness::fail(const char *why) {
     if (!m_error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checkinglogtarget.h"
+#include "http/hoptiming.h"
 #include "http/httprules.h"
 
 #include <QObject>
@@ -16,9 +17,9 @@ class THttpCli;
 // Drives the whole HTTP client over https against TLS peers on loopback whose replies come from
 // the fuzz input, with faults injected below TLS, and logs the exchange through the HTTP log
 // writer. Input: a flags byte (bit 0: the address carries user:password; bit 1: a TLS peer
-// answers only after the whole request; bits 2-3: the peer first asked; bit 4: certificate
-// faults are passed over; bit 5: the peers speak TLS 1.2 at most), a byte naming the client
-// event at which the harness calls Abort (0: never), a byte choosing the peers' certificate
+// answers only after the whole request; flags >> 2 modulo 3: the peer first asked; bit 4:
+// certificate faults are passed over; bit 5: the peers speak TLS 1.2 at most), a byte naming the
+// client event at which the harness calls Abort (0: never), a byte choosing the peers' certificate
 // (bits 0-2) and a peer that does not speak TLS and writes its reply plain (bits 3-4: none, or
 // peer 0 to 2), then each connection's reply in the FuzzStream language with marks: FF 'T' k
 // writes below TLS, after what went before has left, what k % 8 names:
@@ -47,6 +48,8 @@ public:
     const char *run(const uint8_t *data, size_t size);
     // The HTTP log of the last run, to show with a failure.
     const QList<QByteArray> &logLines() const { return m_log.lines(); }
+    // The client's hops of the last run, to show with a failure.
+    const QList<HopTiming> &hops() const;
 
 private:
     struct Peer;
