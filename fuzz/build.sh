@@ -10,6 +10,11 @@
 #   nice -n 19 build-fuzz/httprules_fuzz -max_len=512 -dict=fuzz/http.dict fuzz/corpus/httprules
 #   fuzz/loopback-only nice -n 19 build-fuzz/httpclient_fuzz -max_len=2048 -timeout=20 \
 #     -dict=fuzz/http.dict fuzz/corpus/httpclient
+#   fuzz/loopback-only nice -n 19 build-fuzz/httpstls_fuzz -max_len=2048 -timeout=20 \
+#     -dict=fuzz/https.dict fuzz/corpus/httpstls
+#   nice -n 19 build-fuzz/har_fuzz -max_len=4096 fuzz/corpus/har
+# HTTPSTLS_FUZZ_KNOWN='part of a message|another' makes httpstls_fuzz pass over violations already
+# reported (their inputs are in the corpus as pending findings), so that a run finds the others.
 # Replay a corpus or a crash under the sanitizers by naming files or folders instead of fuzzing:
 #   build-fuzz-asan/responsereader_fuzz -runs=1 fuzz/corpus/responsereader
 # Keep the committed corpus small: merge a run's findings into it with -merge=1.

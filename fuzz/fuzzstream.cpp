@@ -23,6 +23,7 @@ void FuzzStream::setPorts(const quint16 *ports, int count) {
 qsizetype FuzzStream::expand(char *out, qsizetype capacity) {
     qsizetype at = 0;
     m_cutCount = 0;
+    m_markCount = 0;
     m_ending = Ending::Close;
     auto put = [&](uint8_t byte) {
         if (at < capacity)
@@ -65,6 +66,12 @@ qsizetype FuzzStream::expand(char *out, qsizetype capacity) {
                     digits[n++] = static_cast<char>('0' + port % 10);
                 while (n > 0)
                     put(static_cast<uint8_t>(digits[--n]));
+            }
+        } else if (op == 'T' && m_marksOn && left >= 1) {
+            const uint8_t kind = m_data[m_pos++];
+            if (m_markCount < maxMarks) {
+                m_markOffsets[m_markCount] = at;
+                m_markKinds[m_markCount++] = kind;
             }
         } else if (op == 'e') {
             const uint8_t kind = left >= 1 ? m_data[m_pos++] : 0;

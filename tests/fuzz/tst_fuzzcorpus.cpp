@@ -1,17 +1,46 @@
 #include "clientharness.h"
+#include "harharness.h"
 #include "readerharness.h"
 #include "rulesharness.h"
+#include "tlsharness.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTest>
 
+#include <cstring>
 #include <memory>
 
 namespace {
 
 const QStringList targets = {QStringLiteral("responsereader"), QStringLiteral("httprules"),
-                             QStringLiteral("httpclient")};
+                             QStringLiteral("httpclient"), QStringLiteral("har"),
+                             QStringLiteral("httpstls")};
+
+// Inputs that still break an invariant, each with what it shows: the row is an expected failure
+// until the client is fixed, and then, passing, fails the test until it leaves this list.
+const QHash<QString, const char *> pendingFindings = {
+    {QStringLiteral("finding-tls12-bad-record-after-1m"),
+     "TLS 1.2: a record that does not decrypt after 1 MiB of document ends without error"},
+    {QStringLiteral("finding-tls12-plaintext-alert-after-1m"),
+     "TLS 1.2: a plaintext alert after 1 MiB of document ends without error"},
+    {QStringLiteral("finding-tls12-plaintext-alert-fuzzed"),
+     "TLS 1.2: a plaintext alert after 180 KiB of document ends without error"},
+    {QStringLiteral("finding-tls12-first-byte-before-request-sent"),
+     "TLS 1.2: the reply read inside the request's flush, its first byte before the request sent"},
+    {QStringLiteral("finding-tls12-negative-wait-fuzzed"),
+     "TLS 1.2: the reply read inside the request's flush, its first byte before the request sent"},
+    {QStringLiteral("finding-tls12-hop-change-after-done-fuzzed"),
+     "TLS 1.2: the request ended inside its own flush, then a hop change"},
+};
+// What those inputs break: another input meeting it is skipped, not failed, while the fix is
+// pending, as timing decides which inputs meet it.
+const char *const pendingViolations[] = {
+    "after a TLS fault the peer injected (TLS 1.2)",
+    "a timing is neither -1 nor a span of at least 0",
+    "hop change after the request ended",
+};
 
 // One row per corpus file of a target.
 void addCorpusRows(const QString &target) {
@@ -42,9 +71,14 @@ private Q_SLOTS:
     void rules();
     void client_data() { addCorpusRows(targets.at(2)); }
     void client();
+    void har_data() { addCorpusRows(targets.at(3)); }
+    void har();
+    void tls_data() { addCorpusRows(targets.at(4)); }
+    void tls();
 
 private:
     std::unique_ptr<ClientHarness> m_client;
+    std::unique_ptr<TlsHarness> m_tls;
 };
 
 void TestFuzzCorpus::everyCorpusIsReplayed() {
@@ -78,6 +112,30 @@ void TestFuzzCorpus::client() {
     if (!m_client)
         m_client = std::make_unique<ClientHarness>();
     const char *error = m_client->run(bytes(input), size_t(input.size()));
+    QVERIFY2(!error, error);
+}
+
+void TestFuzzCorpus::har() {
+    QFETCH(QByteArray, input);
+    const char *error = HarHarness::check(bytes(input), size_t(input.size()));
+    QVERIFY2(!error, error);
+}
+
+void TestFuzzCorpus::tls() {
+    QFETCH(QByteArray, input);
+    if (!m_tls)
+        m_tls = std::make_unique<TlsHarness>();
+    const char *error = m_tls->run(bytes(input), size_t(input.size()));
+    const QString row = QString::fromLatin1(QTest::currentDataTag());
+    if (pendingFindings.contains(row)) {
+        QEXPECT_FAIL("", pendingFindings.value(row), Abort);
+    } else if (error) {
+        for (const char *violation : pendingViolations) {
+            if (std::strstr(error, violation))
+                QSKIP(
+                    qPrintable(QStringLiteral("meets a pending finding: ") + QLatin1String(error)));
+        }
+    }
     QVERIFY2(!error, error);
 }
 
