@@ -86,9 +86,11 @@ void ownList(JsonStream &json, const QList<QByteArray> &lines) {
     json.endArray();
 }
 
-// Milliseconds from `from` to `to`, -1 when either phase did not happen.
+// Milliseconds from `from` to `to`, -1 when either phase did not happen. Phases stamped out of
+// their order (a clock step, a reply read while the request was still being flushed) give 0:
+// HAR has no negative spans.
 double span(qint64 from, qint64 to) {
-    return from >= 0 && to >= 0 ? double(to - from) / 1000.0 : -1.0;
+    return from >= 0 && to >= 0 ? std::max(0.0, double(to - from) / 1000.0) : -1.0;
 }
 
 QByteArrayView outcome(HopTiming::End end) {

@@ -402,12 +402,20 @@ void THttpCli::sendRequest() {
                                  AsciiCase::equalIgnoringCase(m_target.host, m_authTarget.host);
     const QByteArray block =
         HttpRules::requestBlock(m_target, sendCredentials ? m_authorization : QByteArray());
-    m_socket->write(block);
-    m_socket->flush();
     hop().requestLines = requestLines(block);
     hop().requestBytes = block.size();
+    m_socket->write(block);
     hop().requestSent = hopTime();
-    Q_EMIT OnHopChanged(static_cast<int>(m_hops.size() - 1));
+    // Over TLS 1.2 the flush can read the reply, and with it end the request or follow a
+    // relocation: what belongs to this hop is recorded before it, and nothing after it unless the
+    // request and the hop are still the same.
+    const quint64 serial = m_serial;
+    const int index = static_cast<int>(m_hops.size() - 1);
+    m_socket->flush();
+    if (serial != m_serial || index != m_hops.size() - 1 || m_state != State::Receiving ||
+        hop().ended >= 0)
+        return;
+    Q_EMIT OnHopChanged(index);
 }
 
 void THttpCli::tlsFailed(const QByteArray &reason) {

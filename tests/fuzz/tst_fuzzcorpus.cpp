@@ -27,19 +27,11 @@ const QHash<QString, const char *> pendingFindings = {
      "TLS 1.2: a plaintext alert after 1 MiB of document ends without error"},
     {QStringLiteral("finding-tls12-plaintext-alert-fuzzed"),
      "TLS 1.2: a plaintext alert after 180 KiB of document ends without error"},
-    {QStringLiteral("finding-tls12-first-byte-before-request-sent"),
-     "TLS 1.2: the reply read inside the request's flush, its first byte before the request sent"},
-    {QStringLiteral("finding-tls12-negative-wait-fuzzed"),
-     "TLS 1.2: the reply read inside the request's flush, its first byte before the request sent"},
-    {QStringLiteral("finding-tls12-hop-change-after-done-fuzzed"),
-     "TLS 1.2: the request ended inside its own flush, then a hop change"},
 };
 // What those inputs break: another input meeting it is skipped, not failed, while the fix is
 // pending, as timing decides which inputs meet it.
 const char *const pendingViolations[] = {
     "after a TLS fault the peer injected (TLS 1.2)",
-    "a timing is neither -1 nor a span of at least 0",
-    "hop change after the request ended",
 };
 
 // One row per corpus file of a target.
