@@ -191,7 +191,7 @@ bool LinkCheckMode::nextBroken(TextPane *pane, bool backwards) {
     for (int step = 1; step <= count; ++step) {
         const int candidate = ((backwards ? line - step : line + step) % count + count) % count;
         bool checked = false;
-        if (LinkSummary::isBroken(verdictOf(pane, candidate, &checked)) && checked) {
+        if (LinkRules::isBroken(verdictOf(pane, candidate, &checked)) && checked) {
             pane->selectLine(candidate);
             return true;
         }

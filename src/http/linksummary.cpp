@@ -1,5 +1,7 @@
 #include "http/linksummary.h"
 
+#include "http/linkrules.h"
+
 #include <QLocale>
 
 namespace LinkSummary {
@@ -12,26 +14,10 @@ QString count(qsizetype n) {
 
 } // namespace
 
-bool isBroken(LinkVerdict verdict) {
-    switch (verdict) {
-    case LinkVerdict::ClientError:
-    case LinkVerdict::ServerError:
-    case LinkVerdict::NoAnswer:
-    case LinkVerdict::CertificateFault:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isProblem(LinkVerdict verdict) {
-    return isBroken(verdict) || verdict == LinkVerdict::OtherHost;
-}
-
 QString text(const QHash<QByteArray, LinkResult> &results) {
     qsizetype broken = 0, warnings = 0, notChecked = 0;
     for (const LinkResult &r : results) {
-        if (isBroken(r.verdict))
+        if (LinkRules::isBroken(r.verdict))
             ++broken;
         else if (r.verdict == LinkVerdict::OtherHost)
             ++warnings;

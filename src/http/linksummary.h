@@ -7,12 +7,9 @@
 #include <QString>
 
 // What a link check found, in one line above the lists: "3 broken, 1 warning of 40; 2 not
-// checked". Broken: a 4xx or 5xx, no answer, a certificate fault. Warning: an answer that left the
+// checked". Broken as LinkRules::isBroken has it. Warning: an answer that left the
 // address's host. The count after "of" is the distinct addresses the check asked.
 namespace LinkSummary {
-
-bool isBroken(LinkVerdict verdict);
-bool isProblem(LinkVerdict verdict); // broken or a warning
 
 QString text(const QHash<QByteArray, LinkResult> &results);
 // After Cancel: how far the check came.
