@@ -146,9 +146,8 @@ void ScriptChangesMode::compareIfReady() {
                     return;
                 }
                 TextPane *pane = m_panes.page->pane();
+                // The view takes the lines as the pane builds them; their backgrounds follow.
                 pane->setListLines(changes.lines);
-                // The backgrounds go on lines the view holds.
-                pane->flush();
                 for (int i = 0; i < changes.lines.size(); ++i) {
                     const char mark = changes.lines.at(i).at(0);
                     if (mark != ' ')

@@ -499,14 +499,15 @@ int TextPane::defineLineBackground(const QColor &color) {
 void TextPane::setLineBackground(int line, int kind) {
     if (!(m_backgroundKinds & (1u << kind)))
         return;
-    markerAdd(line, kind);
-    m_backgroundsSet = true;
+    m_backgrounds[line] |= 1u << kind;
+    if (line < QsciScintilla::lines())
+        markerAdd(line, kind);
 }
 
 void TextPane::dropMarks() {
-    if (m_backgroundsSet) {
+    if (!m_backgrounds.isEmpty()) {
         // Markers of replaced lines would gather on the line that stays.
-        m_backgroundsSet = false;
+        m_backgrounds.clear();
         if (m_marks.isEmpty())
             markerDeleteAll();
     }
@@ -533,6 +534,14 @@ void TextPane::showMarks(int fromLine) {
             continue;
         for (int kind : it->keys())
             markerAdd(it.key(), kind);
+    }
+    const auto &backgrounds = m_backgrounds;
+    for (auto it = backgrounds.lowerBound(fromLine); it != backgrounds.cend() && it.key() < shown;
+         ++it) {
+        for (int kind = 0; kind < 32; ++kind) {
+            if (it.value() & (1u << kind))
+                markerAdd(it.key(), kind);
+        }
     }
 }
 

@@ -101,8 +101,8 @@ public:
     bool hasMarks() const { return !m_marks.isEmpty(); }
 
     // Line backgrounds: a colour behind a whole line's text, for a feature whose lines are of
-    // kinds rather than remarked on (no margin, no tooltip). They go on lines already in the view
-    // (flush() first); new text, set or cleared, drops them.
+    // kinds rather than remarked on (no margin, no tooltip). Like marks, a line's background
+    // reaches the view once the line is shown; new text, set or cleared, drops them.
     int defineLineBackground(const QColor &color);
     void setLineBackground(int line, int kind);
 
@@ -175,7 +175,8 @@ private:
     QHash<int, QMap<int, QString>> m_marks;
     unsigned m_markKinds = 0;
     unsigned m_backgroundKinds = 0;
-    bool m_backgroundsSet = false;
+    // Line -> its background kinds, as bits.
+    QMap<int, unsigned> m_backgrounds;
     QString m_caretMarks;
     bool m_reportedMarks = false;
     // Per column: its kinds, and how many marks of them are set.

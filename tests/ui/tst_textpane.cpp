@@ -190,6 +190,40 @@ private Q_SLOTS:
         QCOMPARE(pane.lineMarkToolTip(line), QStringLiteral("here"));
     }
 
+    // A line background set before its line is in the view reaches it once it is: lines set and
+    // not shown yet, lines appended later, and a list large enough to be built aside.
+    void backgroundsReachLinesShownLater_data() {
+        QTest::addColumn<Lines>("lines");
+        QTest::addColumn<Lines>("appended");
+        QTest::addColumn<int>("line");
+        QTest::newRow("set, not shown") << Lines{"a", "b", "c"} << Lines{} << 2;
+        QTest::newRow("appended later") << Lines{"a"} << Lines{"b", "c"} << 2;
+        Lines many;
+        for (int i = 0; i < 150000; ++i)
+            many.append("line " + QByteArray::number(i));
+        QTest::newRow("built aside") << many << Lines{} << 123456;
+    }
+
+    void backgroundsReachLinesShownLater() {
+        QFETCH(Lines, lines);
+        QFETCH(Lines, appended);
+        QFETCH(int, line);
+        makePane(Kind::List);
+        TextPane &pane = *m_pane;
+        const int kind = pane.defineLineBackground(Qt::green);
+        QVERIFY(kind >= 0);
+        pane.setListLines(lines);
+        pane.setLineBackground(line, kind);
+        for (const QByteArray &l : appended)
+            pane.appendLine(l);
+        pane.flush();
+        QCOMPARE(pane.lines(), int(lines.size() + appended.size()));
+        for (int at : {0, line - 1, line, line + 1}) {
+            if (at < pane.lines())
+                QCOMPARE(pane.markersAtLine(at), at == line ? 1u << kind : 0u);
+        }
+    }
+
     // Several features mark one line, each in its own column; clearing one feature's kinds leaves
     // the others, and a column shows only while it holds a mark.
     void marksOfSeveralKinds() {
