@@ -160,7 +160,7 @@ void ScriptMarksMode::listsShown(const QString &address, const ElementRecords &r
     m_panes.images->pane()->clearMarks(m_altKinds);
     if (page) {
         m_altSummary->setText(QStringLiteral("Checking the images' alternative texts (axe)..."));
-        m_axe->start(page);
+        m_axe->start(page, records);
     } else {
         triaged(AltTriage::AxeResult{false, QStringLiteral("no page"), {}});
     }

@@ -6,7 +6,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <QWebEngineScript>
+
+#include <algorithm>
 
 AxeRun::AxeRun(QObject *parent) : QObject(parent) {}
 
@@ -100,17 +103,28 @@ AltTriage::AxeResult AxeRun::fromJson(const QByteArray &json) {
     return result;
 }
 
-void AxeRun::start(BrowserPage *page) {
+void AxeRun::start(BrowserPage *page, const ElementRecords &records) {
     stop();
     m_page = page;
     m_running = true;
     const quint64 generation = ++m_generation;
+    if (std::none_of(records.cbegin(), records.cend(),
+                     [](const ElementRecord &r) { return AltTriage::covers(r.kind); })) {
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation)
+                finish(AltTriage::AxeResult{true, QString(), {}});
+        });
+        return;
+    }
     const QString tag = QStringLiteral("axe:%1").arg(generation);
     m_messages = connect(page, &BrowserPage::isolatedMessage, this,
                          [this, tag, generation](const QString &message) {
                              if (message == tag && generation == m_generation)
                                  fetch(generation);
                          });
+    m_ended = connect(page, &BrowserPage::rendererEnded, this, [this](const QString &reason) {
+        finish({false, reason, {}});
+    });
     const QString axe = source();
     if (axe.isEmpty()) {
         finish(AltTriage::AxeResult{false, QStringLiteral("axe is not built in"), {}});
@@ -125,6 +139,7 @@ void AxeRun::stop() {
     ++m_generation;
     m_running = false;
     disconnect(m_messages);
+    disconnect(m_ended);
 }
 
 void AxeRun::fetch(quint64 generation) {

@@ -18,8 +18,11 @@ class AxeRun final : public QObject {
 public:
     explicit AxeRun(QObject *parent = nullptr);
 
-    // Drops a run under way and starts one; read the snapshot of the document first.
-    void start(BrowserPage *page);
+    // Drops a run under way and starts one; read the snapshot of the document first. Its records
+    // decide whether axe runs at all: its findings count only on records of the kinds it judges,
+    // so a document without any (a page of a million links) gets the empty result without axe
+    // walking every element of it. The result comes later either way.
+    void start(BrowserPage *page, const ElementRecords &records);
     void stop();
     bool isRunning() const { return m_running; }
 
@@ -38,6 +41,7 @@ private:
 
     QPointer<BrowserPage> m_page;
     QMetaObject::Connection m_messages;
+    QMetaObject::Connection m_ended;
     quint64 m_generation = 0;
     bool m_running = false;
 };

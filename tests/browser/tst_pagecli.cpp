@@ -442,6 +442,8 @@ private Q_SLOTS:
         image("shared src line marked", "line: images /i/shared.png: image-alt (critical): Element "
                                         "does not have an alt attribute");
         image("summary", "summary: 18 images: 6 fail (axe), 1 advice");
+        row("a page without images is judged, though axe never runs on it", "gone.html",
+            {"summary: 0 images: 0 fail (axe), 0 advice"});
         row("a page that redefines DOM methods changes no finding", "tamper.html",
             {"el: img http://example.org/kept.png: ; fine (has alternative text)",
              "el: a http://example.org/two: ", "summary: 1 image: 0 fail (axe), 0 advice"});

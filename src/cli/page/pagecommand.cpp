@@ -53,6 +53,8 @@ PageCommand::PageCommand(const QString &address, const QString &outFolder, int t
                 *cancel = true;
                 fail(QStringLiteral("cannot open %1 (error %2)").arg(url).arg(code));
             });
+    connect(m_browser, &WebBrowser::RendererEnded, this,
+            [this](const QString &reason) { fail(reason); });
     connect(m_browser, &WebBrowser::DialogDismissed, this,
             [this](const QString &kind, const QString &text) { dialogDismissed(kind, text); });
     connect(
@@ -120,7 +122,7 @@ void PageCommand::documentComplete() {
         m_snapshot = *snapshot;
         // axe reads the same document in the same isolated world, right after the snapshot.
         if (auto *page = qobject_cast<BrowserPage *>(m_browser->page()))
-            m_axe->start(page);
+            m_axe->start(page, m_snapshot.records);
         else
             m_axeResult = AltTriage::AxeResult{false, QStringLiteral("no page"), {}};
         finishIfReady();
