@@ -43,7 +43,12 @@ namespace {
 
 class NoDialogs final : public DialogService {
 public:
-    void error(QWidget *, const QString &) override {}
+    // An error ends a load's wait: a renderer that ran out of memory brings no lists.
+    int errors = 0;
+    void error(QWidget *, const QString &text) override {
+        ++errors;
+        std::fprintf(stderr, "error: %s\n", qPrintable(text));
+    }
     void message(QWidget *, const QString &) override {}
     bool confirm(QWidget *, const QString &) override { return false; }
     QString openFile(QWidget *, FileDialogSettings &) override { return {}; }
@@ -283,15 +288,19 @@ int main(int argc, char **argv) {
             QObject::connect(form.scriptMarks()->reader(), &ServedPageReader::read, &context, trace("served"));
         }
         probe.reset();
+        const int errorsBefore = dialogs.errors;
         ErrorHandler::run([&] { form.goClicked(); });
         f.complete = waitFor(
             [&] {
                 TextPane *body = form.ui().parsedBody;
+                if (dialogs.errors > errorsBefore)
+                    return !mode->editControlBusy() && !form.scriptMarks()->isReading();
                 return lists > 0 && !mode->editControlBusy() &&
                        !form.ui().overlay->isVisible() && !form.scriptMarks()->isReading() &&
                        body->length() == body->bytes().size();
             },
             600000);
+        f.complete = f.complete && dialogs.errors == errorsBefore;
         f.total = double(t.elapsed()) / 1e3;
         f.stall = probe.longest();
         f.busy = probe.longestBusy();

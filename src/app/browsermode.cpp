@@ -46,6 +46,10 @@ QString certificateText(const QString &reason) {
         .arg(reason);
 }
 
+QString rendererText(const QString &reason) {
+    return QStringLiteral("Can not show or analyse this page: %1.").arg(reason);
+}
+
 } // namespace
 
 BrowserMode::BrowserMode(const BrowserPanes &panes, QObject *parent)
@@ -64,6 +68,8 @@ BrowserMode::BrowserMode(const BrowserPanes &panes, QObject *parent)
             guarded([this](const QString &, int, bool *cancel) { navigateError(cancel); }));
     connect(m_browser, &WebBrowser::DocumentComplete, this,
             guarded([this] { documentComplete(); }));
+    connect(m_browser, &WebBrowser::RendererEnded, this,
+            guarded([this](const QString &reason) { rendererEnded(reason); }));
     connect(m_edit, &HtmlEditControl::DocumentComplete, this, guarded([this] { bodyComplete(); }));
 
     watchClicks(panes.hyperlinks, &BrowserMode::hyperlinkListClicked);
@@ -158,6 +164,16 @@ void BrowserMode::navigateError(bool *cancel) {
                            fault.isEmpty() ? cannotOpenText() : certificateText(fault));
     m_browser->Navigate(QString::fromLatin1(blankPage));
     *cancel = true;
+}
+
+void BrowserMode::rendererEnded(const QString &reason) {
+    if (m_released)
+        return;
+    // The document went with its renderer: lists being read will not come. Lists and a body
+    // already shown stay.
+    ++m_navigation;
+    m_panes.overlay->hide();
+    m_panes.dialogs->error(m_panes.window, rendererText(reason));
 }
 
 void BrowserMode::documentComplete() {

@@ -79,6 +79,7 @@ public:
     void newWindow(bool *cancel);
     void navigateError(bool *cancel);
     void documentComplete();
+    void rendererEnded(const QString &reason);
     // The editing control's document complete: the body has been read.
     void bodyComplete();
 

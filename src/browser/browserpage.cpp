@@ -39,11 +39,35 @@ const CertificateTrust &BrowserPage::certificateTrust() {
     return trust();
 }
 
+QString BrowserPage::rendererEndText(RenderProcessTerminationStatus status, int exitCode) {
+    const char *how = "ended";
+    switch (status) {
+    case NormalTerminationStatus:
+        break;
+    case AbnormalTerminationStatus:
+        how = "ended abnormally";
+        break;
+    case CrashedTerminationStatus:
+        how = "crashed";
+        break;
+    case KilledTerminationStatus:
+        how = "was killed";
+        break;
+    }
+    return QStringLiteral("the engine's renderer of the page %1 (exit code %2)")
+        .arg(QLatin1String(how))
+        .arg(exitCode);
+}
+
 BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent) {
     // With the setting on, the engine prepares every refused window.open before asking for it:
     // a page with a thousand calls held the program for minutes.
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    connect(this, &QWebEnginePage::renderProcessTerminated, this,
+            [this](RenderProcessTerminationStatus status, int exitCode) {
+                Q_EMIT rendererEnded(rendererEndText(status, exitCode));
+            });
     connect(this, &QWebEnginePage::loadStarted, this, [this] {
         m_dialogsThisLoad = 0;
         m_dialogsStopped = false;

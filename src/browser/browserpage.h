@@ -26,6 +26,9 @@ public:
     // such lines are reported as isolatedMessage(tag), never as the page's.
     QString isolatedToken();
 
+    // Words for the end of a page's renderer, as rendererEnded gives them.
+    static QString rendererEndText(RenderProcessTerminationStatus status, int exitCode);
+
     // The title of a page's box: the page's address without its password, shortened to a bound.
     static QString dialogTitle(const QUrl &page);
 
@@ -44,6 +47,9 @@ Q_SIGNALS:
     // The current top-level document has been parsed; see reportDocumentReady().
     void documentReady();
     void isolatedMessage(const QString &tag);
+    // The page's renderer ended (a crash, out of memory on a huge document, killed): its document
+    // is gone and no script of it answers. The engine reports no end of a load under way.
+    void rendererEnded(const QString &reason);
 
 protected:
     QWebEnginePage *createWindow(WebWindowType type) override;

@@ -29,9 +29,21 @@ void HtmlEditControl::ensurePage() {
     if (m_page)
         return;
     // A browser page without a dialog host: the hidden page shows no boxes and opens no windows.
-    m_page = new BrowserPage(QWebEngineProfile::defaultProfile(), this);
+    auto *page = new BrowserPage(QWebEngineProfile::defaultProfile(), this);
+    m_page = page;
     m_page->setAudioMuted(true);
     m_view = new HiddenPageView(m_page, m_host);
+    // Its load then reports no end: the body is known to be gone now.
+    connect(page, &BrowserPage::rendererEnded, this, [this](const QString &reason) {
+        if (!m_busy)
+            return;
+        stopBodyRead();
+        m_busy = false;
+        m_hasBody = false;
+        m_body.clear();
+        m_failure = QStringLiteral("the body could not be read: ") + reason;
+        Q_EMIT DocumentComplete();
+    });
     connect(m_page, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &info) {
                 // A load that was stopped or replaced by a newer one has nothing to read; a failed
@@ -50,6 +62,7 @@ void HtmlEditControl::LoadURL(const QString &url) {
     stopBodyRead();
     ++m_generation;
     m_busy = true;
+    m_failure.clear();
     if (m_view)
         m_view->fitHost();
     m_page->load(QUrl::fromUserInput(url));
@@ -61,13 +74,15 @@ void HtmlEditControl::NewDocument() {
     m_busy = false;
     m_hasBody = false;
     m_body.clear();
+    m_failure.clear();
     if (m_page)
         m_page->triggerAction(QWebEnginePage::Stop);
 }
 
 const QByteArray &HtmlEditControl::bodyOuterHtml() const {
     if (!m_hasBody)
-        throw std::runtime_error("the document has no body");
+        throw std::runtime_error(m_failure.isEmpty() ? std::string("the document has no body")
+                                                     : m_failure.toStdString());
     return m_body;
 }
 

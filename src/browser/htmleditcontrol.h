@@ -33,7 +33,7 @@ public:
     bool Busy() const { return m_busy; }
 
     // body.outerHTML of the last completed load, as UTF-8. Throws when that document had no body
-    // to read.
+    // to read, or its renderer ended before the body was read (a DocumentComplete all the same).
     const QByteArray &bodyOuterHtml() const;
     bool hasBody() const { return m_hasBody; }
 
@@ -55,6 +55,8 @@ private:
     bool m_busy = false;
     bool m_hasBody = false;
     QByteArray m_body;
+    // Why the last load has no body, when it is known.
+    QString m_failure;
     // The body's markup on its way over, in pieces.
     QPointer<ScriptResultReader> m_bodyRead;
     // Every LoadURL and NewDocument starts a new generation; late callbacks of older ones are

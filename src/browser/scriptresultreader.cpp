@@ -27,7 +27,12 @@ ScriptResultReader *ScriptResultReader::read(QWebEnginePage *page, const QString
 ScriptResultReader::ScriptResultReader(QWebEnginePage *page, QObject *context, Done done,
                                        qsizetype units)
     : QObject(context), m_page(page), m_done(std::move(done)),
-      m_units(std::max<qsizetype>(units, 2)), m_id(nextId()) {}
+      m_units(std::max<qsizetype>(units, 2)), m_id(nextId()) {
+    // A renderer that ends (out of memory on a huge page, or a crash) answers no script again.
+    if (page)
+        connect(page, &QWebEnginePage::renderProcessTerminated, this,
+                [this] { finish(std::nullopt); });
+}
 
 QString ScriptResultReader::storeExpression() const {
     return QStringLiteral("%1[%2]").arg(heldValues).arg(m_id);

@@ -25,8 +25,9 @@ public:
 
     // Runs `expression` on the page in the isolated application world. `done` gets the value as
     // UTF-8 when it is a string and nothing otherwise (no value, a failed run, a page that went
-    // meanwhile). It runs later, on this thread, unless the reader was stopped or the context is
-    // gone. The reader is a child of the context and deletes itself once done has run.
+    // meanwhile, a renderer that ended). It runs later, on this thread, unless the reader was
+    // stopped or the context is gone. The reader is a child of the context and deletes itself once
+    // done has run.
     static ScriptResultReader *read(QWebEnginePage *page, const QString &expression,
                                     QObject *context, Done done, qsizetype units = pieceUnits);
 

@@ -60,6 +60,19 @@ void ServedPageReader::start(const QString &url) {
                 readDocument();
         });
         m_view = new HiddenPageView(m_page, m_host);
+        // A load under way reports no end after this; the next load starts a new renderer.
+        connect(m_page, &BrowserPage::rendererEnded, this, [this](const QString &reason) {
+            m_loading = false;
+            m_awaitingStart = false;
+            if (m_nextLoad.isValid()) {
+                load(std::exchange(m_nextLoad, QUrl()));
+                return;
+            }
+            if (m_running) {
+                m_location = m_page->url().toString(QUrl::FullyEncoded);
+                fail(reason);
+            }
+        });
         connect(m_page, &QWebEnginePage::loadingChanged, this,
                 [this](const QWebEngineLoadingInfo &info) {
                     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {

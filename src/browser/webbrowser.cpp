@@ -52,6 +52,11 @@ void WebBrowser::ensureEngine() {
             Q_EMIT ProgressChange(progress, 100);
     });
     connect(m_page, &BrowserPage::dialogDismissed, this, &WebBrowser::DialogDismissed);
+    connect(m_page, &BrowserPage::rendererEnded, this, [this](const QString &reason) {
+        endDownload();
+        blankPreview();
+        Q_EMIT RendererEnded(reason);
+    });
     // The engine refuses the certificate after this; the failed load that follows names only the
     // error's code, this gives the words for it.
     connect(m_page, &BrowserPage::certificateRefused, this,

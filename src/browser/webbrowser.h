@@ -21,7 +21,8 @@ class QWidget;
 //
 // Events of one load come in this order: DownloadBegin, ProgressChange..., DownloadComplete, then
 // either NavigateError or DocumentComplete. A load that is stopped or replaced by another one
-// reports neither.
+// reports neither. When the page's renderer ends, a load under way reports DownloadComplete and
+// then RendererEnded in place of either; a snapshot being read gets nothing.
 class WebBrowser final : public QObject {
     Q_OBJECT
 public:
@@ -75,6 +76,9 @@ Q_SIGNALS:
     // A box the page asked for was dismissed without being shown; kind is "alert", "confirm" or
     // "prompt".
     void DialogDismissed(const QString &kind, const QString &text);
+    // The page's renderer ended (see BrowserPage::rendererEnded); reason is in words. The view
+    // is hidden until a document completes, as after NavigateError.
+    void RendererEnded(const QString &reason);
 
 private:
     void ensureEngine();

@@ -27,14 +27,15 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
-#include <QWebEngineProfile>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QSslKey>
 #include <QSslServer>
 #include <QTemporaryDir>
+#include <QWebEngineProfile>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 using Lines = QList<QByteArray>;
@@ -641,6 +642,8 @@ private Q_SLOTS:
         LOAD(m_server->url(QStringLiteral("addsparagraph.html")).toUtf8());
         QTRY_VERIFY_WITH_TIMEOUT(shown.count() == 1, loadTimeout);
         TextPane *pane = page->pane();
+        // The view takes the lines at its next turn; their backgrounds come with them.
+        pane->flush();
         Lines added;
         int addedAt = -1;
         for (int i = 0; i < pane->listLines().size(); ++i) {
@@ -722,6 +725,65 @@ private Q_SLOTS:
             QCOMPARE(links->lineMarkToolTip(line), QString());
         QVERIFY(marks->removedBox(links)->isHidden());
         QVERIFY(!marks->altSummary()->isHidden());
+    }
+
+    // A renderer that ends (a huge page out of memory, a crash) ends what waited on its document:
+    // the browser's lists being read give the error at once and the window is free again; the
+    // next Go! works in a new renderer.
+    void browserRendererEndEndsTheLoad() {
+        QObject context;
+        bool killed = false;
+        // BrowserMode reads the snapshot on the same signal, first: the read is under way.
+        connect(browser(), &WebBrowser::DocumentComplete, &context, [&] {
+            if (killed)
+                return;
+            killed = true;
+            ::kill(pid_t(browser()->page()->renderProcessPid()), SIGKILL);
+        });
+        QSignalSpy lists(mode(), &BrowserMode::extractionDone);
+        type(m_server->url(QStringLiteral("lists.html")).toUtf8());
+        m_form->goClicked();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dialogs->errors.isEmpty(), loadTimeout);
+        QCOMPARE(m_dialogs->errors.first(),
+                 QStringLiteral("Can not show or analyse this page: the engine's renderer of the "
+                                "page was killed (exit code 9)."));
+        QVERIFY(killed);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->ui().overlay->isVisible() && !mode()->editControlBusy(),
+                                 loadTimeout);
+        QCOMPARE(lists.count(), 0);
+        context.disconnect();
+        m_dialogs->errors.clear();
+        LOAD(m_server->url(QStringLiteral("lists.html")).toUtf8());
+        QCOMPARE(m_dialogs->errors, QStringList{});
+        QCOMPARE(m_form->ui().images->listLines().size(), 3);
+    }
+
+    // The editing page's renderer ends while its load waits for the server: the load ends with
+    // the reason instead of holding Go! and Close for good.
+    void editRendererEndEndsTheBodyLoad() {
+        HtmlEditControl edit;
+        QSignalSpy complete(&edit, &HtmlEditControl::DocumentComplete);
+        edit.LoadURL(m_server->url(QStringLiteral("lists.html")));
+        QVERIFY(complete.wait(loadTimeout));
+        QVERIFY(edit.hasBody());
+        const int before = m_server->requests("/lists.html");
+        m_server->holdRequest("/lists.html", before + 1);
+        edit.LoadURL(m_server->url(QStringLiteral("lists.html")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requests("/lists.html") > before, loadTimeout);
+        QVERIFY(edit.Busy());
+        ::kill(pid_t(edit.page()->renderProcessPid()), SIGKILL);
+        QVERIFY(complete.wait(loadTimeout));
+        QVERIFY(!edit.Busy());
+        QVERIFY(!edit.hasBody());
+        try {
+            edit.bodyOuterHtml();
+            QFAIL("a body after the renderer ended");
+        } catch (const std::exception &e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("the body could not be read: the engine's renderer of the "
+                                    "page was killed (exit code 9)"));
+        }
+        m_server->release();
     }
 
     // The browser cancel while the body is being loaded: the lists were filled, the body is not.
