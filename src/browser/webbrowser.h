@@ -22,7 +22,7 @@ class QWidget;
 // Events of one load come in this order: DownloadBegin, ProgressChange..., DownloadComplete, then
 // either NavigateError or DocumentComplete. A load that is stopped or replaced by another one
 // reports neither. When the page's renderer ends, a load under way reports DownloadComplete and
-// then RendererEnded in place of either; a snapshot being read gets nothing.
+// then RendererEnded in place of either; a snapshot being read ends without one.
 class WebBrowser final : public QObject {
     Q_OBJECT
 public:
