@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QWidgetAction>
+#include <QtConcurrent/QtConcurrentRun>
 
 using ErrorHandler::guarded;
 
@@ -41,6 +42,55 @@ const MarkStyle altStyles[] = {
 };
 const char *const altMeanings[] = {"fails an axe image rule", "left for review by axe",
                                    "advice: alt looks like a file name or placeholder"};
+
+// What an axe result puts on the image list: its summary, and per line and alt kind (fail,
+// review, advice) the tooltip of the mark.
+struct AltMarks final {
+    QString summary;
+    struct Mark final {
+        int line;
+        int kind;
+        QString tip;
+    };
+    QList<Mark> marks;
+};
+
+AltMarks altMarks(const ElementRecords &records, const AltTriage::AxeResult &axe,
+                  const QList<QByteArray> &lines) {
+    const QList<AltTriage::Finding> findings = AltTriage::triage(records, axe);
+    AltMarks out;
+    out.summary = AltTriage::summary(records, findings, axe);
+    // A line stands for every IMG element with its address: each of them speaks in its tooltip.
+    QHash<QByteArray, QList<qsizetype>> behind;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (records.at(i).kind == ElementRecord::Kind::Image)
+            behind[records.at(i).value].append(i);
+    }
+    for (int line = 0; line < lines.size(); ++line) {
+        const QList<qsizetype> elements = behind.value(lines.at(line));
+        QStringList tips[3];
+        for (qsizetype n = 0; n < elements.size(); ++n) {
+            const AltTriage::Finding &f = findings.at(elements.at(n));
+            const QString which =
+                elements.size() > 1
+                    ? QStringLiteral("image %1 of %2: ").arg(n + 1).arg(elements.size())
+                    : QString();
+            if (f.state == AltTriage::Finding::State::Fail)
+                tips[0].append(which + AltTriage::text(f) + QStringLiteral(" (") + f.help +
+                               QLatin1Char(')'));
+            else if (f.state == AltTriage::Finding::State::Review)
+                tips[1].append(which + AltTriage::text(f) + QStringLiteral(" (") + f.help +
+                               QLatin1Char(')'));
+            if (f.advice)
+                tips[2].append(which + AltTriage::adviceText());
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (!tips[k].isEmpty())
+                out.marks.append({line, k, tips[k].join(QLatin1Char('\n'))});
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -148,13 +198,15 @@ bool ScriptMarksMode::isReading() const {
 }
 
 bool ScriptMarksMode::isTriaging() const {
-    return m_axe->isRunning();
+    return m_axe->isRunning() || m_applyingTriage;
 }
 
 void ScriptMarksMode::listsShown(const QString &address, const ElementRecords &records,
                                  BrowserPage *page) {
     m_reader->stop();
     m_axe->stop();
+    ++m_triage;
+    m_applyingTriage = false;
     m_records = records;
     clearScriptMarks();
     m_panes.images->pane()->clearMarks(m_altKinds);
@@ -170,44 +222,28 @@ void ScriptMarksMode::listsShown(const QString &address, const ElementRecords &r
 }
 
 void ScriptMarksMode::triaged(const AltTriage::AxeResult &axe) {
-    const QList<AltTriage::Finding> findings = AltTriage::triage(m_records, axe);
-    m_altSummary->setText(AltTriage::summary(m_records, findings, axe));
-    // A line stands for every IMG element with its address: each of them speaks in its tooltip.
-    TextPane *pane = m_panes.images->pane();
-    QHash<QByteArray, QList<qsizetype>> behind;
-    for (qsizetype i = 0; i < m_records.size(); ++i) {
-        if (m_records.at(i).kind == ElementRecord::Kind::Image)
-            behind[m_records.at(i).value].append(i);
-    }
-    const QList<QByteArray> &lines = pane->listLines();
-    for (int line = 0; line < lines.size(); ++line) {
-        const QList<qsizetype> elements = behind.value(lines.at(line));
-        QStringList tips[3];
-        for (qsizetype n = 0; n < elements.size(); ++n) {
-            const AltTriage::Finding &f = findings.at(elements.at(n));
-            const QString which =
-                elements.size() > 1
-                    ? QStringLiteral("image %1 of %2: ").arg(n + 1).arg(elements.size())
-                    : QString();
-            if (f.state == AltTriage::Finding::State::Fail)
-                tips[0].append(which + AltTriage::text(f) + QStringLiteral(" (") + f.help +
-                               QLatin1Char(')'));
-            else if (f.state == AltTriage::Finding::State::Review)
-                tips[1].append(which + AltTriage::text(f) + QStringLiteral(" (") + f.help +
-                               QLatin1Char(')'));
-            if (f.advice)
-                tips[2].append(which + AltTriage::adviceText());
-        }
-        for (int k = 0; k < 3; ++k) {
-            if (!tips[k].isEmpty())
-                pane->setLineMark(line, m_altKinds.at(k), tips[k].join(QLatin1Char('\n')));
-        }
-    }
+    const quint64 run = ++m_triage;
+    m_applyingTriage = true;
+    QtConcurrent::run([records = m_records, axe, lines = m_panes.images->pane()->listLines()] {
+        return altMarks(records, axe, lines);
+    }).then(this, [this, run](const AltMarks &result) {
+        ErrorHandler::run([&] {
+            if (run != m_triage)
+                return;
+            m_applyingTriage = false;
+            m_altSummary->setText(result.summary);
+            TextPane *pane = m_panes.images->pane();
+            for (const AltMarks::Mark &mark : result.marks)
+                pane->setLineMark(mark.line, m_altKinds.at(mark.kind), mark.tip);
+        });
+    });
 }
 
 void ScriptMarksMode::loadStarted() {
     m_reader->stop();
     m_axe->stop();
+    ++m_triage;
+    m_applyingTriage = false;
     clearScriptMarks();
     m_panes.images->pane()->clearMarks(m_altKinds);
     m_altSummary->hide();
@@ -216,6 +252,8 @@ void ScriptMarksMode::loadStarted() {
 
 void ScriptMarksMode::cancel() {
     m_axe->stop();
+    ++m_triage;
+    m_applyingTriage = false;
     if (!m_reader->isRunning())
         return;
     m_reader->stop();

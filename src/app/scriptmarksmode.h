@@ -83,6 +83,10 @@ private:
     QList<int> m_altKinds;
     // The records of the lists shown.
     ElementRecords m_records;
+    // The triage of an axe result runs on a worker (half a million records took the window's
+    // thread a quarter of a second); a newer page or result drops an older one's.
+    quint64 m_triage = 0;
+    bool m_applyingTriage = false;
     // The marked lists' pages, in PageMarks::markedLists() order.
     QList<ListPage *> m_pages;
 };
