@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 namespace {
 
 // net::ERR_ABORTED: the load was stopped or replaced by another one; not an error of the page.
@@ -53,6 +55,7 @@ void WebBrowser::ensureEngine() {
     });
     connect(m_page, &BrowserPage::dialogDismissed, this, &WebBrowser::DialogDismissed);
     connect(m_page, &BrowserPage::rendererEnded, this, [this](const QString &reason) {
+        m_loadEndedWithRenderer = m_downloading;
         endDownload();
         blankPreview();
         Q_EMIT RendererEnded(reason);
@@ -118,6 +121,7 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info) {
     }
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
+        m_loadEndedWithRenderer = false;
         m_certificateFault.clear();
         m_certificateDescription.clear();
         // A new load that replaces a running one ends that one's download first, so begin and
@@ -131,7 +135,7 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info) {
         return;
     case QWebEngineLoadingInfo::LoadFailedStatus:
         endDownload();
-        if (info.errorCode() == abortedError)
+        if (info.errorCode() == abortedError || std::exchange(m_loadEndedWithRenderer, false))
             return;
         blankPreview();
         if (info.errorDomain() == QWebEngineLoadingInfo::CertificateErrorDomain)

@@ -94,4 +94,7 @@ private:
     QString m_certificateFault;
     QString m_certificateDescription;
     bool m_downloading = false;
+    // The renderer ended during the load under way, which RendererEnded has reported; the engine
+    // may still fail that load afterwards, and that is no second error.
+    bool m_loadEndedWithRenderer = false;
 };

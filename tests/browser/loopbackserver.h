@@ -24,8 +24,12 @@ public:
     }
     // Requests seen per path.
     int requests(const QByteArray &path) const { return m_counts.value(path); }
-    // The n-th request (1-based) for the path waits until release().
-    void holdRequest(const QByteArray &path, int n) { m_hold = {path, n}; }
+    // The n-th request (1-based) for the path waits until release(). With midBody, the head and
+    // the body up to "<!--hold-->" go out at once, and the rest waits.
+    void holdRequest(const QByteArray &path, int n, bool midBody = false) {
+        m_hold = {path, n};
+        m_holdMidBody = midBody;
+    }
     void release() {
         m_hold = {};
         const auto held = m_held;
@@ -67,13 +71,15 @@ private:
         socket->setProperty("path", path);
         const int n = ++m_counts[path];
         if (path == m_hold.first && n == m_hold.second) {
+            if (m_holdMidBody)
+                answer(socket, true);
             m_held.append(socket);
             return;
         }
         answer(socket);
     }
 
-    void answer(QTcpSocket *socket) {
+    void answer(QTcpSocket *socket, bool upToHold = false) {
         const QByteArray path = socket->property("path").toByteArray();
         QFile file(m_folder + QString::fromUtf8(path));
         QByteArray status = "200 OK";
@@ -88,10 +94,21 @@ private:
             status = "404 Not Found";
             body = "<html><body><h1>Not Found</h1></body></html>";
         }
-        socket->write("HTTP/1.0 " + status + "\r\nContent-Type: text/html; charset=utf-8\r\n" +
-                      "Cache-Control: no-store\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
+        // What went out before the hold, if anything.
+        const qsizetype sent = socket->property("sent").toLongLong();
+        QByteArray out;
+        if (!socket->property("headSent").toBool())
+            out = "HTTP/1.0 " + status + "\r\nContent-Type: text/html; charset=utf-8\r\n" +
+                  "Cache-Control: no-store\r\nContent-Length: " + QByteArray::number(body.size()) +
+                  "\r\nConnection: close\r\n\r\n";
+        const qsizetype hold = body.indexOf("<!--hold-->");
+        const qsizetype end = upToHold && hold >= 0 ? hold : body.size();
+        out += body.mid(sent, end - sent);
+        socket->write(out);
+        socket->setProperty("headSent", true);
+        socket->setProperty("sent", qlonglong(end));
+        if (!upToHold)
+            socket->disconnectFromHost();
     }
 
     QTcpServer m_server;
@@ -99,5 +116,6 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QByteArray, int> m_counts;
     QPair<QByteArray, int> m_hold;
+    bool m_holdMidBody = false;
     QList<QPointer<QTcpSocket>> m_held;
 };

@@ -32,6 +32,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QtTest>
 
@@ -756,6 +757,35 @@ private Q_SLOTS:
         LOAD(m_server->url(QStringLiteral("lists.html")).toUtf8());
         QCOMPARE(m_dialogs->errors, QStringList{});
         QCOMPARE(m_form->ui().images->listLines().size(), 3);
+    }
+
+    // The renderer ends while the document is still arriving: one error, the renderer's, and not
+    // the engine's failure of that load after it.
+    void rendererEndMidDocumentIsOneError() {
+        // The engine's page is there to watch.
+        LOAD(m_server->url(QStringLiteral("plain.html")).toUtf8());
+        m_dialogs->errors.clear();
+        m_server->holdRequest("/unfinished.html", m_server->requests("/unfinished.html") + 1, true);
+        QSignalSpy urls(browser()->page(), &QWebEnginePage::urlChanged);
+        QSignalSpy ends(browser()->page(), &QWebEnginePage::loadFinished);
+        type(m_server->url(QStringLiteral("unfinished.html")).toUtf8());
+        m_form->goClicked();
+        // The document is the new one once the address changed.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !urls.isEmpty() && browser()->LocationURL().endsWith(QStringLiteral("unfinished.html")),
+            loadTimeout);
+        ::kill(pid_t(browser()->page()->renderProcessPid()), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dialogs->errors.isEmpty(), loadTimeout);
+        // Whatever the engine reports of the load afterwards.
+        if (ends.isEmpty())
+            ends.wait(3000);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_dialogs->errors,
+                 QStringList{QStringLiteral("Can not show or analyse this page: the engine's "
+                                            "renderer of the page was killed (exit code 9).")});
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->ui().overlay->isVisible() && !mode()->editControlBusy(),
+                                 loadTimeout);
+        m_server->release();
     }
 
     // The editing page's renderer ends while its load waits for the server: the load ends with
