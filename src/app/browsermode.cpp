@@ -11,6 +11,7 @@
 #include "ui/dialogservice.h"
 #include "ui/errorhandler.h"
 #include "ui/gradientprogressbar.h"
+#include "ui/releaseaside.h"
 #include "ui/statusoverlay.h"
 #include "ui/textpane.h"
 #include "ui/waitinggradient.h"
@@ -236,6 +237,9 @@ void BrowserMode::applyLists(const std::optional<PageSnapshot> &snapshot,
     m_imageHasAlt = lists->imageHasAlt;
     m_panes.metas->setListLines(lists->metas);
     m_panes.linkedFiles->setListLines(lists->links);
+    // The last page's elements go on a worker: a million of them held the window a while.
+    releaseAside(std::move(m_snapshot.anchorHrefs));
+    releaseAside(std::move(m_snapshot.records));
     m_snapshot = *snapshot;
     Q_EMIT extractionDone();
 }

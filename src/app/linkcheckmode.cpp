@@ -9,6 +9,7 @@
 #include "ui/addressbox.h"
 #include "ui/errorhandler.h"
 #include "ui/gradientprogressbar.h"
+#include "ui/releaseaside.h"
 #include "ui/statusoverlay.h"
 #include "ui/textpane.h"
 #include "ui/waitinggradient.h"
@@ -229,6 +230,7 @@ void LinkCheckMode::loadStarted() {
 
 void LinkCheckMode::loadEnded(const QByteArray &page, const ElementRecords &records) {
     m_page = page;
+    releaseAside(std::move(m_records));
     m_records = records;
     m_loading = false;
     updateEnabled();

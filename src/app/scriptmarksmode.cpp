@@ -6,6 +6,7 @@
 #include "browser/servedpagereader.h"
 #include "ui/errorhandler.h"
 #include "ui/markicon.h"
+#include "ui/releaseaside.h"
 #include "ui/textpane.h"
 
 #include <QGridLayout>
@@ -207,6 +208,7 @@ void ScriptMarksMode::listsShown(const QString &address, const ElementRecords &r
     m_axe->stop();
     ++m_triage;
     m_applyingTriage = false;
+    releaseAside(std::move(m_records));
     m_records = records;
     clearScriptMarks();
     m_panes.images->pane()->clearMarks(m_altKinds);

@@ -2,6 +2,7 @@
 
 #include "ui/charsetview.h"
 #include "ui/documentfill.h"
+#include "ui/releaseaside.h"
 #include "ui/scintillaaccessible.h"
 
 #include <QAccessible>
@@ -151,6 +152,7 @@ void TextPane::showIn(Charset::Set set) {
 
 void TextPane::setListLines(const QList<QByteArray> &lines) {
     dropMarks();
+    releaseAside(std::move(m_lines));
     m_lines = lines;
     m_shownLines = 0;
     replaceView(QByteArray());
@@ -172,7 +174,7 @@ qsizetype TextPane::selectionLength() const {
 void TextPane::clearPane() {
     dropMarks();
     m_bytes.clear();
-    m_lines.clear();
+    releaseAside(std::move(m_lines));
     m_shownBytes = 0;
     m_shownLines = 0;
     m_contentType.clear();
