@@ -2,6 +2,7 @@
 
 #include "app/listpage.h"
 #include "browser/axerun.h"
+#include "browser/imagesbehind.h"
 #include "browser/pagemarks.h"
 #include "browser/servedpagereader.h"
 #include "ui/errorhandler.h"
@@ -61,14 +62,10 @@ AltMarks altMarks(const ElementRecords &records, const AltTriage::AxeResult &axe
     const QList<AltTriage::Finding> findings = AltTriage::triage(records, axe);
     AltMarks out;
     out.summary = AltTriage::summary(records, findings, axe);
-    // A line stands for every IMG element with its address: each of them speaks in its tooltip.
-    QHash<QByteArray, QList<qsizetype>> behind;
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        if (records.at(i).kind == ElementRecord::Kind::Image)
-            behind[records.at(i).value].append(i);
-    }
+    // Each IMG element behind a line speaks in the line's tooltip.
+    const ImagesBehind behind(records);
     for (int line = 0; line < lines.size(); ++line) {
-        const QList<qsizetype> elements = behind.value(lines.at(line));
+        const QList<qsizetype> elements = behind.of(lines.at(line));
         QStringList tips[3];
         for (qsizetype n = 0; n < elements.size(); ++n) {
             const AltTriage::Finding &f = findings.at(elements.at(n));

@@ -1,10 +1,8 @@
 #include "browser/pagereport.h"
 
-#include "text/valueids.h"
+#include "browser/imagesbehind.h"
 
 #include <QJsonArray>
-
-#include <vector>
 
 namespace PageReport {
 
@@ -76,22 +74,7 @@ QJsonObject build(const PageLists &lists, const PageSnapshot &snapshot,
                : PageMarks::RecordComparison{};
     const QList<AltTriage::Finding> findings = AltTriage::triage(records, axe);
 
-    // The image list's line stands for every IMG element with its address: per address its
-    // first element, and per element the next one with the same address (-1 ends).
-    ValueIds imageAddresses;
-    std::vector<qsizetype> firstImage, lastImage, nextImage(std::size_t(records.size()), -1);
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        if (records.at(i).kind != ElementRecord::Kind::Image)
-            continue;
-        const int id = imageAddresses.id(records.at(i).value);
-        if (id == int(firstImage.size())) {
-            firstImage.push_back(i);
-            lastImage.push_back(i);
-        } else {
-            nextImage[std::size_t(lastImage[std::size_t(id)])] = i;
-            lastImage[std::size_t(id)] = i;
-        }
-    }
+    const ImagesBehind imagesBehind(records);
     const auto list = [&](const PageMarks::MarkedList &kind, const QList<QByteArray> &lines,
                           bool images) {
         const QList<bool> made = marked ? PageMarks::linesMade(kind, lines, records, c.made)
@@ -104,9 +87,7 @@ QJsonObject build(const PageLists &lists, const PageSnapshot &snapshot,
             QJsonObject row{{QStringLiteral("value"), PageMarks::shownValue(lines.at(i))}};
             if (images) {
                 QStringList said;
-                const int id = imageAddresses.find(lines.at(i));
-                for (qsizetype e = id < 0 ? -1 : firstImage[std::size_t(id)]; e >= 0;
-                     e = nextImage[std::size_t(e)]) {
+                for (const qsizetype e : imagesBehind.of(lines.at(i))) {
                     const AltTriage::Finding &f = findings.at(e);
                     QString text = AltTriage::text(f);
                     if (!text.isEmpty() && !said.contains(text))
