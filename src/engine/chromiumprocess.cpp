@@ -1,0 +1,219 @@
+#include "engine/chromiumprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+// Enough of the engine's own last words to say why it ended at start.
+constexpr qsizetype stderrTailBytes = 4096;
+
+// The profile folder names its owner, so a later start can tell which are left over.
+const char ownerFile[] = "vantorel-owner.pid";
+
+bool processAlive(qint64 pid) {
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+} // namespace
+
+ChromiumProcess::ChromiumProcess(QObject *parent) : QObject(parent), m_process(new QProcess(this)) {
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    connect(m_process, &QProcess::readyReadStandardError, this, [this] {
+        m_stderrTail.append(m_process->readAllStandardError());
+        if (m_stderrTail.size() > stderrTailBytes)
+            m_stderrTail = m_stderrTail.right(stderrTailBytes);
+    });
+    connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        if (m_shuttingDown)
+            return;
+        QString reason =
+            status == QProcess::CrashExit
+                ? QStringLiteral("the engine (Chromium) crashed")
+                : QStringLiteral("the engine (Chromium) ended with exit code %1").arg(code);
+        // Its last line, when it said anything, usually names the cause.
+        const QList<QByteArray> lines = m_stderrTail.trimmed().split('\n');
+        const QString last =
+            QString::fromLocal8Bit(lines.isEmpty() ? QByteArray() : lines.last()).trimmed();
+        if (!last.isEmpty())
+            reason += QStringLiteral(": ") + last.left(300);
+        Q_EMIT ended(reason);
+    });
+}
+
+ChromiumProcess::~ChromiumProcess() {
+    shutDown();
+    closeFds();
+}
+
+QStringList ChromiumProcess::switches(const ChromiumBinary &binary, bool sandbox) {
+    QStringList args{
+        QStringLiteral("--headless"),
+        QStringLiteral("--remote-debugging-pipe"),
+        QStringLiteral("--no-first-run"),
+        QStringLiteral("--no-default-browser-check"),
+        QStringLiteral("--disable-background-networking"),
+        QStringLiteral("--disable-component-update"),
+        QStringLiteral("--disable-default-apps"),
+        QStringLiteral("--disable-extensions"),
+        QStringLiteral("--disable-sync"),
+        QStringLiteral("--disable-client-side-phishing-detection"),
+        QStringLiteral("--disable-breakpad"),
+        QStringLiteral("--disable-crash-reporter"),
+        QStringLiteral("--metrics-recording-only"),
+        QStringLiteral("--password-store=basic"),
+        QStringLiteral("--use-mock-keychain"),
+        QStringLiteral("--mute-audio"),
+        // A page held by our protocol client, not shown, still runs its timers at full rate.
+        QStringLiteral("--disable-background-timer-throttling"),
+        QStringLiteral("--disable-renderer-backgrounding"),
+        QStringLiteral("--disable-backgrounding-occluded-windows"),
+        QStringLiteral("--disable-features=Translate,MediaRouter,OptimizationHints,"
+                       "AutofillServerCommunication,InterestFeedContentSuggestions"),
+        QStringLiteral("--user-agent=") + binary.userAgent(),
+    };
+    if (!sandbox)
+        args.append(QStringLiteral("--no-sandbox"));
+    return args;
+}
+
+QString ChromiumProcess::folderPattern() {
+    return QDir::tempPath() + QStringLiteral("/vantorel-chromium-");
+}
+
+void ChromiumProcess::removeStaleFolders() {
+    const QString pattern = folderPattern();
+    const QFileInfo probe(pattern);
+    QDir temp(probe.path());
+    const QStringList names = temp.entryList({probe.fileName() + QLatin1Char('*')},
+                                             QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : names) {
+        QFile owner(temp.filePath(name + QLatin1Char('/') + QLatin1String(ownerFile)));
+        if (!owner.open(QIODevice::ReadOnly))
+            continue;
+        bool ok = false;
+        const qint64 pid = owner.readAll().trimmed().toLongLong(&ok);
+        owner.close();
+        if (ok && !processAlive(pid))
+            QDir(temp.filePath(name)).removeRecursively();
+    }
+}
+
+bool ChromiumProcess::start(const ChromiumBinary &binary) {
+    m_error.clear();
+    if (!binary.usable()) {
+        m_error = binary.error;
+        return false;
+    }
+    removeStaleFolders();
+    m_profile = std::make_unique<QTemporaryDir>(folderPattern() + QStringLiteral("XXXXXX"));
+    if (!m_profile->isValid()) {
+        m_error = QStringLiteral("no profile folder could be made for the engine: ") +
+                  m_profile->errorString();
+        return false;
+    }
+    {
+        QFile owner(m_profile->filePath(QLatin1String(ownerFile)));
+        if (owner.open(QIODevice::WriteOnly))
+            owner.write(QByteArray::number(qint64(::getpid())));
+    }
+    int toChild[2];
+    int fromChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0) {
+        m_error = QStringLiteral("no pipe could be made for the engine");
+        return false;
+    }
+    if (::pipe2(fromChild, O_CLOEXEC) != 0) {
+        ::close(toChild[0]);
+        ::close(toChild[1]);
+        m_error = QStringLiteral("no pipe could be made for the engine");
+        return false;
+    }
+    m_childRead = toChild[0];
+    m_writeFd = toChild[1];
+    m_readFd = fromChild[0];
+    m_childWrite = fromChild[1];
+
+    const int childRead = m_childRead;
+    const int childWrite = m_childWrite;
+    const pid_t parent = ::getpid();
+    // In the child, between fork and exec: only async-signal-safe calls. The engine reads its
+    // commands from descriptor 3 and writes to 4; both are moved out of the way first, as either
+    // may already be 3 or 4.
+    m_process->setChildProcessModifier([childRead, childWrite, parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        const int in = ::fcntl(childRead, F_DUPFD, 10);
+        const int out = ::fcntl(childWrite, F_DUPFD, 10);
+        if (in < 0 || out < 0 || ::dup2(in, 3) != 3 || ::dup2(out, 4) != 4)
+            ::_exit(127);
+        ::close(in);
+        ::close(out);
+    });
+    QStringList args = switches(binary, ::geteuid() != 0);
+    args.append(QStringLiteral("--user-data-dir=") + m_profile->path());
+    args.append(QStringLiteral("about:blank"));
+    m_stderrTail.clear();
+    m_shuttingDown = false;
+    m_process->start(binary.path, args);
+    const bool started = m_process->waitForStarted(15000);
+    ::close(m_childRead);
+    ::close(m_childWrite);
+    m_childRead = m_childWrite = -1;
+    if (!started) {
+        m_error = QStringLiteral("%1 could not be started: %2")
+                      .arg(binary.path, m_process->errorString());
+        closeFds();
+        return false;
+    }
+    return true;
+}
+
+int ChromiumProcess::takeReadFd() {
+    return std::exchange(m_readFd, -1);
+}
+
+int ChromiumProcess::takeWriteFd() {
+    return std::exchange(m_writeFd, -1);
+}
+
+qint64 ChromiumProcess::pid() const {
+    return m_process->processId();
+}
+
+bool ChromiumProcess::isRunning() const {
+    return m_process->state() != QProcess::NotRunning;
+}
+
+QString ChromiumProcess::profileFolder() const {
+    return m_profile ? m_profile->path() : QString();
+}
+
+void ChromiumProcess::shutDown() {
+    m_shuttingDown = true;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(2000)) {
+            m_process->kill();
+            m_process->waitForFinished(2000);
+        }
+    }
+    m_profile.reset();
+}
+
+void ChromiumProcess::closeFds() {
+    for (int *fd : {&m_readFd, &m_writeFd, &m_childRead, &m_childWrite}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}

@@ -1,0 +1,227 @@
+#include "engine/chromiumprocess.h"
+#include "engine/devtoolsconnection.h"
+#include "engine/devtoolssession.h"
+#include "engine/engine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <iostream>
+
+namespace {
+
+// The processes below pid (itself included), read from /proc.
+QList<qint64> processTree(qint64 root) {
+    QHash<qint64, QList<qint64>> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1)
+            children[rest.at(1).toLongLong()].append(pid);
+    }
+    QList<qint64> tree{root};
+    for (qsizetype i = 0; i < tree.size(); ++i)
+        tree += children.value(tree.at(i));
+    return tree;
+}
+
+bool alive(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    // A zombie has ended; only its parent's wait is missing.
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+// A stand-in for a browser: answers --version with the given words, and otherwise writes
+// `words` to standard error and exits with 3.
+QString fakeBrowser(const QTemporaryDir &dir, const QByteArray &version, const QByteArray &words) {
+    const QString path = dir.filePath(QStringLiteral("fake-chromium"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write("#!/bin/sh\nif [ \"$1\" = --version ]; then echo '" + version +
+               "'; exit 0; fi\n"
+               "echo '" +
+               words + "' >&2\nexit 3\n");
+    file.close();
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+DevToolsReply call(DevToolsSession *session, const QString &method, const QJsonObject &params) {
+    DevToolsReply reply;
+    bool done = false;
+    session->send(method, params, nullptr, [&](const DevToolsReply &r) {
+        reply = r;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&done] { return done; }, 30000))
+        reply.error = QStringLiteral("no answer");
+    return reply;
+}
+
+} // namespace
+
+class EngineTest final : public QObject {
+    Q_OBJECT
+private:
+    DevToolsSession *newPage(QObject *owner) {
+        DevToolsSession *page = nullptr;
+        QString error = QStringLiteral("no answer");
+        Engine::instance()->createPage(QString(), owner, [&](DevToolsSession *s, const QString &e) {
+            page = s;
+            error = e;
+        });
+        if (!QTest::qWaitFor([&] { return page || error != QLatin1String("no answer"); }, 60000))
+            qWarning("no page in time");
+        if (!page)
+            qWarning() << error;
+        return page;
+    }
+
+private Q_SLOTS:
+    void pageAnswers() {
+        QObject owner;
+        DevToolsSession *page = newPage(&owner);
+        QVERIFY(page);
+        QVERIFY(Engine::instance()->binary().major >= ChromiumBinary::minimumMajor);
+        const DevToolsReply reply =
+            call(page, QStringLiteral("Runtime.evaluate"),
+                 {{QStringLiteral("expression"),
+                   QStringLiteral("[1, 2, 3].toSorted((a, b) => b - a).join()")},
+                  {QStringLiteral("returnByValue"), true}});
+        QVERIFY2(reply.ok, qPrintable(reply.error));
+        QCOMPARE(reply.result.value(QLatin1String("result"))
+                     .toObject()
+                     .value(QLatin1String("value"))
+                     .toString(),
+                 QStringLiteral("3,2,1"));
+        // The pages are told apart from a robot's by nothing in their User-Agent.
+        const DevToolsReply agent =
+            call(page, QStringLiteral("Runtime.evaluate"),
+                 {{QStringLiteral("expression"), QStringLiteral("navigator.userAgent")},
+                  {QStringLiteral("returnByValue"), true}});
+        QCOMPARE(agent.result.value(QLatin1String("result"))
+                     .toObject()
+                     .value(QLatin1String("value"))
+                     .toString(),
+                 Engine::instance()->binary().userAgent());
+    }
+
+    // A binary that will not do is named with what to install; nothing is left running.
+    void unusableBinary_data() {
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("missing") << QByteArray() << "install the package chromium";
+        QTest::newRow("too old") << QByteArray("Chromium 102.0.5005.177")
+                                 << "is Chromium 102.0.5005.177; browser mode needs Chromium 140";
+        QTest::newRow("exits at start")
+            << QByteArray("Chromium 150.0.1.2") << "ended with exit code 3: no display here";
+    }
+    void unusableBinary() {
+        QFETCH(QByteArray, version);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = version.isEmpty() ? dir.filePath(QStringLiteral("none"))
+                                               : fakeBrowser(dir, version, "no display here");
+        Engine::instance()->shutDown();
+        Engine::setBinaryChoice(path);
+        auto restore = qScopeGuard([] { Engine::setBinaryChoice(QString()); });
+        QString got = QStringLiteral("no answer");
+        Engine::instance()->whenReady(nullptr, [&got](const QString &e) { got = e; });
+        QTRY_VERIFY_WITH_TIMEOUT(got != QLatin1String("no answer"), 30000);
+        QVERIFY2(got.contains(error, Qt::CaseInsensitive), qPrintable(got));
+        QVERIFY(!Engine::instance()->isReady());
+    }
+
+    // The engine that ends fails what waits on it, and the next need starts a new one.
+    void engineEndsAndComesBack() {
+        QObject owner;
+        DevToolsSession *page = newPage(&owner);
+        QVERIFY(page);
+        const qint64 first = Engine::instance()->processId();
+        QVERIFY(first > 0);
+        QSignalSpy ended(Engine::instance(), &Engine::ended);
+        QSignalSpy pageEnded(page, &DevToolsSession::ended);
+        DevToolsReply waiting;
+        bool answered = false;
+        // A promise that never settles: the command waits until the engine goes.
+        page->send(QStringLiteral("Runtime.evaluate"),
+                   {{QStringLiteral("expression"), QStringLiteral("new Promise(() => {})")},
+                    {QStringLiteral("awaitPromise"), true}},
+                   nullptr, [&](const DevToolsReply &r) {
+                       waiting = r;
+                       answered = true;
+                   });
+        ::kill(pid_t(first), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+        QVERIFY(!waiting.ok);
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(pageEnded.count(), 1);
+        QObject again;
+        QVERIFY(newPage(&again));
+        QVERIFY(Engine::instance()->processId() != first);
+    }
+
+    // Killed with SIGKILL, the program leaves no engine process behind, nor its profile folder
+    // once the next program starts.
+    void nothingOutlivesTheProgram() {
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-engine")});
+        QVERIFY(holder.waitForReadyRead(60000));
+        const QList<QByteArray> said = holder.readLine().trimmed().split(' ');
+        QCOMPARE(said.size(), 2);
+        const qint64 browser = said.at(0).toLongLong();
+        const QString profile = QString::fromLocal8Bit(said.at(1));
+        QVERIFY(browser > 0);
+        QVERIFY(QDir(profile).exists());
+        const QList<qint64> tree = processTree(browser);
+        QVERIFY2(tree.size() > 1, "the engine has processes of its own");
+        ::kill(pid_t(holder.processId()), SIGKILL);
+        QVERIFY(holder.waitForFinished(10000));
+        for (qint64 pid : tree)
+            QTRY_VERIFY2_WITH_TIMEOUT(!alive(pid), qPrintable(QString::number(pid)), 10000);
+        ChromiumProcess::removeStaleFolders();
+        QVERIFY(!QDir(profile).exists());
+    }
+};
+
+int main(int argc, char **argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--hold-engine") == 0) {
+        QCoreApplication app(argc, argv);
+        QObject owner;
+        Engine::instance()->createPage(
+            QString(), &owner, [](DevToolsSession *page, const QString &) {
+                if (!page)
+                    QCoreApplication::exit(1);
+                // The page's renderer is up once it has answered.
+                page->send(QStringLiteral("Runtime.evaluate"),
+                           {{QStringLiteral("expression"), QStringLiteral("1")}}, nullptr,
+                           [](const DevToolsReply &) {
+                               std::cout << Engine::instance()->processId() << ' '
+                                         << Engine::instance()->profileFolder().toStdString()
+                                         << std::endl;
+                           });
+            });
+        return app.exec();
+    }
+    QCoreApplication app(argc, argv);
+    EngineTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_engine.moc"
