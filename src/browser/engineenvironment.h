@@ -1,12 +1,14 @@
 #pragma once
 
-// What the program needs from the process before the application object exists. A setting the
+// What the engine needs from the process before the application object exists. A setting the
 // caller's environment already holds wins over each of these.
 namespace EngineEnvironment {
 
-// Nothing yet for a window program: the engine is a process of its own, set up when started.
+// The engine's sandbox cannot run as root, so as root it runs without it; the engine's views
+// share one GL context.
 void prepare();
-// No screen (the offscreen platform): for the command-line page tool and the benchmarks.
+// prepare(), and no screen (the offscreen platform) and no start-up report from the engine: for
+// the command-line page tool and the benchmark that measures it against one plain load.
 void prepareHeadless();
 
 } // namespace EngineEnvironment

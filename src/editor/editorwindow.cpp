@@ -1,8 +1,5 @@
 #include "editor/editorwindow.h"
 
-#include "browser/browserpage.h"
-#include "browser/pagepreview.h"
-
 #include "editor/codeview.h"
 #include "editor/editoricons.h"
 #include "text/documenttext.h"
@@ -24,6 +21,8 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
 #include <stdexcept>
 #include <utility>
 
@@ -292,13 +291,12 @@ void TForm4::previewTabShown() {
     if (!FileWriter::write(path, documentFileBytes(), nullptr))
         throw std::runtime_error("preview file not written");
     if (!m_browser) {
-        // A page of the engine that opens no windows and shows no boxes of its own.
-        m_browser = new PagePreview(m_previewTab);
+        m_browser = new QWebEngineView(m_previewTab);
         m_browser->setObjectName(QStringLiteral("WebBrowser1"));
-        m_browser->setPage(new BrowserPage(m_browser));
+        m_browser->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         m_previewTab->layout()->addWidget(m_browser);
     }
-    m_browser->page()->load(QUrl::fromLocalFile(path));
+    m_browser->setUrl(QUrl::fromLocalFile(path));
 }
 
 void TForm4::newDocument() {

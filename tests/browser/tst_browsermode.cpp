@@ -6,8 +6,6 @@
 #include "app/scriptmarksmode.h"
 #include "browser/browserpage.h"
 #include "browser/certificatetrust.h"
-#include "engine/chromiumbinary.h"
-#include "engine/engine.h"
 #include "browser/htmleditcontrol.h"
 #include "browser/pagedialogboxes.h"
 #include "browser/pagedialoghost.h"
@@ -34,6 +32,8 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QtTest>
 
 #include <csignal>
@@ -135,17 +135,10 @@ private:
     static QString selectedLine(TextPane *list) { return list->selectedText().trimmed(); }
 
 private Q_SLOTS:
-    // HTTP mode's browser request sends the User-Agent that browser mode's engine sends, read
-    // from the installed Chromium as the program reads it.
+    // HTTP mode's browser request sends the User-Agent that browser mode's engine sends.
     void browserRequestAgent() {
-        RequestProfiles::setBrowserAgentSource(
-            [] { return ChromiumBinary::find().userAgent().toLatin1(); });
-        LOAD(m_server->url(QStringLiteral("plain.html")).toUtf8());
-        QJsonValue agent;
-        browser()->page()->runJavaScript(QStringLiteral("navigator.userAgent"), this,
-                                         [&agent](const QJsonValue &v) { agent = v; });
-        QTRY_VERIFY_WITH_TIMEOUT(agent.isString(), loadTimeout);
-        QCOMPARE(agent.toString().toLatin1(), RequestProfiles::browserAgent());
+        QCOMPARE(QWebEngineProfile::defaultProfile()->httpUserAgent().toLatin1(),
+                 QByteArray(RequestProfiles::browserAgent));
     }
     void initTestCase() {
         QVERIFY(m_dir.isValid());
@@ -351,7 +344,7 @@ private Q_SLOTS:
         const int windows = QApplication::topLevelWidgets().size();
         LOAD(fileUrl("popup.html"));
         QCOMPARE(requests.count(), 0);
-        QWidget *view = browser()->view();
+        QWidget *view = browser()->view()->focusProxy();
         QVERIFY(view);
         QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
         QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 1, loadTimeout);
@@ -746,7 +739,7 @@ private Q_SLOTS:
             if (killed)
                 return;
             killed = true;
-            browser()->page()->crashRenderer();
+            ::kill(pid_t(browser()->page()->renderProcessPid()), SIGKILL);
         });
         QSignalSpy lists(mode(), &BrowserMode::extractionDone);
         type(m_server->url(QStringLiteral("lists.html")).toUtf8());
@@ -773,15 +766,15 @@ private Q_SLOTS:
         LOAD(m_server->url(QStringLiteral("plain.html")).toUtf8());
         m_dialogs->errors.clear();
         m_server->holdRequest("/unfinished.html", m_server->requests("/unfinished.html") + 1, true);
-        QSignalSpy urls(browser()->page(), &BrowserPage::urlChanged);
-        QSignalSpy ends(browser()->page(), &BrowserPage::loadFinished);
+        QSignalSpy urls(browser()->page(), &QWebEnginePage::urlChanged);
+        QSignalSpy ends(browser()->page(), &QWebEnginePage::loadFinished);
         type(m_server->url(QStringLiteral("unfinished.html")).toUtf8());
         m_form->goClicked();
         // The document is the new one once the address changed.
         QTRY_VERIFY_WITH_TIMEOUT(
             !urls.isEmpty() && browser()->LocationURL().endsWith(QStringLiteral("unfinished.html")),
             loadTimeout);
-        browser()->page()->crashRenderer();
+        ::kill(pid_t(browser()->page()->renderProcessPid()), SIGKILL);
         QTRY_VERIFY_WITH_TIMEOUT(!m_dialogs->errors.isEmpty(), loadTimeout);
         // Whatever the engine reports of the load afterwards.
         if (ends.isEmpty())
@@ -808,7 +801,7 @@ private Q_SLOTS:
         edit.LoadURL(m_server->url(QStringLiteral("lists.html")));
         QTRY_VERIFY_WITH_TIMEOUT(m_server->requests("/lists.html") > before, loadTimeout);
         QVERIFY(edit.Busy());
-        edit.page()->crashRenderer();
+        ::kill(pid_t(edit.page()->renderProcessPid()), SIGKILL);
         QVERIFY(complete.wait(loadTimeout));
         QVERIFY(!edit.Busy());
         QVERIFY(!edit.hasBody());

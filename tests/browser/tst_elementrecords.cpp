@@ -1,7 +1,8 @@
 #include "browser/pagesnapshot.h"
 #include "browser/webbrowser.h"
 
-#include <QJsonValue>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QtTest>
 
 namespace {
@@ -57,8 +58,8 @@ private:
         bool done = false;
         QObject context;
         browser.page()->runJavaScript(
-            PageSnapshot::script(look), &context,
-            [&](const QJsonValue &result) {
+            PageSnapshot::script(look), QWebEngineScript::ApplicationWorld,
+            [&](const QVariant &result) {
                 done = true;
                 snapshot = PageSnapshot::fromJson(result.toString().toUtf8());
             });

@@ -20,10 +20,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include "browser/browserpage.h"
-#include "browser/pagepreview.h"
-
-#include <QJsonValue>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 using Lines = QList<QByteArray>;
 
@@ -677,19 +675,16 @@ private Q_SLOTS:
                      QByteArray("<html><body>\n<img src=\"pic.png\">\n</body></html>\n"));
             for (QPushButton *b : {w.headButton(), w.closingHeadButton(), w.bodyButton()})
                 QVERIFY(!b->isEnabled());
-            PagePreview *view = w.previewBrowser();
+            QWebEngineView *view = w.previewBrowser();
             QVERIFY(view);
-            QSignalSpy loaded(view->page(), &BrowserPage::loadFinished);
+            QCOMPARE(view->url(), QUrl::fromLocalFile(TForm4::previewFilePath()));
+            QSignalSpy loaded(view, &QWebEngineView::loadFinished);
             QVERIFY(loaded.wait(20000));
-            QCOMPARE(view->page()->url(), QUrl::fromLocalFile(TForm4::previewFilePath()));
-            QVERIFY(loaded.constFirst().constFirst().value<BrowserPage::LoadResult>().status ==
-                    BrowserPage::LoadResult::Status::Succeeded);
-            QJsonValue width;
-            view->page()->runJavaScript(QStringLiteral("document.images[0].naturalWidth"), nullptr,
-                                        [&width](const QJsonValue &v) { width = v; });
+            QCOMPARE(loaded.constFirst().constFirst().toBool(), true);
+            QVariant width;
+            view->page()->runJavaScript(QStringLiteral("document.images[0].naturalWidth"),
+                                        [&width](const QVariant &v) { width = v; });
             QTRY_COMPARE_WITH_TIMEOUT(width.toInt(), 7, 10000);
-            // The preview shows what the engine painted.
-            QTRY_VERIFY_WITH_TIMEOUT(!view->lastFrame().isNull(), 10000);
 
             // The Go to commands still run from the menu; the preview stays in front.
             w.goToHead();
@@ -716,6 +711,7 @@ private Q_SLOTS:
 };
 
 int main(int argc, char **argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestEditorWindow test;
     return QTest::qExec(&test, argc, argv);
