@@ -2,7 +2,7 @@
 # Only what is missing is installed, so a second run costs a few dpkg look-ups.
 vantorel_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-webengine-dev libqscintilla2-qt6-dev zlib1g-dev libbrotli-dev
+  qt6-base-dev libqscintilla2-qt6-dev zlib1g-dev libbrotli-dev
   libgit2-dev
   chromium
   fp-utils fonts-dejavu-core xauth xvfb
@@ -57,21 +57,13 @@ vantorel_build() {
   cmake --build "$dir"
 }
 
-# Qt WebEngine's sandbox cannot run as root.
-vantorel_webengine_env() {
-  if [ "$(id -u)" -eq 0 ]; then
-    export QTWEBENGINE_DISABLE_SANDBOX=1
-  fi
-}
-
 # What ./test --sanitize runs under: every report fails the test that made it, except the ones
-# scripts/sanitizers/lsan.supp names (all inside Qt WebEngine and the system libraries it loads).
+# scripts/sanitizers/lsan.supp names (inside system libraries). The browser engine is a process of
+# its own and is not checked.
 vantorel_sanitizer_env() {
   local supp
   supp="$(pwd)/scripts/sanitizers"
-  # Qt WebEngine frees some of its own objects with a sized delete of another size (both stacks
-  # inside libQt6WebEngineCore); the check cannot be narrowed to one library.
-  export ASAN_OPTIONS="detect_leaks=1:new_delete_type_mismatch=0"
+  export ASAN_OPTIONS="detect_leaks=1"
   export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 }

@@ -100,6 +100,9 @@ void BrowserMode::navigate() {
     m_panes.window->repaint();
     m_panes.flags->ProgressMaxSet = false;
     m_browser->Navigate(QString::fromUtf8(address));
+    // The body is read from the document the browser shows, once it holds it.
+    if (m_edit)
+        m_edit->setSourcePage(m_browser->page());
     m_panes.history->add(address, true);
 }
 

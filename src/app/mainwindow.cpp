@@ -474,7 +474,7 @@ void TForm1::buildParts() {
     connect(m_browserMode, &BrowserMode::extractionDone, m_scriptMarks, [this] {
         m_scriptMarks->listsShown(m_browserMode->browser()->LocationURL(),
                                   m_browserMode->snapshot().records,
-                                  qobject_cast<BrowserPage *>(m_browserMode->browser()->page()));
+                                  m_browserMode->browser()->page());
     });
 
     ScriptChangesPanes changes;

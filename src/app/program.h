@@ -24,6 +24,9 @@ public:
     void show();
 
 private:
+    // Which Chromium browser mode runs, and the User-Agent HTTP mode's browser request sends.
+    static void chooseEngine();
+
     QtDialogService m_dialogs;
     DesktopShellService m_shell;
     std::unique_ptr<TForm1> m_main;

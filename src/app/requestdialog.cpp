@@ -21,7 +21,7 @@ RequestDialog::RequestDialog(const RequestOptions &options, QWidget *parent)
     m_method->setCurrentText(QString::fromLatin1(options.method));
     m_userAgent->setObjectName(QStringLiteral("userAgent"));
     m_userAgent->setText(QString::fromLatin1(options.userAgent));
-    m_userAgent->setPlaceholderText(QString::fromLatin1(RequestProfiles::browserAgent));
+    m_userAgent->setPlaceholderText(QString::fromLatin1(RequestProfiles::browserAgent()));
     m_lines->setObjectName(QStringLiteral("headerLines"));
     m_lines->setPlaceholderText(QStringLiteral("Name: value, one per line"));
     m_lines->setPlainText(QString::fromLatin1(options.headerLines.join('\n')));

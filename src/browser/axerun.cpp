@@ -6,8 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QTimer>
-#include <QWebEngineScript>
 
 #include <algorithm>
 
@@ -27,21 +27,18 @@ QString AxeRun::source() {
     return QString::fromUtf8(file.readAll());
 }
 
-QString AxeRun::runScript(const QString &token, quint64 generation) {
+QString AxeRun::runScript() {
     QStringList quoted;
     for (const QByteArray &rule : rules())
         quoted.append(QLatin1Char('\'') + QString::fromLatin1(rule) + QLatin1Char('\''));
     // Only what decides a finding comes back: violations and results left for review, each
     // node as its record index, rule, outcome, impact, first decisive message and selector.
-    return QStringLiteral(R"JS((function () {
-  var done = function (result) {
-    window.__vantorelAxe = JSON.stringify(result);
-    console.log('%1:axe:%2');
-  };
+    return QStringLiteral(R"JS(new Promise(function (settle) {
+  var done = function (result) { settle(JSON.stringify(result)); };
   try {
     if (typeof axe === 'undefined') { done({error: 'axe is not loaded'}); return; }
     var index = window.__vantorelRecords || new WeakMap();
-    axe.run(document, {runOnly: {type: 'rule', values: [%3]}, elementRef: true,
+    axe.run(document, {runOnly: {type: 'rule', values: [%1]}, elementRef: true,
                        resultTypes: ['violations', 'incomplete']}).then(function (r) {
       var rules = {}, nodes = [], k = 0;
       var lists = [[r.violations, 'violation'], [r.incomplete, 'incomplete']];
@@ -66,9 +63,7 @@ QString AxeRun::runScript(const QString &token, quint64 generation) {
       done({rules: rules, nodes: nodes});
     }, function (e) { done({error: String(e && e.message || e)}); });
   } catch (e) { done({error: String(e && e.message || e)}); }
-})())JS")
-        .arg(token)
-        .arg(generation)
+}))JS")
         .arg(quoted.join(QLatin1Char(',')));
 }
 
@@ -116,12 +111,6 @@ void AxeRun::start(BrowserPage *page, const ElementRecords &records) {
         });
         return;
     }
-    const QString tag = QStringLiteral("axe:%1").arg(generation);
-    m_messages = connect(page, &BrowserPage::isolatedMessage, this,
-                         [this, tag, generation](const QString &message) {
-                             if (message == tag && generation == m_generation)
-                                 fetch(generation);
-                         });
     m_ended = connect(page, &BrowserPage::rendererEnded, this, [this](const QString &reason) {
         finish({false, reason, {}});
     });
@@ -130,32 +119,25 @@ void AxeRun::start(BrowserPage *page, const ElementRecords &records) {
         finish(AltTriage::AxeResult{false, QStringLiteral("axe is not built in"), {}});
         return;
     }
-    page->runJavaScript(axe, QWebEngineScript::ApplicationWorld);
-    page->runJavaScript(runScript(page->isolatedToken(), generation),
-                        QWebEngineScript::ApplicationWorld);
+    // axe goes into the isolated world the snapshot read the document in, then runs there; its
+    // promise's result comes back with the run's answer.
+    page->runJavaScript(axe, this, {});
+    page->runJavaScript(
+        runScript(), this,
+        [this, generation](const QJsonValue &result) {
+            if (generation != m_generation)
+                return;
+            finish(result.isString()
+                       ? fromJson(result.toString().toUtf8())
+                       : AltTriage::AxeResult{false, QStringLiteral("no result"), {}});
+        },
+        true, 300000);
 }
 
 void AxeRun::stop() {
     ++m_generation;
     m_running = false;
-    disconnect(m_messages);
     disconnect(m_ended);
-}
-
-void AxeRun::fetch(quint64 generation) {
-    if (!m_page)
-        return;
-    QPointer<AxeRun> self(this);
-    m_page->runJavaScript(
-        QStringLiteral("(function () { var r = window.__vantorelAxe; window.__vantorelAxe = null; "
-                       "return typeof r === 'string' ? r : null; })()"),
-        QWebEngineScript::ApplicationWorld, [self, generation](const QVariant &result) {
-            if (!self || generation != self->m_generation)
-                return;
-            self->finish(result.typeId() == QMetaType::QString
-                             ? fromJson(result.toString().toUtf8())
-                             : AltTriage::AxeResult{false, QStringLiteral("no result"), {}});
-        });
 }
 
 void AxeRun::finish(const AltTriage::AxeResult &result) {

@@ -26,21 +26,19 @@ public:
     void stop();
     bool isRunning() const { return m_running; }
 
-    // The rules run, and the script that runs them and leaves the result for one fetch.
+    // The rules run, and the script that runs them: a promise of the result as JSON text.
     static const QList<QByteArray> &rules();
     static QString source();
-    static QString runScript(const QString &token, quint64 generation);
+    static QString runScript();
     static AltTriage::AxeResult fromJson(const QByteArray &json);
 
 Q_SIGNALS:
     void finished(const AltTriage::AxeResult &result);
 
 private:
-    void fetch(quint64 generation);
     void finish(const AltTriage::AxeResult &result);
 
     QPointer<BrowserPage> m_page;
-    QMetaObject::Connection m_messages;
     QMetaObject::Connection m_ended;
     quint64 m_generation = 0;
     bool m_running = false;

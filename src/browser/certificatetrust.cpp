@@ -22,8 +22,3 @@ bool CertificateTrust::verifies(const QList<QSslCertificate> &chain, const QStri
     QSslConfiguration::setDefaultConfiguration(saved);
     return errors.isEmpty();
 }
-
-bool CertificateTrust::accepts(QWebEngineCertificateError::Type type,
-                               const QList<QSslCertificate> &chain, const QString &host) const {
-    return type == QWebEngineCertificateError::CertificateAuthorityInvalid && verifies(chain, host);
-}

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QSslCertificate>
 #include <QString>
-#include <QWebEngineCertificateError>
 
 // Which certificate faults the engine reports may still be accepted, so that browser mode trusts
 // what HTTP mode and the link check trust: the engine reads its own store (NSS's), they read the
@@ -19,8 +18,6 @@ public:
 
     // Whether the chain (the server's certificate first) verifies for the host.
     bool verifies(const QList<QSslCertificate> &chain, const QString &host) const;
-    bool accepts(QWebEngineCertificateError::Type type, const QList<QSslCertificate> &chain,
-                 const QString &host) const;
 
 private:
     QList<QSslCertificate> m_authorities;

@@ -1,14 +1,12 @@
 #pragma once
 
-// What the engine needs from the process before the application object exists. A setting the
+// What the program needs from the process before the application object exists. A setting the
 // caller's environment already holds wins over each of these.
 namespace EngineEnvironment {
 
-// The engine's sandbox cannot run as root, so as root it runs without it; the engine's views
-// share one GL context.
+// Nothing yet for a window program: the engine is a process of its own, set up when started.
 void prepare();
-// prepare(), and no screen (the offscreen platform) and no start-up report from the engine: for
-// the command-line page tool and the benchmark that measures it against one plain load.
+// No screen (the offscreen platform): for the command-line page tool and the benchmarks.
 void prepareHeadless();
 
 } // namespace EngineEnvironment

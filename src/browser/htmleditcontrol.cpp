@@ -1,71 +1,79 @@
 #include "browser/htmleditcontrol.h"
 
 #include "browser/browserpage.h"
-#include "browser/hiddenpageview.h"
 #include "browser/scriptresultreader.h"
 
 #include <QPointer>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
+#include <QTimer>
+#include <QWidget>
 #include <stdexcept>
 
 namespace {
 
-// net::ERR_ABORTED: a load stopped or replaced by another one.
-constexpr int abortedError = -3;
+// The size a page gets when there is no host to follow.
+constexpr QSize fallbackSize{1024, 768};
 
 } // namespace
 
 HtmlEditControl::HtmlEditControl(QObject *parent) : QObject(parent) {}
 
-HtmlEditControl::~HtmlEditControl() {
-    // The view goes before the page it shows.
-    delete m_view;
-}
+HtmlEditControl::~HtmlEditControl() = default;
 
 void HtmlEditControl::ensurePage() {
     if (m_page)
         return;
     // A browser page without a dialog host: the hidden page shows no boxes and opens no windows.
-    auto *page = new BrowserPage(QWebEngineProfile::defaultProfile(), this);
-    m_page = page;
-    m_page->setAudioMuted(true);
-    m_view = new HiddenPageView(m_page, m_host);
-    // Its load then reports no end: the body is known to be gone now.
-    connect(page, &BrowserPage::rendererEnded, this, [this](const QString &reason) {
-        if (!m_busy)
-            return;
-        stopBodyRead();
-        m_busy = false;
-        m_hasBody = false;
-        m_body.clear();
-        m_failure = QStringLiteral("the body could not be read: ") + reason;
-        Q_EMIT DocumentComplete();
-    });
-    connect(m_page, &QWebEnginePage::loadingChanged, this,
-            [this](const QWebEngineLoadingInfo &info) {
+    m_page = new BrowserPage(this);
+    connect(m_page, &BrowserPage::loadFinished, this,
+            [this](const BrowserPage::LoadResult &result) {
                 // A load that was stopped or replaced by a newer one has nothing to read; a failed
                 // one leaves whatever document the engine holds for it, which is read as any.
-                if (!m_busy)
+                if (!m_busy || m_reading != m_page)
                     return;
-                if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
-                    (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
-                     info.errorCode() != abortedError))
-                    readBody(m_generation);
+                if (result.status != BrowserPage::LoadResult::Status::Stopped)
+                    readBody(m_page, m_generation);
             });
 }
 
 void HtmlEditControl::LoadURL(const QString &url) {
-    ensurePage();
     stopBodyRead();
     ++m_generation;
     m_busy = true;
     m_failure.clear();
-    if (m_view)
-        m_view->fitHost();
-    m_page->load(QUrl::fromUserInput(url));
+    const QUrl address = QUrl::fromUserInput(url);
+    if (m_source && !m_source->isLoading() && m_source->session() &&
+        m_source->url().toString(QUrl::FullyEncoded) == address.toString(QUrl::FullyEncoded)) {
+        watch(m_source);
+        const quint64 generation = m_generation;
+        // Later, as a load's end would come: the caller's own call returns first.
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation && m_busy && m_reading)
+                readBody(m_reading, generation);
+        });
+        return;
+    }
+    ensurePage();
+    watch(m_page);
+    const QSize size = m_host && !m_host->size().isEmpty() ? m_host->size() : fallbackSize;
+    m_page->setViewport(size);
+    m_page->load(address);
+}
+
+void HtmlEditControl::watch(BrowserPage *page) {
+    disconnect(m_readingEnded);
+    m_reading = page;
+    // Its load then reports no end: the body is known to be gone now.
+    m_readingEnded =
+        connect(page, &BrowserPage::rendererEnded, this, [this](const QString &reason) {
+            if (!m_busy)
+                return;
+            stopBodyRead();
+            m_busy = false;
+            m_hasBody = false;
+            m_body.clear();
+            m_failure = QStringLiteral("the body could not be read: ") + reason;
+            Q_EMIT DocumentComplete();
+        });
 }
 
 void HtmlEditControl::NewDocument() {
@@ -75,8 +83,8 @@ void HtmlEditControl::NewDocument() {
     m_hasBody = false;
     m_body.clear();
     m_failure.clear();
-    if (m_page)
-        m_page->triggerAction(QWebEnginePage::Stop);
+    if (m_page && m_reading == m_page)
+        m_page->stop();
 }
 
 const QByteArray &HtmlEditControl::bodyOuterHtml() const {
@@ -86,10 +94,10 @@ const QByteArray &HtmlEditControl::bodyOuterHtml() const {
     return m_body;
 }
 
-void HtmlEditControl::readBody(quint64 generation) {
+void HtmlEditControl::readBody(BrowserPage *page, quint64 generation) {
     stopBodyRead();
     m_bodyRead = ScriptResultReader::read(
-        m_page,
+        page,
         QStringLiteral("(function () { var b = document.body; return b ? b.outerHTML : null; })()"),
         this, [this, generation](std::optional<QByteArray> body) {
             if (generation != m_generation || !m_busy)

@@ -5,17 +5,17 @@
 #include <QPointer>
 #include <QString>
 
-class HiddenPageView;
-class QWebEnginePage;
+class BrowserPage;
 class ScriptResultReader;
 class QWidget;
 
-// The hidden HTML editing control: a page on the browser's profile (so loading the browser's
-// address a second time is served from its cache) that loads an address and yields the body
-// element's markup as the engine writes it out. It lies under the browser in the browser's
-// rectangle and is never shown, and neither are the boxes its page's scripts ask for (they are
-// dismissed at once). The page (and with it the engine) is created on the first LoadURL; Busy and
-// NewDocument work without it. It only ever browses: there is no editing mode to switch.
+// The hidden HTML editing control: yields the body element's markup of an address's document as
+// the engine writes it out. When the browser's page holds that document, finished, the body is
+// read from it: the same document the lists come from, and no second request to the server.
+// Otherwise a page of its own loads the address, laid out in the browser's rectangle and never
+// shown, its boxes dismissed at once. That page (and with it the engine) is created on the first
+// such load; Busy and NewDocument work without it. It only ever browses: there is no editing mode
+// to switch.
 class HtmlEditControl final : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +24,8 @@ public:
 
     // The browser's area: the page takes its size at each load. Set before the first LoadURL.
     void setHost(QWidget *host) { m_host = host; }
+    // The browser's page, read when it holds the document asked for.
+    void setSourcePage(BrowserPage *page) { m_source = page; }
 
     // Busy turns true at once; DocumentComplete follows once the body's markup has been read.
     void LoadURL(const QString &url);
@@ -38,20 +40,24 @@ public:
     bool hasBody() const { return m_hasBody; }
 
     bool hasEngine() const { return m_page != nullptr; }
-    QWebEnginePage *page() const { return m_page; }
+    // Its own page; null until an address the browser's page does not hold was loaded.
+    BrowserPage *page() const { return m_page; }
 
 Q_SIGNALS:
     void DocumentComplete();
 
 private:
     void ensurePage();
-    void readBody(quint64 generation);
+    void readBody(BrowserPage *page, quint64 generation);
     void stopBodyRead();
+    void watch(BrowserPage *page);
 
     QPointer<QWidget> m_host;
-    // Owned here; a host that goes first takes it along.
-    QPointer<HiddenPageView> m_view;
-    QWebEnginePage *m_page = nullptr;
+    QPointer<BrowserPage> m_source;
+    BrowserPage *m_page = nullptr;
+    // The page the current load's body is read from, whose renderer's end ends the wait.
+    QPointer<BrowserPage> m_reading;
+    QMetaObject::Connection m_readingEnded;
     bool m_busy = false;
     bool m_hasBody = false;
     QByteArray m_body;

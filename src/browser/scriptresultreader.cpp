@@ -1,8 +1,9 @@
 #include "browser/scriptresultreader.h"
 
-#include <QVariant>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
+#include "browser/browserpage.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
 
 namespace {
 
@@ -17,21 +18,20 @@ quint64 nextId() {
 
 } // namespace
 
-ScriptResultReader *ScriptResultReader::read(QWebEnginePage *page, const QString &expression,
+ScriptResultReader *ScriptResultReader::read(BrowserPage *page, const QString &expression,
                                              QObject *context, Done done, qsizetype units) {
     auto *reader = new ScriptResultReader(page, context, std::move(done), units);
     reader->start(expression);
     return reader;
 }
 
-ScriptResultReader::ScriptResultReader(QWebEnginePage *page, QObject *context, Done done,
+ScriptResultReader::ScriptResultReader(BrowserPage *page, QObject *context, Done done,
                                        qsizetype units)
     : QObject(context), m_page(page), m_done(std::move(done)),
       m_units(std::max<qsizetype>(units, 2)), m_id(nextId()) {
     // A renderer that ends (out of memory on a huge page, or a crash) answers no script again.
     if (page)
-        connect(page, &QWebEnginePage::renderProcessTerminated, this,
-                [this] { finish(std::nullopt); });
+        connect(page, &BrowserPage::rendererEnded, this, [this] { finish(std::nullopt); });
 }
 
 QString ScriptResultReader::storeExpression() const {
@@ -53,25 +53,24 @@ void ScriptResultReader::start(const QString &expression) {
             .arg(m_units)
             .arg(heldValues, storeExpression());
     QPointer<ScriptResultReader> self(this);
-    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                          [self](const QVariant &result) {
-                              if (!self || self->m_stopped)
-                                  return;
-                              if (result.typeId() == QMetaType::QString) {
-                                  self->finish(result.toString().toUtf8());
-                                  return;
-                              }
-                              bool ok = false;
-                              const qlonglong length = result.toLongLong(&ok);
-                              if (!result.isValid() || result.isNull() || !ok || length < 0) {
-                                  self->finish(std::nullopt);
-                                  return;
-                              }
-                              self->m_length = qsizetype(length);
-                              // UTF-8 is at least as long as UTF-16 in units for the usual text.
-                              self->m_value.reserve(self->m_length);
-                              self->readPiece();
-                          });
+    m_page->runJavaScript(script, this, [self](const QJsonValue &result) {
+        if (!self || self->m_stopped)
+            return;
+        if (result.isString()) {
+            self->finish(result.toString().toUtf8());
+            return;
+        }
+        const double length = result.toDouble(-1);
+        const bool ok = result.isDouble();
+        if (!ok || length < 0) {
+            self->finish(std::nullopt);
+            return;
+        }
+        self->m_length = qsizetype(length);
+        // UTF-8 is at least as long as UTF-16 in units for the usual text.
+        self->m_value.reserve(self->m_length);
+        self->readPiece();
+    });
 }
 
 void ScriptResultReader::readPiece() {
@@ -94,27 +93,25 @@ void ScriptResultReader::readPiece() {
             .arg(m_read)
             .arg(m_units);
     QPointer<ScriptResultReader> self(this);
-    m_page->runJavaScript(
-        script, QWebEngineScript::ApplicationWorld, [self](const QVariant &result) {
-            if (!self || self->m_stopped)
-                return;
-            // The end comes with the piece: a lone surrogate half arrives as three U+FFFD, so
-            // the piece's own length says nothing of where it ended.
-            const QVariantList answer = result.toList();
-            bool ok = false;
-            const qsizetype end = answer.size() == 2 ? answer.at(0).toLongLong(&ok) : -1;
-            if (!ok || end <= self->m_read || end > self->m_length ||
-                answer.at(1).typeId() != QMetaType::QString) {
-                self->finish(std::nullopt);
-                return;
-            }
-            self->m_value.append(answer.at(1).toString().toUtf8());
-            self->m_read = end;
-            if (self->m_read >= self->m_length)
-                self->finish(std::move(self->m_value));
-            else
-                self->readPiece();
-        });
+    m_page->runJavaScript(script, this, [self](const QJsonValue &result) {
+        if (!self || self->m_stopped)
+            return;
+        // The end comes with the piece: a lone surrogate half arrives as U+FFFD, so the
+        // piece's own length says nothing of where it ended.
+        const QJsonArray answer = result.toArray();
+        const bool ok = answer.size() == 2 && answer.at(0).isDouble();
+        const qsizetype end = ok ? qsizetype(answer.at(0).toDouble()) : -1;
+        if (!ok || end <= self->m_read || end > self->m_length || !answer.at(1).isString()) {
+            self->finish(std::nullopt);
+            return;
+        }
+        self->m_value.append(answer.at(1).toString().toUtf8());
+        self->m_read = end;
+        if (self->m_read >= self->m_length)
+            self->finish(std::move(self->m_value));
+        else
+            self->readPiece();
+    });
 }
 
 void ScriptResultReader::stop() {
@@ -125,7 +122,7 @@ void ScriptResultReader::stop() {
         m_page->runJavaScript(QStringLiteral("(function () { var h = %1; if (h) delete h[%2]; })()")
                                   .arg(heldValues)
                                   .arg(m_id),
-                              QWebEngineScript::ApplicationWorld);
+                              nullptr, {});
     m_value = QByteArray();
     deleteLater();
 }

@@ -7,14 +7,14 @@
 #include <functional>
 #include <optional>
 
-class QWebEnginePage;
+class BrowserPage;
 
-// Hands a script's string value over from a page in pieces. The engine converts a script's result
-// on the window's thread in one go, and so does QString's UTF-8 conversion: a body of 64 MB held
-// the window for seconds. A value longer than one piece stays in the page's isolated world (out
-// of reach of the page's own scripts) and is read back a piece per turn of the event loop, each
-// piece ending before a surrogate pair's second half, so the pieces' UTF-8 is byte for byte the
-// UTF-8 of the whole value.
+// Hands a script's string value over from a page in pieces: one protocol message of 64 MB, parsed
+// and converted to UTF-8 on the window's thread in one go, would hold the window for seconds, and
+// the protocol client refuses messages that large. A value longer than one piece stays in the
+// page's isolated world (out of reach of the page's own scripts) and is read back a piece per turn
+// of the event loop, each piece ending before a surrogate pair's second half, so the pieces' UTF-8
+// is byte for byte the UTF-8 of the whole value.
 class ScriptResultReader final : public QObject {
     Q_OBJECT
 public:
@@ -28,20 +28,20 @@ public:
     // meanwhile, a renderer that ended). It runs later, on this thread, unless the reader was
     // stopped or the context is gone. The reader is a child of the context and deletes itself once
     // done has run.
-    static ScriptResultReader *read(QWebEnginePage *page, const QString &expression,
-                                    QObject *context, Done done, qsizetype units = pieceUnits);
+    static ScriptResultReader *read(BrowserPage *page, const QString &expression, QObject *context,
+                                    Done done, qsizetype units = pieceUnits);
 
     // Nothing more is read and done does not run; the value held in the page is let go.
     void stop();
 
 private:
-    ScriptResultReader(QWebEnginePage *page, QObject *context, Done done, qsizetype units);
+    ScriptResultReader(BrowserPage *page, QObject *context, Done done, qsizetype units);
     void start(const QString &expression);
     void readPiece();
     void finish(std::optional<QByteArray> value);
     QString storeExpression() const;
 
-    QPointer<QWebEnginePage> m_page;
+    QPointer<BrowserPage> m_page;
     Done m_done;
     qsizetype m_units;
     quint64 m_id;

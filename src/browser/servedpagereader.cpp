@@ -1,97 +1,87 @@
 #include "browser/servedpagereader.h"
 
 #include "browser/browserpage.h"
-#include "browser/hiddenpageview.h"
 #include "browser/scriptresultreader.h"
 
 #include <QPointer>
 #include <QTimer>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
+#include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
 namespace {
 
-// net::ERR_ABORTED: a load stopped or replaced by another one.
-constexpr int abortedError = -3;
+// The size a page gets when there is no host to follow.
+constexpr QSize fallbackSize{1024, 768};
 
 // Laying out a long document takes more time than parsing it. A sheet adopted before the parser
 // starts hides the whole document, so the engine builds no boxes; it is no node of the document
 // (nor in document.styleSheets), and the isolated world it runs in is not reached by the page's
 // scripts being off. A document that refuses it is read all the same.
-QWebEngineScript noLayoutScript() {
-    QWebEngineScript script;
-    script.setName(QStringLiteral("vantorel-no-layout"));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(false);
-    script.setSourceCode(QStringLiteral("(function () { try { var s = new CSSStyleSheet(); "
-                                        "s.replaceSync('html { display: none !important; }'); "
-                                        "document.adoptedStyleSheets = [s]; } catch (e) {} })()"));
-    return script;
+QString noLayoutScript() {
+    return QStringLiteral("(function () { try { var s = new CSSStyleSheet(); "
+                          "s.replaceSync('html { display: none !important; }'); "
+                          "document.adoptedStyleSheets = [s]; } catch (e) {} })()");
 }
 
 } // namespace
 
 ServedPageReader::ServedPageReader(QObject *parent) : QObject(parent) {}
 
-ServedPageReader::~ServedPageReader() {
-    // The view goes before the page it shows.
-    delete m_view;
+ServedPageReader::~ServedPageReader() = default;
+
+void ServedPageReader::ensurePage() {
+    if (m_page)
+        return;
+    BrowserPage::Options options;
+    options.scripts = false;
+    // The read needs the elements and their attributes only: no pictures, and no layout.
+    options.images = false;
+    options.ownContext = true;
+    options.isolatedScriptAtCreation = noLayoutScript();
+    // No dialog host: a page without scripts asks for no boxes, and none would be shown.
+    m_page = new BrowserPage(options, this);
+    m_page->reportDocumentReady();
+    connect(m_page, &BrowserPage::documentReady, this, [this] {
+        if (m_running && !m_readStarted && !m_awaitingStart && !m_nextLoad.isValid())
+            readDocument();
+    });
+    // A load under way reports no end after this; the next load starts a new renderer.
+    const auto ended = [this](const QString &reason) {
+        m_loading = false;
+        m_awaitingStart = false;
+        if (m_nextLoad.isValid()) {
+            load(std::exchange(m_nextLoad, QUrl()));
+            return;
+        }
+        if (m_running) {
+            m_location = m_page->url().toString(QUrl::FullyEncoded);
+            fail(reason);
+        }
+    };
+    connect(m_page, &BrowserPage::rendererEnded, this, ended);
+    connect(m_page, &BrowserPage::engineFailed, this, ended);
+    connect(m_page, &BrowserPage::loadStarted, this, [this] {
+        m_loading = true;
+        m_awaitingStart = false;
+    });
+    connect(m_page, &BrowserPage::loadFinished, this,
+            [this](const BrowserPage::LoadResult &result) {
+                m_loading = false;
+                if (m_nextLoad.isValid()) {
+                    load(std::exchange(m_nextLoad, QUrl()));
+                    return;
+                }
+                if (result.status == BrowserPage::LoadResult::Status::Succeeded)
+                    loaded(true, 0, QString());
+                else if (result.status == BrowserPage::LoadResult::Status::Failed)
+                    loaded(false, result.errorCode, result.errorText);
+            });
 }
 
 void ServedPageReader::start(const QString &url) {
-    if (!m_page) {
-        // No dialog host: a page without scripts asks for no boxes, and none would be shown.
-        m_page = new BrowserPage(QWebEngineProfile::defaultProfile(), this);
-        m_page->setAudioMuted(true);
-        m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-        // The read needs the elements and their attributes only: no pictures, and no layout.
-        m_page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
-        m_page->scripts().insert(noLayoutScript());
-        m_page->reportDocumentReady();
-        connect(m_page, &BrowserPage::documentReady, this, [this] {
-            if (m_running && !m_readStarted && !m_awaitingStart && !m_nextLoad.isValid())
-                readDocument();
-        });
-        m_view = new HiddenPageView(m_page, m_host);
-        // A load under way reports no end after this; the next load starts a new renderer.
-        connect(m_page, &BrowserPage::rendererEnded, this, [this](const QString &reason) {
-            m_loading = false;
-            m_awaitingStart = false;
-            if (m_nextLoad.isValid()) {
-                load(std::exchange(m_nextLoad, QUrl()));
-                return;
-            }
-            if (m_running) {
-                m_location = m_page->url().toString(QUrl::FullyEncoded);
-                fail(reason);
-            }
-        });
-        connect(m_page, &QWebEnginePage::loadingChanged, this,
-                [this](const QWebEngineLoadingInfo &info) {
-                    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-                        m_loading = true;
-                        m_awaitingStart = false;
-                        return;
-                    }
-                    m_loading = false;
-                    if (m_nextLoad.isValid()) {
-                        load(std::exchange(m_nextLoad, QUrl()));
-                        return;
-                    }
-                    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
-                        loaded(true, 0, QString());
-                    else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
-                             info.errorCode() != abortedError)
-                        loaded(false, info.errorCode(), info.errorString());
-                });
-    }
+    ensurePage();
     ++m_generation;
     if (m_snapshotRead)
         m_snapshotRead->stop();
@@ -99,8 +89,7 @@ void ServedPageReader::start(const QString &url) {
     m_readStarted = false;
     m_first.reset();
     m_location.clear();
-    if (m_view)
-        m_view->fitHost();
+    m_page->setViewport(m_host && !m_host->size().isEmpty() ? m_host->size() : fallbackSize);
     load(QUrl::fromUserInput(url));
 }
 
@@ -112,7 +101,7 @@ void ServedPageReader::stop() {
     if (!m_running)
         return;
     m_running = false;
-    m_page->triggerAction(QWebEnginePage::Stop);
+    m_page->stop();
 }
 
 void ServedPageReader::load(const QUrl &url) {
@@ -121,7 +110,7 @@ void ServedPageReader::load(const QUrl &url) {
     // (A load stopped before it started reports nothing at all, so only a start counts.)
     if (m_loading) {
         m_nextLoad = url;
-        m_page->triggerAction(QWebEnginePage::Stop);
+        m_page->stop();
         return;
     }
     m_nextLoad = QUrl();
@@ -180,7 +169,7 @@ void ServedPageReader::snapshotRead(const std::optional<PageSnapshot> &snapshot)
     m_running = false;
     ++m_generation;
     // The rest of the load (pictures are off; what a <noscript> asks for) is not needed.
-    m_page->triggerAction(QWebEnginePage::Stop);
+    m_page->stop();
     Q_EMIT read(first, same);
 }
 

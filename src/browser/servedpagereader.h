@@ -10,13 +10,12 @@
 #include <optional>
 
 class BrowserPage;
-class HiddenPageView;
 class ScriptResultReader;
 class QWidget;
 
-// Reads a document as served: a hidden page on the browser's profile (so the second load is
-// mostly served from its cache) with the page's scripts off loads an address, and the snapshot
-// script, which runs in an isolated world the setting does not reach, reads it. The read needs
+// Reads a document as served: a hidden page in a browser context of its own, with the page's
+// scripts off, loads an address, and the snapshot script, which runs in an isolated world the
+// setting does not reach, reads it. The read needs
 // elements only: it runs once the document is parsed (DOMContentLoaded), not at the end of the
 // load, so a resource only this page asks for (a stylesheet inside <noscript>) cannot hold it.
 // A document that shows signs of scripts is read a second time, to tell a document the server
@@ -54,13 +53,12 @@ Q_SIGNALS:
 private:
     void load(const QUrl &url);
     void loaded(bool ok, int errorCode, const QString &errorText);
+    void ensurePage();
     void readDocument();
     void snapshotRead(const std::optional<PageSnapshot> &snapshot);
     void fail(const QString &reason);
 
     QPointer<QWidget> m_host;
-    // Owned here; a host that goes first takes it along.
-    QPointer<HiddenPageView> m_view;
     BrowserPage *m_page = nullptr;
     QPointer<ScriptResultReader> m_snapshotRead;
     quint64 m_generation = 0;

@@ -1,65 +1,91 @@
 #include "browser/webbrowser.h"
 
 #include "browser/browserpage.h"
+#include "browser/pagepreview.h"
 #include "browser/scriptresultreader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLayout>
 #include <QStackedLayout>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineView>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <utility>
-
-namespace {
-
-// net::ERR_ABORTED: the load was stopped or replaced by another one; not an error of the page.
-constexpr int abortedError = -3;
-
-} // namespace
 
 WebBrowser::WebBrowser(QWidget *container, QObject *parent)
     : QObject(parent), m_container(container) {}
 
-WebBrowser::~WebBrowser() {
-    // A view without a container is ours to delete; inside a container its parent deletes it.
-    if (m_view && !m_view->parent())
-        delete m_view;
-}
+WebBrowser::~WebBrowser() = default;
 
 void WebBrowser::ensureEngine() {
-    if (m_view)
+    if (m_page)
         return;
-    m_view = new QWebEngineView(m_container.data());
-    m_page = new BrowserPage(QWebEngineProfile::defaultProfile(), m_view);
+    m_page = new BrowserPage(this);
     m_page->setDialogHost(m_dialogHost);
-    m_view->setPage(m_page);
     if (m_container) {
+        m_view = new PagePreview(m_container.data());
+        m_view->setObjectName(QStringLiteral("WebBrowser1"));
+        m_view->setPage(m_page);
         if (QLayout *layout = m_container->layout()) {
             layout->addWidget(m_view);
             if (auto *stack = qobject_cast<QStackedLayout *>(layout))
                 stack->setCurrentWidget(m_view);
         }
         m_view->show();
+        connect(m_view, &PagePreview::linkHovered, this, &WebBrowser::LinkHovered);
+        // Where browsers show it: the hovered link's address at the preview's lower left.
+        auto *linkStatus = new QLabel(m_view);
+        linkStatus->setObjectName(QStringLiteral("linkStatus"));
+        linkStatus->setFrameShape(QFrame::StyledPanel);
+        linkStatus->setAutoFillBackground(true);
+        linkStatus->hide();
+        connect(m_view, &PagePreview::linkHovered, linkStatus, [linkStatus](const QString &url) {
+            QWidget *view = linkStatus->parentWidget();
+            if (url.isEmpty() || !view) {
+                linkStatus->hide();
+                return;
+            }
+            const int width = std::max(view->width() / 2, 200);
+            linkStatus->setText(
+                linkStatus->fontMetrics().elidedText(url, Qt::ElideMiddle, width - 8));
+            linkStatus->adjustSize();
+            linkStatus->move(0, view->height() - linkStatus->height());
+            linkStatus->show();
+            linkStatus->raise();
+        });
+    } else {
+        m_page->setViewport(QSize(1024, 768));
     }
-    connect(m_page, &QWebEnginePage::loadingChanged, this,
-            [this](const QWebEngineLoadingInfo &info) { onLoadingChanged(info); });
-    connect(m_page, &QWebEnginePage::loadProgress, this, [this](int progress) {
+    connect(m_page, &BrowserPage::loadStarted, this, [this] {
+        m_loadEndedWithRenderer = false;
+        m_certificateFault.clear();
+        m_certificateDescription.clear();
+        // A new load that replaces a running one ends that one's download first, so begin and
+        // complete stay in pairs.
+        endDownload();
+        m_downloading = true;
+        Q_EMIT DownloadBegin();
+    });
+    connect(m_page, &BrowserPage::loadFinished, this,
+            [this](const BrowserPage::LoadResult &result) { onLoadFinished(result); });
+    connect(m_page, &BrowserPage::loadProgress, this, [this](int progress) {
         if (m_downloading)
             Q_EMIT ProgressChange(progress, 100);
     });
     connect(m_page, &BrowserPage::dialogDismissed, this, &WebBrowser::DialogDismissed);
-    connect(m_page, &BrowserPage::rendererEnded, this, [this](const QString &reason) {
+    const auto ended = [this](const QString &reason) {
         m_loadEndedWithRenderer = m_downloading;
         endDownload();
         blankPreview();
         Q_EMIT RendererEnded(reason);
-    });
+    };
+    connect(m_page, &BrowserPage::rendererEnded, this, ended);
+    // No engine to load the page with (none installed, or it would not start): said as the
+    // renderer's end is, once, and the next Go! tries again.
+    connect(m_page, &BrowserPage::engineFailed, this, ended);
     // The engine refuses the certificate after this; the failed load that follows names only the
     // error's code, this gives the words for it.
     connect(m_page, &BrowserPage::certificateRefused, this,
@@ -76,20 +102,16 @@ void WebBrowser::setPageDialogs(PageDialogHost *host) {
         m_page->setDialogHost(host);
 }
 
-QWebEnginePage *WebBrowser::page() const {
-    return m_page;
-}
-
 void WebBrowser::Navigate(const QString &url) {
     ensureEngine();
-    // The address goes in as typed; the engine reads it as a user would type it into a browser
-    // (an address without a scheme, a local path, blanks around it).
+    // The address goes in as typed; it is read as a user would type it into a browser (an
+    // address without a scheme, a local path, blanks around it).
     m_page->load(QUrl::fromUserInput(url));
 }
 
 void WebBrowser::Stop() {
     if (m_page)
-        m_page->triggerAction(QWebEnginePage::Stop);
+        m_page->stop();
 }
 
 QString WebBrowser::LocationURL() const {
@@ -110,58 +132,38 @@ void WebBrowser::endDownload() {
     Q_EMIT DownloadComplete();
 }
 
-void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info) {
-    const QString url = info.url().toString(QUrl::FullyEncoded);
-    // The engine's own error page for a failed load is no document of the page; the failure
-    // itself is reported below.
-    if (info.isErrorPage() && info.status() != QWebEngineLoadingInfo::LoadFailedStatus) {
-        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
-            endDownload();
+void WebBrowser::onLoadFinished(const BrowserPage::LoadResult &result) {
+    const QString url = result.url.toString(QUrl::FullyEncoded);
+    endDownload();
+    switch (result.status) {
+    case BrowserPage::LoadResult::Status::Stopped:
         return;
-    }
-    switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus:
-        m_loadEndedWithRenderer = false;
-        m_certificateFault.clear();
-        m_certificateDescription.clear();
-        // A new load that replaces a running one ends that one's download first, so begin and
-        // complete stay in pairs.
-        endDownload();
-        m_downloading = true;
-        Q_EMIT DownloadBegin();
-        return;
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
-        endDownload();
-        return;
-    case QWebEngineLoadingInfo::LoadFailedStatus:
-        endDownload();
-        if (info.errorCode() == abortedError || std::exchange(m_loadEndedWithRenderer, false))
+    case BrowserPage::LoadResult::Status::Failed:
+        if (std::exchange(m_loadEndedWithRenderer, false))
             return;
         blankPreview();
-        if (info.errorDomain() == QWebEngineLoadingInfo::CertificateErrorDomain)
+        if (result.certificateFault)
             m_certificateFault = m_certificateDescription.isEmpty()
-                                     ? info.errorString()
+                                     ? result.errorText
                                      : m_certificateDescription + QStringLiteral(" (") +
-                                           info.errorString() + QLatin1Char(')');
+                                           result.errorText + QLatin1Char(')');
         {
             bool cancel = false;
-            Q_EMIT NavigateError(url, info.errorCode(), &cancel);
+            Q_EMIT NavigateError(url, result.errorCode, &cancel);
         }
         return;
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-        endDownload();
-        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
-            info.errorCode() >= 400) {
-            blankPreview();
-            bool cancel = false;
-            Q_EMIT NavigateError(url, info.errorCode(), &cancel);
-            return;
-        }
-        if (m_view && m_container)
-            m_view->show();
-        Q_EMIT DocumentComplete(url);
+    case BrowserPage::LoadResult::Status::Succeeded:
+        break;
+    }
+    if (result.httpStatus >= 400) {
+        blankPreview();
+        bool cancel = false;
+        Q_EMIT NavigateError(url, result.httpStatus, &cancel);
         return;
     }
+    if (m_view && m_container)
+        m_view->show();
+    Q_EMIT DocumentComplete(url);
 }
 
 void WebBrowser::readSnapshot(QObject *context,
@@ -220,11 +222,8 @@ void WebBrowser::revealAddress(const QString &address, QObject *context,
             "  return false;"
             "})(%1[0])")
             .arg(wanted);
-    QPointer<QObject> guard(context);
-    const bool guarded = context != nullptr;
-    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                          [guard, guarded, done = std::move(done)](const QVariant &result) {
-                              if (done && (!guarded || guard))
-                                  done(result.toBool());
-                          });
+    m_page->runJavaScript(script, context, [done = std::move(done)](const QJsonValue &result) {
+        if (done)
+            done(result.toBool());
+    });
 }

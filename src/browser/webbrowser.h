@@ -6,18 +6,18 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QWebEngineView>
 #include <functional>
 #include <optional>
 
-class BrowserPage;
-class QWebEngineLoadingInfo;
-class QWebEnginePage;
-class QWebEngineView;
+#include "browser/browserpage.h"
+#include "browser/pagepreview.h"
+
 class QWidget;
 
-// The embedded web browser. The engine (view, page and the engine's processes) is created on the
-// first navigation, inside the given container; before that, Stop and LocationURL work without it.
+// The embedded web browser: a page of the system's Chromium, shown by a preview that streams what
+// the engine paints. The preview and the page are created on the first navigation, inside the
+// given container (the engine itself is started then, unless it runs already); before that, Stop
+// and LocationURL work without them.
 //
 // Events of one load come in this order: DownloadBegin, ProgressChange..., DownloadComplete, then
 // either NavigateError or DocumentComplete. A load that is stopped or replaced by another one
@@ -43,9 +43,10 @@ public:
     // for any other outcome.
     QString certificateFault() const { return m_certificateFault; }
 
-    bool hasEngine() const { return m_view != nullptr; }
-    QWebEngineView *view() const { return m_view; }
-    QWebEnginePage *page() const;
+    bool hasEngine() const { return m_page != nullptr; }
+    // The preview; null without a container, or before the first navigation.
+    PagePreview *view() const { return m_view; }
+    BrowserPage *page() const { return m_page; }
 
     // Reads the current top-level document in one script run, isolated from the page's scripts;
     // the result comes over in pieces and is read on a worker thread. The callback runs later on
@@ -79,16 +80,18 @@ Q_SIGNALS:
     // The page's renderer ended (see BrowserPage::rendererEnded); reason is in words. The view
     // is hidden until a document completes, as after NavigateError.
     void RendererEnded(const QString &reason);
+    // The address of the link under the preview's pointer; empty when it left the link.
+    void LinkHovered(const QString &url);
 
 private:
     void ensureEngine();
-    void onLoadingChanged(const QWebEngineLoadingInfo &info);
+    void onLoadFinished(const BrowserPage::LoadResult &result);
     void endDownload();
     void blankPreview();
 
     QPointer<QWidget> m_container;
     // The view lives in the container, which may go first.
-    QPointer<QWebEngineView> m_view;
+    QPointer<PagePreview> m_view;
     QPointer<BrowserPage> m_page;
     PageDialogHost *m_dialogHost = nullptr;
     QString m_certificateFault;

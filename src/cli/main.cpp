@@ -1,4 +1,5 @@
 #include "commandline.h"
+#include "engine/chromiumbinary.h"
 #include "http/ehttpexception.h"
 #include "http/harwriter.h"
 #include "http/httpcli.h"
@@ -185,6 +186,12 @@ int runCompare(const CliArguments &args, RequestOptions options) {
 }
 
 int runHttp(const CliArguments &args, int argc, char **argv) {
+    // The browser request names the installed Chromium's version (its --version, read only when
+    // that request is sent); the engine itself never starts here.
+    RequestProfiles::setBrowserAgentSource([] {
+        const ChromiumBinary binary = ChromiumBinary::find();
+        return binary.usable() ? binary.userAgent().toLatin1() : QByteArray();
+    });
     QByteArray fault;
     if (args.has("--compare")) {
         for (const char *other : {"--as", "--document", "--decoded", "--har"}) {

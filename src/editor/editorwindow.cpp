@@ -1,5 +1,8 @@
 #include "editor/editorwindow.h"
 
+#include "browser/browserpage.h"
+#include "browser/pagepreview.h"
+
 #include "editor/codeview.h"
 #include "editor/editoricons.h"
 #include "text/documenttext.h"
@@ -21,8 +24,6 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 #include <stdexcept>
 #include <utility>
 
@@ -291,12 +292,13 @@ void TForm4::previewTabShown() {
     if (!FileWriter::write(path, documentFileBytes(), nullptr))
         throw std::runtime_error("preview file not written");
     if (!m_browser) {
-        m_browser = new QWebEngineView(m_previewTab);
+        // A page of the engine that opens no windows and shows no boxes of its own.
+        m_browser = new PagePreview(m_previewTab);
         m_browser->setObjectName(QStringLiteral("WebBrowser1"));
-        m_browser->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        m_browser->setPage(new BrowserPage(m_browser));
         m_previewTab->layout()->addWidget(m_browser);
     }
-    m_browser->setUrl(QUrl::fromLocalFile(path));
+    m_browser->page()->load(QUrl::fromLocalFile(path));
 }
 
 void TForm4::newDocument() {

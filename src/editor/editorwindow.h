@@ -11,7 +11,7 @@ class QEventLoop;
 class QGroupBox;
 class QPushButton;
 class QTabWidget;
-class QWebEngineView;
+class PagePreview;
 class QWidget;
 
 // The internal HTML editor window. It holds one document (8-bit lines), the line-break style used
@@ -61,7 +61,7 @@ public:
     QPushButton *bodyButton() const { return m_bodyButton; }
     QPushButton *closeButton() const { return m_closeButton; }
     // Created on the first preview.
-    QWebEngineView *previewBrowser() const { return m_browser; }
+    PagePreview *previewBrowser() const { return m_browser; }
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -86,7 +86,7 @@ private:
     CodeView *m_code = nullptr;
     QTabWidget *m_pages = nullptr;
     QWidget *m_previewTab = nullptr;
-    QWebEngineView *m_browser = nullptr;
+    PagePreview *m_browser = nullptr;
     QPushButton *m_headButton = nullptr;
     QPushButton *m_closingHeadButton = nullptr;
     QPushButton *m_bodyButton = nullptr;

@@ -9,6 +9,26 @@ namespace RequestProfiles {
 
 namespace {
 
+std::function<QByteArray()> &agentSource() {
+    static std::function<QByteArray()> source;
+    return source;
+}
+
+} // namespace
+
+void setBrowserAgentSource(std::function<QByteArray()> source) {
+    agentSource() = std::move(source);
+}
+
+QByteArray browserAgent() {
+    static QByteArray known;
+    if (known.isEmpty() && agentSource())
+        known = agentSource()();
+    return known.isEmpty() ? QByteArray(fallbackBrowserAgent) : known;
+}
+
+namespace {
+
 using Profile = RequestOptions::Profile;
 
 struct Named final {
@@ -141,7 +161,7 @@ QByteArray userAgent(const RequestOptions &options) {
     case Profile::Browser:
         break;
     }
-    return browserAgent;
+    return browserAgent();
 }
 
 QByteArray requestBlock(const RequestOptions &options, const HttpRules::Target &target,

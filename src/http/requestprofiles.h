@@ -5,16 +5,21 @@
 
 #include <QByteArray>
 #include <QList>
+#include <functional>
 #include <optional>
 
 // The request profiles: their names, their header lines and the checks on what a user adds.
 namespace RequestProfiles {
 
-// What Qt WebEngine 6.4 (Chromium 102) sends in browser mode; a browser test holds it equal to
-// the engine's own, which this library cannot ask without starting the engine.
-inline constexpr char browserAgent[] =
-    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) QtWebEngine/6.4.2 "
-    "Chrome/102.0.5005.177 Safari/537.36";
+// What browser mode's engine sends: the system's Chromium names its major version. This library
+// cannot ask the engine; the program gives it a source that reads the installed Chromium's
+// version (without starting it), asked the first time the agent is needed.
+QByteArray browserAgent();
+void setBrowserAgentSource(std::function<QByteArray()> source);
+// Sent when there is no source, or it knows no version: the Chromium of Debian 12 today.
+inline constexpr char fallbackBrowserAgent[] =
+    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0.0.0 "
+    "Safari/537.36";
 // Googlebot's desktop User-Agent as Google documents it.
 inline constexpr char crawlerAgent[] =
     "Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)";

@@ -6,6 +6,8 @@
 #include "app/scriptmarksmode.h"
 #include "browser/browserpage.h"
 #include "browser/certificatetrust.h"
+#include "engine/chromiumbinary.h"
+#include "engine/engine.h"
 #include "browser/htmleditcontrol.h"
 #include "browser/pagedialogboxes.h"
 #include "browser/pagedialoghost.h"
@@ -32,8 +34,6 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QTemporaryDir>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
 #include <QtTest>
 
 #include <csignal>
@@ -135,10 +135,17 @@ private:
     static QString selectedLine(TextPane *list) { return list->selectedText().trimmed(); }
 
 private Q_SLOTS:
-    // HTTP mode's browser request sends the User-Agent that browser mode's engine sends.
+    // HTTP mode's browser request sends the User-Agent that browser mode's engine sends, read
+    // from the installed Chromium as the program reads it.
     void browserRequestAgent() {
-        QCOMPARE(QWebEngineProfile::defaultProfile()->httpUserAgent().toLatin1(),
-                 QByteArray(RequestProfiles::browserAgent));
+        RequestProfiles::setBrowserAgentSource(
+            [] { return ChromiumBinary::find().userAgent().toLatin1(); });
+        LOAD(m_server->url(QStringLiteral("plain.html")).toUtf8());
+        QJsonValue agent;
+        browser()->page()->runJavaScript(QStringLiteral("navigator.userAgent"), this,
+                                         [&agent](const QJsonValue &v) { agent = v; });
+        QTRY_VERIFY_WITH_TIMEOUT(agent.isString(), loadTimeout);
+        QCOMPARE(agent.toString().toLatin1(), RequestProfiles::browserAgent());
     }
     void initTestCase() {
         QVERIFY(m_dir.isValid());
@@ -344,7 +351,7 @@ private Q_SLOTS:
         const int windows = QApplication::topLevelWidgets().size();
         LOAD(fileUrl("popup.html"));
         QCOMPARE(requests.count(), 0);
-        QWidget *view = browser()->view()->focusProxy();
+        QWidget *view = browser()->view();
         QVERIFY(view);
         QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
         QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 1, loadTimeout);
@@ -739,7 +746,7 @@ private Q_SLOTS:
             if (killed)
                 return;
             killed = true;
-            ::kill(pid_t(browser()->page()->renderProcessPid()), SIGKILL);
+            browser()->page()->crashRenderer();
         });
         QSignalSpy lists(mode(), &BrowserMode::extractionDone);
         type(m_server->url(QStringLiteral("lists.html")).toUtf8());
@@ -766,15 +773,15 @@ private Q_SLOTS:
         LOAD(m_server->url(QStringLiteral("plain.html")).toUtf8());
         m_dialogs->errors.clear();
         m_server->holdRequest("/unfinished.html", m_server->requests("/unfinished.html") + 1, true);
-        QSignalSpy urls(browser()->page(), &QWebEnginePage::urlChanged);
-        QSignalSpy ends(browser()->page(), &QWebEnginePage::loadFinished);
+        QSignalSpy urls(browser()->page(), &BrowserPage::urlChanged);
+        QSignalSpy ends(browser()->page(), &BrowserPage::loadFinished);
         type(m_server->url(QStringLiteral("unfinished.html")).toUtf8());
         m_form->goClicked();
         // The document is the new one once the address changed.
         QTRY_VERIFY_WITH_TIMEOUT(
             !urls.isEmpty() && browser()->LocationURL().endsWith(QStringLiteral("unfinished.html")),
             loadTimeout);
-        ::kill(pid_t(browser()->page()->renderProcessPid()), SIGKILL);
+        browser()->page()->crashRenderer();
         QTRY_VERIFY_WITH_TIMEOUT(!m_dialogs->errors.isEmpty(), loadTimeout);
         // Whatever the engine reports of the load afterwards.
         if (ends.isEmpty())
@@ -801,7 +808,7 @@ private Q_SLOTS:
         edit.LoadURL(m_server->url(QStringLiteral("lists.html")));
         QTRY_VERIFY_WITH_TIMEOUT(m_server->requests("/lists.html") > before, loadTimeout);
         QVERIFY(edit.Busy());
-        ::kill(pid_t(edit.page()->renderProcessPid()), SIGKILL);
+        edit.page()->crashRenderer();
         QVERIFY(complete.wait(loadTimeout));
         QVERIFY(!edit.Busy());
         QVERIFY(!edit.hasBody());

@@ -1,8 +1,7 @@
 #include "browser/pagesnapshot.h"
 #include "browser/webbrowser.h"
 
-#include <QWebEnginePage>
-#include <QWebEngineScript>
+#include <QJsonValue>
 #include <QtTest>
 
 namespace {
@@ -58,8 +57,8 @@ private:
         bool done = false;
         QObject context;
         browser.page()->runJavaScript(
-            PageSnapshot::script(look), QWebEngineScript::ApplicationWorld,
-            [&](const QVariant &result) {
+            PageSnapshot::script(look), &context,
+            [&](const QJsonValue &result) {
                 done = true;
                 snapshot = PageSnapshot::fromJson(result.toString().toUtf8());
             });

@@ -22,7 +22,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QToolTip>
-#include <QWebEnginePage>
+#include <QJsonValue>
 #include <QtTest>
 
 #include <memory>
@@ -179,8 +179,8 @@ void LinkCheckGuiTest::marksProgressCancelAndReport() {
     const auto selected = std::make_shared<QString>();
     const auto previewSelection = [&form, selected] {
         form.browserMode()->browser()->page()->runJavaScript(
-            QStringLiteral("String(window.getSelection())"),
-            [selected](const QVariant &v) { *selected = v.toString(); });
+            QStringLiteral("String(window.getSelection())"), nullptr,
+            [selected](const QJsonValue &v) { *selected = v.toString(); });
         return *selected;
     };
     QTRY_COMPARE(previewSelection(), QStringLiteral("missing"));

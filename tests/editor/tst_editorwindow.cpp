@@ -20,8 +20,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include "browser/browserpage.h"
+#include "browser/pagepreview.h"
+
+#include <QJsonValue>
 
 using Lines = QList<QByteArray>;
 
@@ -675,16 +677,19 @@ private Q_SLOTS:
                      QByteArray("<html><body>\n<img src=\"pic.png\">\n</body></html>\n"));
             for (QPushButton *b : {w.headButton(), w.closingHeadButton(), w.bodyButton()})
                 QVERIFY(!b->isEnabled());
-            QWebEngineView *view = w.previewBrowser();
+            PagePreview *view = w.previewBrowser();
             QVERIFY(view);
-            QCOMPARE(view->url(), QUrl::fromLocalFile(TForm4::previewFilePath()));
-            QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+            QSignalSpy loaded(view->page(), &BrowserPage::loadFinished);
             QVERIFY(loaded.wait(20000));
-            QCOMPARE(loaded.constFirst().constFirst().toBool(), true);
-            QVariant width;
-            view->page()->runJavaScript(QStringLiteral("document.images[0].naturalWidth"),
-                                        [&width](const QVariant &v) { width = v; });
+            QCOMPARE(view->page()->url(), QUrl::fromLocalFile(TForm4::previewFilePath()));
+            QVERIFY(loaded.constFirst().constFirst().value<BrowserPage::LoadResult>().status ==
+                    BrowserPage::LoadResult::Status::Succeeded);
+            QJsonValue width;
+            view->page()->runJavaScript(QStringLiteral("document.images[0].naturalWidth"), nullptr,
+                                        [&width](const QJsonValue &v) { width = v; });
             QTRY_COMPARE_WITH_TIMEOUT(width.toInt(), 7, 10000);
+            // The preview shows what the engine painted.
+            QTRY_VERIFY_WITH_TIMEOUT(!view->lastFrame().isNull(), 10000);
 
             // The Go to commands still run from the menu; the preview stays in front.
             w.goToHead();
@@ -711,7 +716,6 @@ private Q_SLOTS:
 };
 
 int main(int argc, char **argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestEditorWindow test;
     return QTest::qExec(&test, argc, argv);

@@ -25,7 +25,7 @@ const QByteArray browserTail =
     "Accept-Encoding: gzip, deflate, br\r\n";
 const QByteArray browserAgent =
     "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
-    "QtWebEngine/6.4.2 Chrome/102.0.5005.177 Safari/537.36\r\n";
+    "Chrome/156.0.0.0 Safari/537.36\r\n";
 
 } // namespace
 

@@ -22,16 +22,8 @@ int main(int argc, char **argv) {
         return CommandLine::answer(args);
 
     EngineEnvironment::prepareHeadless();
-    // A page whose view is hidden counts as a background page to the engine, which lowers its
-    // renderer's process priority; the editing page loads beside the browser's page and must not
-    // lag behind it on a busy machine. Only the priority changes: the page still sees itself
-    // hidden.
-    const QByteArray engineFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!engineFlags.contains("--disable-renderer-backgrounding"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-                (engineFlags + " --disable-renderer-backgrounding").trimmed());
-    // The command line is read above; Qt and the engine see only the program's name, so no
-    // argument of ours is taken for one of theirs (an address after "--" such as "-platform").
+    // The command line is read above; Qt sees only the program's name, so no argument of ours is
+    // taken for one of its own (an address after "--" such as "-platform").
     static int applicationArgc = 1;
     QApplication app(applicationArgc, argv);
 

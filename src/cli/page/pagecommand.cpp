@@ -5,6 +5,7 @@
 #include "browser/browserpage.h"
 #include "browser/pagemarks.h"
 #include "browser/pagereport.h"
+#include "browser/scriptresultreader.h"
 #include "browser/servedpagereader.h"
 #include "browser/webbrowser.h"
 #include "http/linkchecker.h"
@@ -24,8 +25,6 @@
 #include <QPointer>
 #include <QStackedLayout>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
 #include <QWidget>
 #include <cstdio>
 
@@ -121,29 +120,24 @@ void PageCommand::documentComplete() {
         m_lists = PageLists::build(*snapshot);
         m_snapshot = *snapshot;
         // axe reads the same document in the same isolated world, right after the snapshot.
-        if (auto *page = qobject_cast<BrowserPage *>(m_browser->page()))
+        if (BrowserPage *page = m_browser->page())
             m_axe->start(page, m_snapshot.records);
         else
             m_axeResult = AltTriage::AxeResult{false, QStringLiteral("no page"), {}};
         finishIfReady();
     });
-    // The body as the engine writes it out, of the same document.
-    QPointer<PageCommand> self(this);
-    m_browser->page()->runJavaScript(
+    // The body as the engine writes it out, of the same document, in pieces as the window's.
+    ScriptResultReader::read(
+        m_browser->page(),
         QStringLiteral("(function () { var b = document.body; return b ? b.outerHTML : null; })()"),
-        QWebEngineScript::ApplicationWorld, [self](const QVariant &body) {
-            if (self)
-                self->bodyRead(body);
-        });
+        this, [this](std::optional<QByteArray> body) { bodyRead(std::move(body)); });
 }
 
-void PageCommand::bodyRead(const QVariant &body) {
+void PageCommand::bodyRead(std::optional<QByteArray> body) {
     if (m_done)
         return;
     m_bodyRead = true;
-    m_body = body.typeId() == QMetaType::QString
-                 ? std::optional<QByteArray>(body.toString().toUtf8())
-                 : std::nullopt;
+    m_body = std::move(body);
     finishIfReady();
 }
 

@@ -52,7 +52,7 @@ Q_SIGNALS:
 
 private:
     void documentComplete();
-    void bodyRead(const QVariant &body);
+    void bodyRead(std::optional<QByteArray> body);
     void dialogDismissed(const QString &kind, const QString &text);
     void finishIfReady();
     void fail(const QString &message);
