@@ -371,6 +371,7 @@ void BrowserPage::startLoad() {
         Q_EMIT loadFinished(stopped);
     }
     m_loading = true;
+    ++m_loads;
     m_rendererGone = false;
     m_documentRequest.clear();
     m_failure.clear();
@@ -488,9 +489,15 @@ void BrowserPage::onEvent(const QString &method, const QJsonObject &params) {
                         {{QStringLiteral("requestId"), params.value(QLatin1String("requestId"))},
                          {QStringLiteral("errorReason"), QStringLiteral("BlockedByClient")}});
     } else if (method == QLatin1String("Inspector.targetCrashed")) {
-        // The browser's own report of it names how; it may come a moment later.
-        QTimer::singleShot(200, this,
-                           [this] { rendererGone(rendererEndText(QStringLiteral("crashed"), 0)); });
+        // The browser's own report of it names how, and may come a moment later; a load started
+        // meanwhile is the new renderer's.
+        if (m_rendererGone)
+            return;
+        const quint64 load = m_loads;
+        QTimer::singleShot(200, this, [this, load] {
+            if (load == m_loads)
+                rendererGone(rendererEndText(QStringLiteral("crashed"), 0));
+        });
     }
 }
 

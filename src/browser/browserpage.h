@@ -160,6 +160,8 @@ private:
 
     // The load under way.
     bool m_loading = false;
+    // Loads started so far.
+    quint64 m_loads = 0;
     QString m_documentRequest;
     QString m_failure;
     int m_httpStatus = 0;

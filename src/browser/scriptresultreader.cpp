@@ -11,6 +11,20 @@ namespace {
 // another world and never see it.
 const QString heldValues = QStringLiteral("window.__vantorelHeld");
 
+// UTF-8 of a piece, each half of a surrogate pair that has no partner becoming one U+FFFD (as the
+// web's UTF-8 encoder writes it) rather than QString's '?', which would pass for the page's own.
+QByteArray utf8Of(QString text) {
+    QChar *units = text.data();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (units[i].isHighSurrogate() && i + 1 < size && units[i + 1].isLowSurrogate())
+            ++i;
+        else if (units[i].isSurrogate())
+            units[i] = QChar::ReplacementCharacter;
+    }
+    return text.toUtf8();
+}
+
 quint64 nextId() {
     static quint64 id = 0;
     return ++id;
@@ -57,7 +71,7 @@ void ScriptResultReader::start(const QString &expression) {
         if (!self || self->m_stopped)
             return;
         if (result.isString()) {
-            self->finish(result.toString().toUtf8());
+            self->finish(utf8Of(result.toString()));
             return;
         }
         const double length = result.toDouble(-1);
@@ -105,7 +119,7 @@ void ScriptResultReader::readPiece() {
             self->finish(std::nullopt);
             return;
         }
-        self->m_value.append(answer.at(1).toString().toUtf8());
+        self->m_value.append(utf8Of(answer.at(1).toString()));
         self->m_read = end;
         if (self->m_read >= self->m_length)
             self->finish(std::move(self->m_value));

@@ -27,10 +27,12 @@ public:
     // The n-th request (1-based) for the path waits until release(). With midBody, the head and
     // the body up to "<!--hold-->" go out at once, and the rest waits.
     void holdRequest(const QByteArray &path, int n, bool midBody = false) {
+        m_dropping.clear();
         m_hold = {path, n};
         m_holdMidBody = midBody;
     }
     void release() {
+        m_dropping.clear();
         m_hold = {};
         const auto held = m_held;
         m_held.clear();
@@ -40,8 +42,10 @@ public:
         }
     }
 
-    // Closes the held requests without an answer.
+    // Closes the held requests without an answer, and every later request for their path until
+    // the next hold or release: the engine asks once more for a request closed unanswered.
     void dropHeld() {
+        m_dropping = m_hold.first;
         m_hold = {};
         const auto held = m_held;
         m_held.clear();
@@ -70,6 +74,10 @@ private:
         m_buffers.remove(socket);
         socket->setProperty("path", path);
         const int n = ++m_counts[path];
+        if (!m_dropping.isEmpty() && path == m_dropping) {
+            socket->abort();
+            return;
+        }
         if (path == m_hold.first && n == m_hold.second) {
             if (m_holdMidBody)
                 answer(socket, true);
@@ -116,6 +124,7 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QByteArray, int> m_counts;
     QPair<QByteArray, int> m_hold;
+    QByteArray m_dropping;
     bool m_holdMidBody = false;
     QList<QPointer<QTcpSocket>> m_held;
 };

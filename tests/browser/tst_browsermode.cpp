@@ -6,8 +6,6 @@
 #include "app/scriptmarksmode.h"
 #include "browser/browserpage.h"
 #include "browser/certificatetrust.h"
-#include "engine/chromiumbinary.h"
-#include "engine/engine.h"
 #include "browser/htmleditcontrol.h"
 #include "browser/pagedialogboxes.h"
 #include "browser/pagedialoghost.h"
@@ -15,6 +13,8 @@
 #include "browser/servedpagereader.h"
 #include "browser/webbrowser.h"
 #include "common/testservices.h"
+#include "engine/chromiumbinary.h"
+#include "engine/engine.h"
 #include "http/requestprofiles.h"
 #include "http/testtls.h"
 #include "loopbackserver.h"
@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -133,6 +134,49 @@ private:
     }
 
     static QString selectedLine(TextPane *list) { return list->selectedText().trimmed(); }
+
+    // The editing control's load of an address the browser does not hold, held at the server:
+    // a body capture that is still busy after the lists came.
+    void holdBodyCapture() {
+        const QByteArray path = "/plain.html";
+        m_server->holdRequest(path, m_server->requests(path) + 1);
+        // As a document's completion starts a capture: the overlay is up until the body came.
+        m_form->ui().overlay->showWork(QStringLiteral("Analyse Page..."), QString());
+        mode()->editControl()->LoadURL(m_server->url(QString::fromUtf8(path.mid(1))));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requests(path) >= 1 && mode()->editControlBusy(),
+                                 loadTimeout);
+    }
+
+    // Ends every renderer of the engine at once with SIGKILL, as the system does to a process out
+    // of memory (the protocol names no renderer's pid, and it will not end a renderer with a
+    // navigation pending). Read from /proc: the engine's processes with --type=renderer.
+    static void killRenderers() {
+        const qint64 engine = Engine::instance()->processId();
+        QHash<qint64, qint64> parents;
+        QList<qint64> renderers;
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+        for (const QString &entry : entries) {
+            bool ok = false;
+            const qint64 pid = entry.toLongLong(&ok);
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!ok || !stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            parents.insert(pid,
+                           line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toLongLong());
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--type=renderer"))
+                renderers.append(pid);
+        }
+        for (const qint64 pid : renderers) {
+            for (qint64 up = parents.value(pid); up > 1; up = parents.value(up)) {
+                if (up == engine) {
+                    ::kill(pid_t(pid), SIGKILL);
+                    break;
+                }
+            }
+        }
+    }
 
 private Q_SLOTS:
     // HTTP mode's browser request sends the User-Agent that browser mode's engine sends, read
@@ -553,8 +597,8 @@ private Q_SLOTS:
     }
 
     // A value read in pieces is byte for byte the value read in one transfer: a piece never ends
-    // inside a surrogate pair (the engine hands a lone half over as three U+FFFD either way), and a
-    // value that is no string is nothing.
+    // inside a surrogate pair (a lone half becomes one U+FFFD, as the web's UTF-8 encoder writes
+    // it, either way), and a value that is no string is nothing.
     void valueInPieces_data() {
         QTest::addColumn<QString>("expression");
         QTest::addColumn<qsizetype>("units");
@@ -570,9 +614,8 @@ private Q_SLOTS:
             QStringLiteral("'a\\uD83D\\uDE00b\\uD83D\\uDE00\\uD83D\\uDE00c'");
         QTest::newRow("pairs across every boundary") << pairsScript << qsizetype(2) << pairs;
         QTest::newRow("pairs, odd pieces") << pairsScript << qsizetype(3) << pairs;
-        QTest::newRow("lone halves")
-            << QStringLiteral("'x\\uD83Dy\\uDE00z'") << qsizetype(2)
-            << utf8({u'x', 0xFFFD, 0xFFFD, 0xFFFD, u'y', 0xFFFD, 0xFFFD, 0xFFFD, u'z'});
+        QTest::newRow("lone halves") << QStringLiteral("'x\\uD83Dy\\uDE00z'") << qsizetype(2)
+                                     << utf8({u'x', 0xFFFD, u'y', 0xFFFD, u'z'});
         QTest::newRow("one piece") << QStringLiteral("'short'") << ScriptResultReader::pieceUnits
                                    << std::optional<QByteArray>("short");
         QTest::newRow("empty") << QStringLiteral("''") << qsizetype(2)
@@ -707,8 +750,9 @@ private Q_SLOTS:
         QFETCH(bool, cancel);
         ScriptMarksMode *marks = m_form->scriptMarks();
         const QByteArray path = cancel ? "/redirected.html" : "/scripted.html";
-        // The browser's load, the body's, then the scripts-off read.
-        const int served = m_server->requests(path) + 3;
+        // The browser's load, then the scripts-off read (the body is read from the browser's
+        // document).
+        const int served = m_server->requests(path) + 2;
         m_server->holdRequest(path, served);
         LOAD(m_server->url(QString::fromUtf8(path.mid(1))).toUtf8());
         QTRY_VERIFY_WITH_TIMEOUT(m_server->requests(path) == served, loadTimeout);
@@ -741,15 +785,16 @@ private Q_SLOTS:
     void browserRendererEndEndsTheLoad() {
         QObject context;
         bool killed = false;
-        // BrowserMode reads the snapshot on the same signal, first: the read is under way.
+        // BrowserMode reads the snapshot on the same signal, first: the read is under way (the page
+        // keeps its renderer busy after its load, so the read cannot be done by then).
         connect(browser(), &WebBrowser::DocumentComplete, &context, [&] {
             if (killed)
                 return;
             killed = true;
-            browser()->page()->crashRenderer();
+            killRenderers();
         });
         QSignalSpy lists(mode(), &BrowserMode::extractionDone);
-        type(m_server->url(QStringLiteral("lists.html")).toUtf8());
+        type(m_server->url(QStringLiteral("slowread.html")).toUtf8());
         m_form->goClicked();
         QTRY_VERIFY_WITH_TIMEOUT(!m_dialogs->errors.isEmpty(), loadTimeout);
         QCOMPARE(m_dialogs->errors.first(),
@@ -781,7 +826,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             !urls.isEmpty() && browser()->LocationURL().endsWith(QStringLiteral("unfinished.html")),
             loadTimeout);
-        browser()->page()->crashRenderer();
+        killRenderers();
         QTRY_VERIFY_WITH_TIMEOUT(!m_dialogs->errors.isEmpty(), loadTimeout);
         // Whatever the engine reports of the load afterwards.
         if (ends.isEmpty())
@@ -808,7 +853,7 @@ private Q_SLOTS:
         edit.LoadURL(m_server->url(QStringLiteral("lists.html")));
         QTRY_VERIFY_WITH_TIMEOUT(m_server->requests("/lists.html") > before, loadTimeout);
         QVERIFY(edit.Busy());
-        edit.page()->crashRenderer();
+        killRenderers();
         QVERIFY(complete.wait(loadTimeout));
         QVERIFY(!edit.Busy());
         QVERIFY(!edit.hasBody());
@@ -825,13 +870,11 @@ private Q_SLOTS:
 
     // The browser cancel while the body is being loaded: the lists were filled, the body is not.
     void cancelKeepsBody() {
-        m_server->holdRequest("/lists.html", 2);
         QSignalSpy lists(mode(), &BrowserMode::extractionDone);
         type(m_server->url(QStringLiteral("lists.html")).toUtf8());
         m_form->goClicked();
-        // The scripts-off read that follows the lists may have asked too.
-        QTRY_VERIFY_WITH_TIMEOUT(lists.count() >= 1 && m_server->requests("/lists.html") >= 2,
-                                 loadTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(lists.count() >= 1 && !mode()->editControlBusy(), loadTimeout);
+        holdBodyCapture();
         QVERIFY(mode()->editControlBusy());
         m_form->ui().parsedBody->setBytes("body before");
         QSignalSpy body(mode()->editControl(), &HtmlEditControl::DocumentComplete);
@@ -846,12 +889,12 @@ private Q_SLOTS:
 
     // Last: it closes the window.
     void busyEditControlBlocksGoAndClose() {
-        m_server->holdRequest("/lists.html", 2);
         QSignalSpy lists(mode(), &BrowserMode::extractionDone);
         const QByteArray address = m_server->url(QStringLiteral("lists.html")).toUtf8();
         type(address);
         m_form->goClicked();
-        QTRY_VERIFY_WITH_TIMEOUT(lists.count() >= 1 && mode()->editControlBusy(), loadTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(lists.count() >= 1 && !mode()->editControlBusy(), loadTimeout);
+        holdBodyCapture();
         const Lines hyperlinks = m_form->ui().hyperlinks->listLines();
         QVERIFY(!hyperlinks.isEmpty());
 

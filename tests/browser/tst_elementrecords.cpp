@@ -1,6 +1,12 @@
+#include "browser/pagelists.h"
 #include "browser/pagesnapshot.h"
+#include "browser/scriptresultreader.h"
 #include "browser/webbrowser.h"
+#include "engine/devtoolssession.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QtTest>
 
@@ -57,8 +63,7 @@ private:
         bool done = false;
         QObject context;
         browser.page()->runJavaScript(
-            PageSnapshot::script(look), &context,
-            [&](const QJsonValue &result) {
+            PageSnapshot::script(look), &context, [&](const QJsonValue &result) {
                 done = true;
                 snapshot = PageSnapshot::fromJson(result.toString().toUtf8());
             });
@@ -161,6 +166,80 @@ private Q_SLOTS:
         QVERIFY(!PageSnapshot::fromJson(
             "{\"a\":[],\"img\":[],\"meta\":[],\"link\":[],\"el\":[\"a\"]}"));
         QVERIFY(!PageSnapshot::fromJson(QByteArray(json).replace("[\"a\"", "[\"b\"")));
+    }
+
+    // Pages whose scripts use what today's browsers have (built-ins, syntax, selectors, a
+    // declarative shadow root), with no feature test: their scripts' links and pictures are in
+    // the lists, and the lists and body are the engine's own document as its main world reads it.
+    void todaysPages_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QList<QByteArray>>("made");
+        QTest::newRow("built-ins")
+            << QStringLiteral("modern-builtins.html")
+            << QList<QByteArray>{"sorted-1-3.html",   "union-a-b.html",   "bytes-2.html",
+                                 "escaped-true.html", "parsed-true.html", "resolved.png"};
+        QTest::newRow("selectors, shadow root, iterators")
+            << QStringLiteral("modern-selectors.html")
+            << QList<QByteArray>{"has-1.html", "shadow.html", "visible-true.html", "iter-ABC.html",
+                                 "vflag-true.html"};
+    }
+    void todaysPages() {
+        QFETCH(QString, page);
+        QFETCH(QList<QByteArray>, made);
+        WebBrowser browser(nullptr);
+        QSignalSpy complete(&browser, &WebBrowser::DocumentComplete);
+        browser.Navigate(fixture(page.toLatin1().constData()));
+        QVERIFY(complete.wait(30000));
+        std::optional<PageSnapshot> snapshot;
+        bool read = false;
+        browser.readSnapshot(this, [&](const std::optional<PageSnapshot> &s) {
+            snapshot = s;
+            read = true;
+        });
+        std::optional<QByteArray> body;
+        bool bodyRead = false;
+        ScriptResultReader::read(
+            browser.page(),
+            QStringLiteral(
+                "(function () { var b = document.body; return b ? b.outerHTML : null; })()"),
+            this, [&](std::optional<QByteArray> b) {
+                body = std::move(b);
+                bodyRead = true;
+            });
+        // The page's own world, as the engine's inspector reads it.
+        QJsonObject own;
+        browser.page()->session()->send(
+            QStringLiteral("Runtime.evaluate"),
+            {{QStringLiteral("expression"),
+              QStringLiteral("({links: Array.from(document.links, (a) => a.href), "
+                             "images: Array.from(document.images, (i) => i.src), "
+                             "body: document.body.outerHTML})")},
+             {QStringLiteral("returnByValue"), true}},
+            this, [&own](const DevToolsReply &reply) {
+                own = reply.result.value(QLatin1String("result"))
+                          .toObject()
+                          .value(QLatin1String("value"))
+                          .toObject();
+            });
+        QTRY_VERIFY_WITH_TIMEOUT(read && bodyRead && !own.isEmpty(), 30000);
+        QVERIFY(snapshot);
+        const PageLists lists = PageLists::build(*snapshot);
+        QList<QByteArray> links;
+        for (const QJsonValue &v : own.value(QLatin1String("links")).toArray())
+            links.append(v.toString().toUtf8());
+        QList<QByteArray> images;
+        for (const QJsonValue &v : own.value(QLatin1String("images")).toArray())
+            images.append(v.toString().toUtf8());
+        QCOMPARE(lists.hyperlinks, links);
+        QCOMPARE(lists.images, images);
+        QCOMPARE(body,
+                 std::optional<QByteArray>(own.value(QLatin1String("body")).toString().toUtf8()));
+        const QList<QByteArray> shown = lists.hyperlinks + lists.images;
+        for (const QByteArray &name : made)
+            QVERIFY2(
+                std::any_of(shown.cbegin(), shown.cend(),
+                            [&name](const QByteArray &line) { return line.endsWith("/" + name); }),
+                name.constData());
     }
 };
 

@@ -100,21 +100,33 @@ void type(const QString &keys) {
 class PagePreviewTest final : public QObject {
     Q_OBJECT
 private:
-    // Shows the fixture page in the preview at a size; true once a frame of that size is in.
-    static bool open(PagePreview &preview, BrowserPage &page, QSize size) {
+    // Shows the fixture page in the preview at a size; empty once a frame of that size is in,
+    // else what went wrong.
+    static QString open(PagePreview &preview, BrowserPage &page, QSize size) {
         preview.setPage(&page);
         preview.resize(size);
         preview.window()->show();
         QSignalSpy finished(&page, &BrowserPage::loadFinished);
+        QSignalSpy failed(&page, &BrowserPage::engineFailed);
+        QSignalSpy ended(&page, &BrowserPage::rendererEnded);
         page.load(fixture("preview-page.html"));
-        if (!finished.wait(60000))
-            return false;
-        return QTest::qWaitFor(
+        const auto why = [&](const char *what) {
+            QString text = QLatin1String(what);
+            for (const QSignalSpy *spy : {&failed, &ended})
+                if (!spy->isEmpty())
+                    text += QStringLiteral("; ") + spy->constFirst().constFirst().toString();
+            return text;
+        };
+        if (!QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 60000) ||
+            !failed.isEmpty())
+            return why("the page did not load");
+        const bool framed = QTest::qWaitFor(
             [&] {
                 const QImage frame = preview.lastFrame();
                 return frame.size() == size && near(frame, {100, 30}, QColor(0xcc, 0, 0));
             },
             30000);
+        return framed ? QString() : why("no frame of the page came");
     }
 
 private Q_SLOTS:
@@ -123,7 +135,7 @@ private Q_SLOTS:
     void framesFollowTheWidget() {
         BrowserPage page;
         PagePreview preview;
-        QVERIFY(open(preview, page, QSize(400, 300)));
+        QCOMPARE(open(preview, page, QSize(400, 300)), QString());
         QCOMPARE(evaluate(&page, QStringLiteral("innerWidth + 'x' + innerHeight")).toString(),
                  QStringLiteral("400x300"));
         QVERIFY(near(preview.lastFrame(), {300, 30}, QColor(0, 0xaa, 0)));
@@ -150,10 +162,10 @@ private Q_SLOTS:
     void twoPagesAtOnce() {
         BrowserPage first;
         PagePreview firstPreview;
-        QVERIFY(open(firstPreview, first, QSize(400, 300)));
+        QCOMPARE(open(firstPreview, first, QSize(400, 300)), QString());
         BrowserPage second;
         PagePreview secondPreview;
-        QVERIFY(open(secondPreview, second, QSize(300, 200)));
+        QCOMPARE(open(secondPreview, second, QSize(300, 200)), QString());
         evaluate(&first, QStringLiteral("document.body.style.background = '#00f'"));
         evaluate(&second, QStringLiteral("document.body.style.background = '#0f0'"));
         QTRY_VERIFY_WITH_TIMEOUT(near(firstPreview.lastFrame(), {300, 250}, Qt::blue), 10000);
@@ -181,7 +193,7 @@ private Q_SLOTS:
         QFETCH(QString, selected);
         BrowserPage page;
         PagePreview preview;
-        QVERIFY(open(preview, page, QSize(400, 300)));
+        QCOMPARE(open(preview, page, QSize(400, 300)), QString());
         click(&preview, at, count);
         QTRY_COMPARE_WITH_TIMEOUT(page.url().fileName(), file, 10000);
         QTRY_COMPARE(evaluate(&page, QStringLiteral("getSelection().toString().trim()")).toString(),
@@ -223,7 +235,7 @@ private Q_SLOTS:
         preview->move(0, 30);
         after->setGeometry(0, 330, 400, 30);
         BrowserPage page;
-        QVERIFY(open(*preview, page, QSize(400, 300)));
+        QCOMPARE(open(*preview, page, QSize(400, 300)), QString());
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::mouseClick(preview, Qt::LeftButton, {}, QPoint(100, 95));
@@ -269,7 +281,7 @@ private Q_SLOTS:
         QFETCH(QPoint, end);
         BrowserPage page;
         PagePreview preview;
-        QVERIFY(open(preview, page, QSize(400, 300)));
+        QCOMPARE(open(preview, page, QSize(400, 300)), QString());
         const QString where = QStringLiteral("scrollX + ',' + scrollY");
         const auto at = [](QPoint p) {
             return QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
@@ -305,7 +317,7 @@ private Q_SLOTS:
         QFETCH(int, shape);
         BrowserPage page;
         PagePreview preview;
-        QVERIFY(open(preview, page, QSize(400, 300)));
+        QCOMPARE(open(preview, page, QSize(400, 300)), QString());
         QSignalSpy hovered(&preview, &PagePreview::linkHovered);
         const auto last = [&hovered] {
             return hovered.isEmpty() ? QStringLiteral("(none)")

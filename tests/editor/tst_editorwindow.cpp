@@ -5,6 +5,8 @@
 #include "editor/editorwindow.h"
 #include "text/programfolder.h"
 
+#include "browser/browserpage.h"
+#include "browser/pagepreview.h"
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -20,8 +22,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include "browser/browserpage.h"
-#include "browser/pagepreview.h"
 
 #include <QJsonValue>
 
