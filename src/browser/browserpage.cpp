@@ -480,8 +480,12 @@ void BrowserPage::onEvent(const QString &method, const QJsonObject &params) {
     } else if (method == QLatin1String("Page.loadEventFired")) {
         setProgress(95);
     } else if (method == QLatin1String("Page.javascriptDialogOpening")) {
-        // The box runs an event loop of its own: never inside the delivery of a message.
-        QTimer::singleShot(0, this, [this, params] { handleDialog(params); });
+        // A box shown runs an event loop of its own: never inside the delivery of a message. One
+        // dismissed unseen is answered at once, so a page's alert loop costs one round trip each.
+        if (!m_dialogHost || m_dialogsStopped)
+            handleDialog(params);
+        else
+            QTimer::singleShot(0, this, [this, params] { handleDialog(params); });
     } else if (method == QLatin1String("Security.certificateError")) {
         handleCertificateError(params);
     } else if (method == QLatin1String("Fetch.requestPaused")) {

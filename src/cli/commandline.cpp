@@ -49,6 +49,7 @@ constexpr OptionRule pageOptions[] = {
     {"--out", "DIR", true, false, "write the files into DIR, created if missing"},
     {"--timeout", "SECONDS", false, false, "fail if the page is not loaded within SECONDS"},
     {"--check-links", nullptr, false, false, "also check the links and write link-check.tsv"},
+    {"--chromium", "PATH", false, false, "run this Chromium-based browser as the engine"},
 };
 
 // The default bounds: http's is an idle time (nothing received for so long), page's covers the

@@ -25,7 +25,7 @@ _vantorel_cli() {
         many='--cacert -H'
         ;;
     page)
-        once='--out --timeout --check-links'
+        once='--out --timeout --check-links --chromium'
         ;;
     *) return ;;
     esac
@@ -35,7 +35,7 @@ _vantorel_cli() {
     done
 
     case $prev in
-    --document | --decoded | --har | --cacert)
+    --document | --decoded | --har | --cacert | --chromium)
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return

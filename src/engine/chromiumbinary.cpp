@@ -8,10 +8,11 @@
 
 namespace {
 
+// Each reason reads as the end of a sentence that names what could not be done.
 const QString missingText = QStringLiteral(
-    "Browser mode needs Chromium %1 or newer, and none was found. Install the package chromium "
-    "(apt-get install chromium), or choose a Chromium-based browser with --chromium, %2 or the "
-    "setting Engine/Chromium.");
+    "no Chromium was found (browser mode needs Chromium %1 or newer): install the package chromium "
+    "(apt-get install chromium), or name a Chromium-based browser with --chromium, %2 or the "
+    "setting Engine/Chromium");
 
 QString resolve(const QString &name) {
     if (name.contains(QLatin1Char('/')))
@@ -67,9 +68,9 @@ ChromiumBinary ChromiumBinary::find(const QString &choice) {
     if (binary.path.isEmpty()) {
         binary.error = chosen.isEmpty()
                            ? missingText.arg(minimumMajor).arg(QLatin1String(environmentVariable))
-                           : QStringLiteral("The chosen browser %1 was not found or cannot be "
-                                            "run. Install the package chromium "
-                                            "(apt-get install chromium), or choose another.")
+                           : QStringLiteral("the chosen browser %1 was not found or cannot be run: "
+                                            "install the package chromium (apt-get install "
+                                            "chromium), or choose another")
                                  .arg(chosen);
     } else {
         QProcess process;
@@ -82,13 +83,13 @@ ChromiumBinary ChromiumBinary::find(const QString &choice) {
         const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
         if (!ran || !parseVersion(output, &binary))
             binary.error = QStringLiteral("%1 does not tell its version; browser mode needs "
-                                          "Chromium %2 or newer (the package chromium).")
+                                          "Chromium %2 or newer (the package chromium)")
                                .arg(binary.path)
                                .arg(minimumMajor);
         else if (binary.major < minimumMajor)
-            binary.error = QStringLiteral("%1 is %2; browser mode needs Chromium %3 or newer. "
-                                          "Update the package chromium (apt-get install "
-                                          "chromium), or choose a newer Chromium-based browser.")
+            binary.error = QStringLiteral("%1 is %2; browser mode needs Chromium %3 or newer: "
+                                          "update the package chromium (apt-get install "
+                                          "chromium), or choose a newer Chromium-based browser")
                                .arg(binary.path, binary.product)
                                .arg(minimumMajor);
     }

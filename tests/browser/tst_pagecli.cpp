@@ -557,6 +557,24 @@ private Q_SLOTS:
         QCOMPARE(run(args), status);
     }
 
+    // No browser to run as the engine: one line that names the package, status 1.
+    void missingEngine() {
+        QTemporaryDir out;
+        QByteArray errors;
+        QCOMPARE(run({QStringLiteral("page"), QStringLiteral("file:///dev/null"),
+                      QStringLiteral("--out"), out.path(), QStringLiteral("--chromium"),
+                      out.filePath(QStringLiteral("no-such-browser"))},
+                     &errors),
+                 1);
+        QList<QByteArray> said;
+        for (const QByteArray &line : errors.split('\n'))
+            if (line.startsWith("vantorel-cli page:"))
+                said.append(line);
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains("install the package chromium (apt-get install chromium)"),
+                 errors.constData());
+    }
+
     // Pages that used to hold the command for ever or for minutes: each ends, the boxes unseen.
     void hostilePages_data() {
         QTest::addColumn<QString>("page"); // a file of the data folder; empty: a silent server

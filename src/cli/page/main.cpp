@@ -2,6 +2,7 @@
 
 #include "browser/engineenvironment.h"
 #include "cli/commandline.h"
+#include "engine/engine.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +27,9 @@ int main(int argc, char **argv) {
     // taken for one of its own (an address after "--" such as "-platform").
     static int applicationArgc = 1;
     QApplication app(applicationArgc, argv);
+
+    // The engine: --chromium, else the environment's VANTOREL_CHROMIUM, else the system's.
+    Engine::setBinaryChoice(QString::fromLocal8Bit(args.value("--chromium")));
 
     const QString outFolder = QString::fromLocal8Bit(args.value("--out"));
     if (!QDir().mkpath(outFolder)) {
