@@ -11,6 +11,7 @@
 #include "browser/pagemarks.h"
 #include "browser/pagereport.h"
 #include "browser/pagesnapshot.h"
+#include "browser/browserpage.h"
 #include "browser/webbrowser.h"
 #include "common/measure.h"
 
@@ -20,8 +21,7 @@
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTemporaryDir>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
+#include <QJsonValue>
 #include <QWidget>
 #include <cstdio>
 
@@ -160,12 +160,11 @@ double runScript(WebBrowser &browser, const QString &script, QString *result) {
     bool have = false;
     QElapsedTimer t;
     t.start();
-    browser.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                                  [&](const QVariant &v) {
-                                      if (result)
-                                          *result = v.toString();
-                                      have = true;
-                                  });
+    browser.page()->runJavaScript(script, nullptr, [&](const QJsonValue &v) {
+        if (result)
+            *result = v.toString();
+        have = true;
+    });
     while (!have)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return double(t.nsecsElapsed()) / 1e6;

@@ -5,6 +5,7 @@
 
 #include "browser/pagelists.h"
 #include "browser/pagesnapshot.h"
+#include "browser/browserpage.h"
 #include "browser/webbrowser.h"
 #include "common/measure.h"
 
@@ -14,8 +15,7 @@
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTemporaryDir>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
+#include <QJsonValue>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -88,11 +88,11 @@ int main(int argc, char **argv) {
             QString result;
             bool have = false;
             t.restart();
-            browser.page()->runJavaScript(
-                PageSnapshot::script(), QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
-                    result = v.toString();
-                    have = true;
-                });
+            browser.page()->runJavaScript(PageSnapshot::script(), nullptr,
+                                          [&](const QJsonValue &v) {
+                                              result = v.toString();
+                                              have = true;
+                                          });
             while (!have)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             script.append(t.nsecsElapsed() / 1e6);

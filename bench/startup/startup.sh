@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Start-up time of Vantorel Pro against a minimal Qt WebEngine window program, both measured here
+# Start-up time of Vantorel Pro against a minimal Qt window program, both measured here
 # and now: process start until the main window is shown and idle. Median of N runs each.
 # Usage: bench/startup/startup.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -7,10 +7,8 @@ build=${1:-build-bench}
 runs=${2:-7}
 cd "$(dirname "$0")/../.."
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target bench_startup_vantorel bench_startup_webengine bench_history >/dev/null
-[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+cmake --build "$build" --target bench_startup_vantorel bench_startup_plain bench_history >/dev/null
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disable-component-update"
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 measure() {
@@ -24,7 +22,7 @@ measure() {
   done | median
 }
 ours=$(measure "$build/bench/startup/bench_startup_vantorel")
-reference=$(measure "$build/bench/startup/bench_startup_webengine")
-echo "start-up, median of $runs: vantorel ${ours} ms, minimal WebEngine window ${reference} ms"
+reference=$(measure "$build/bench/startup/bench_startup_plain")
+echo "start-up, median of $runs: vantorel ${ours} ms, minimal Qt window ${reference} ms"
 awk -v a="$ours" -v b="$reference" 'BEGIN { printf "ratio: %.2f (goal <= 1.3)\n", a / b }'
 "$build/bench/startup/bench_history"
