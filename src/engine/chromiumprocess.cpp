@@ -1,9 +1,12 @@
 #include "engine/chromiumprocess.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <csignal>
 #include <fcntl.h>
@@ -96,14 +99,20 @@ void ChromiumProcess::removeStaleFolders() {
     const QStringList names = temp.entryList({probe.fileName() + QLatin1Char('*')},
                                              QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString &name : names) {
-        QFile owner(temp.filePath(name + QLatin1Char('/') + QLatin1String(ownerFile)));
-        if (!owner.open(QIODevice::ReadOnly))
+        const QString folder = temp.filePath(name);
+        QFile owner(folder + QLatin1Char('/') + QLatin1String(ownerFile));
+        if (!owner.open(QIODevice::ReadOnly)) {
+            // No owner: the rest of a folder whose removal a dying engine process outran. A new
+            // folder gets its owner at once, so only an old one is taken for such a rest.
+            if (QFileInfo(folder).lastModified().secsTo(QDateTime::currentDateTime()) > 600)
+                QDir(folder).removeRecursively();
             continue;
+        }
         bool ok = false;
         const qint64 pid = owner.readAll().trimmed().toLongLong(&ok);
         owner.close();
         if (ok && !processAlive(pid))
-            QDir(temp.filePath(name)).removeRecursively();
+            QDir(folder).removeRecursively();
     }
 }
 
@@ -115,6 +124,8 @@ bool ChromiumProcess::start(const ChromiumBinary &binary) {
     }
     removeStaleFolders();
     m_profile = std::make_unique<QTemporaryDir>(folderPattern() + QStringLiteral("XXXXXX"));
+    // Removed here once the engine has ended (see shutDown), not by the object, which cannot wait.
+    m_profile->setAutoRemove(false);
     if (!m_profile->isValid()) {
         m_error = QStringLiteral("no profile folder could be made for the engine: ") +
                   m_profile->errorString();
@@ -150,6 +161,8 @@ bool ChromiumProcess::start(const ChromiumBinary &binary) {
     // may already be 3 or 4.
     m_process->setChildProcessModifier([childRead, childWrite, parent] {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // A group of its own, so that its child processes can be ended with it at once.
+        ::setpgid(0, 0);
         if (::getppid() != parent)
             ::_exit(127);
         const int in = ::fcntl(childRead, F_DUPFD, 10);
@@ -200,6 +213,7 @@ QString ChromiumProcess::profileFolder() const {
 
 void ChromiumProcess::shutDown() {
     m_shuttingDown = true;
+    const qint64 group = m_process->processId();
     if (m_process->state() != QProcess::NotRunning) {
         m_process->terminate();
         if (!m_process->waitForFinished(2000)) {
@@ -207,7 +221,20 @@ void ChromiumProcess::shutDown() {
             m_process->waitForFinished(2000);
         }
     }
+    // Its child processes that are still ending, which would write to the profile meanwhile.
+    if (group > 0)
+        ::kill(-pid_t(group), SIGKILL);
+    if (!m_profile)
+        return;
+    // The engine's own child processes may still write to the folder for a moment after it
+    // ended: it is removed again until it stays gone (a second at most).
+    const QString folder = m_profile->path();
     m_profile.reset();
+    QDir(folder).removeRecursively();
+    for (int i = 0; i < 20 && QFileInfo::exists(folder); ++i) {
+        QThread::msleep(50);
+        QDir(folder).removeRecursively();
+    }
 }
 
 void ChromiumProcess::closeFds() {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,6 +40,9 @@ DevToolsConnection::DevToolsConnection(int readFd, int writeFd, QObject *parent)
       m_deadlines(new QTimer(this)) {
     makeNonBlocking(readFd);
     makeNonBlocking(writeFd);
+    // A write to an engine that has just ended must fail with EPIPE, which ends the connection,
+    // not end this program with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     m_clock.start();
     m_writeNotifier->setEnabled(false);
     connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { readAvailable(); });

@@ -108,7 +108,8 @@ void Engine::launch() {
         QStringLiteral("Target.setDiscoverTargets"), {{QStringLiteral("discover"), true}},
         QString(), this,
         [this](const DevToolsReply &reply) {
-            if (m_state != State::Starting)
+            // An engine that ended at start is reported by its end, which names the cause.
+            if (m_state != State::Starting || (!reply.ok && !m_connection->isOpen()))
                 return;
             finishStart(reply.ok ? QString()
                                  : QStringLiteral("the engine (Chromium) did not start: ") +

@@ -176,6 +176,11 @@ private Q_SLOTS:
         QObject again;
         QVERIFY(newPage(&again));
         QVERIFY(Engine::instance()->processId() != first);
+        // Shut down, the engine takes its profile folder along.
+        const QString profile = Engine::instance()->profileFolder();
+        QVERIFY(QDir(profile).exists());
+        Engine::instance()->shutDown();
+        QVERIFY(!QDir(profile).exists());
     }
 
     // Killed with SIGKILL, the program leaves no engine process behind, nor its profile folder
