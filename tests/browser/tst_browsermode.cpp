@@ -840,6 +840,35 @@ private Q_SLOTS:
         m_server->release();
     }
 
+    // The engine itself ends while a document is still arriving: one error with its reason, the
+    // window free again, and the next Go! starts a new engine.
+    void engineEndMidDocumentIsOneError() {
+        LOAD(m_server->url(QStringLiteral("plain.html")).toUtf8());
+        m_dialogs->errors.clear();
+        const qint64 engine = Engine::instance()->processId();
+        QVERIFY(engine > 0);
+        m_server->holdRequest("/unfinished.html", m_server->requests("/unfinished.html") + 1, true);
+        type(m_server->url(QStringLiteral("unfinished.html")).toUtf8());
+        m_form->goClicked();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            browser()->LocationURL().endsWith(QStringLiteral("unfinished.html")), loadTimeout);
+        ::kill(pid_t(engine), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dialogs->errors.isEmpty(), loadTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->ui().overlay->isVisible() && !mode()->editControlBusy(),
+                                 loadTimeout);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY2(m_dialogs->errors.first().startsWith(
+                     QStringLiteral("Can not show or analyse this page: the engine (Chromium) ")),
+                 qPrintable(m_dialogs->errors.first()));
+        m_server->release();
+        m_dialogs->errors.clear();
+        LOAD(m_server->url(QStringLiteral("lists.html")).toUtf8());
+        QCOMPARE(m_dialogs->errors, QStringList{});
+        QCOMPARE(m_form->ui().images->listLines().size(), 3);
+        QVERIFY(Engine::instance()->processId() != engine);
+    }
+
     // The editing page's renderer ends while its load waits for the server: the load ends with
     // the reason instead of holding Go! and Close for good.
     void editRendererEndEndsTheBodyLoad() {

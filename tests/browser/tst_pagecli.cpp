@@ -601,6 +601,9 @@ private Q_SLOTS:
         QTest::newRow("a thousand window.open calls")
             << QStringLiteral("windows.html") << 30 << 0 << QStringList{}
             << QByteArray("<p id=\"out\">asked</p>");
+        // 200 MB of console lines: the page's console is its own, nothing of it reaches us.
+        QTest::newRow("console flood") << QStringLiteral("consoleflood.html") << 60 << 0
+                                       << QStringList{} << QByteArray("<p id=\"out\">flooded</p>");
         QTest::newRow("alert loop")
             << QStringLiteral("alertloop.html") << 3 << 1
             << QStringList{QStringLiteral(
