@@ -7,21 +7,21 @@
 
 #include "browser/addressuses.h"
 #include "browser/alttriage.h"
+#include "browser/browserpage.h"
 #include "browser/pagelists.h"
 #include "browser/pagemarks.h"
 #include "browser/pagereport.h"
 #include "browser/pagesnapshot.h"
-#include "browser/browserpage.h"
 #include "browser/webbrowser.h"
 #include "common/measure.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonValue>
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTemporaryDir>
-#include <QJsonValue>
 #include <QWidget>
 #include <cstdio>
 

@@ -3,19 +3,19 @@
 // snapshot script (call to result in hand) and our list building (result to the five lists),
 // reported as medians with the two ratios the design aims at.
 
+#include "browser/browserpage.h"
 #include "browser/pagelists.h"
 #include "browser/pagesnapshot.h"
-#include "browser/browserpage.h"
 #include "browser/webbrowser.h"
 #include "common/measure.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonValue>
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTemporaryDir>
-#include <QJsonValue>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
