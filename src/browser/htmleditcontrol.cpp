@@ -1,6 +1,7 @@
 #include "browser/htmleditcontrol.h"
 
 #include "browser/browserpage.h"
+#include "browser/pagescripts.h"
 #include "browser/scriptresultreader.h"
 
 #include <QPointer>
@@ -96,17 +97,15 @@ const QByteArray &HtmlEditControl::bodyOuterHtml() const {
 
 void HtmlEditControl::readBody(BrowserPage *page, quint64 generation) {
     stopBodyRead();
-    m_bodyRead = ScriptResultReader::read(
-        page,
-        QStringLiteral("(function () { var b = document.body; return b ? b.outerHTML : null; })()"),
-        this, [this, generation](std::optional<QByteArray> body) {
-            if (generation != m_generation || !m_busy)
-                return;
-            m_hasBody = body.has_value();
-            m_body = body ? std::move(*body) : QByteArray();
-            m_busy = false;
-            Q_EMIT DocumentComplete();
-        });
+    m_bodyRead = ScriptResultReader::read(page, PageScripts::bodyMarkup(), this,
+                                          [this, generation](std::optional<QByteArray> body) {
+                                              if (generation != m_generation || !m_busy)
+                                                  return;
+                                              m_hasBody = body.has_value();
+                                              m_body = body ? std::move(*body) : QByteArray();
+                                              m_busy = false;
+                                              Q_EMIT DocumentComplete();
+                                          });
 }
 
 void HtmlEditControl::stopBodyRead() {

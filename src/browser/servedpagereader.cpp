@@ -1,6 +1,7 @@
 #include "browser/servedpagereader.h"
 
 #include "browser/browserpage.h"
+#include "browser/pagescripts.h"
 #include "browser/scriptresultreader.h"
 
 #include <QPointer>
@@ -14,16 +15,6 @@ namespace {
 
 // The size a page gets when there is no host to follow.
 constexpr QSize fallbackSize{1024, 768};
-
-// Laying out a long document takes more time than parsing it. A sheet adopted before the parser
-// starts hides the whole document, so the engine builds no boxes; it is no node of the document
-// (nor in document.styleSheets), and the isolated world it runs in is not reached by the page's
-// scripts being off. A document that refuses it is read all the same.
-QString noLayoutScript() {
-    return QStringLiteral("(function () { try { var s = new CSSStyleSheet(); "
-                          "s.replaceSync('html { display: none !important; }'); "
-                          "document.adoptedStyleSheets = [s]; } catch (e) {} })()");
-}
 
 } // namespace
 
@@ -39,7 +30,8 @@ void ServedPageReader::ensurePage() {
     // The read needs the elements and their attributes only: no pictures, and no layout.
     options.images = false;
     options.ownContext = true;
-    options.isolatedScriptAtCreation = noLayoutScript();
+    // Laying out a long document takes more time than parsing it.
+    options.isolatedScriptAtCreation = PageScripts::noLayout();
     // No dialog host: a page without scripts asks for no boxes, and none would be shown.
     m_page = new BrowserPage(options, this);
     m_page->reportDocumentReady();
@@ -189,12 +181,10 @@ void ServedPageReader::readBody(QObject *context,
     // A large body comes over in pieces, as the browser's does: in one transfer the engine
     // converted it on the window's thread in one go.
     QPointer<ServedPageReader> self(this);
-    ScriptResultReader::read(
-        m_page,
-        QStringLiteral("(function () { var b = document.body; return b ? b.outerHTML : null; })()"),
-        context, [self, generation, done](std::optional<QByteArray> body) {
-            if (!self || generation != self->m_generation)
-                body.reset();
-            done(body);
-        });
+    ScriptResultReader::read(m_page, PageScripts::bodyMarkup(), context,
+                             [self, generation, done](std::optional<QByteArray> body) {
+                                 if (!self || generation != self->m_generation)
+                                     body.reset();
+                                 done(body);
+                             });
 }

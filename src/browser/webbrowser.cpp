@@ -2,10 +2,9 @@
 
 #include "browser/browserpage.h"
 #include "browser/pagepreview.h"
+#include "browser/pagescripts.h"
 #include "browser/scriptresultreader.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLayout>
 #include <QStackedLayout>
@@ -196,32 +195,7 @@ void WebBrowser::revealAddress(const QString &address, QObject *context,
             done(false);
         return;
     }
-    // The address goes in as JSON, never as script text.
-    const QString wanted =
-        QString::fromUtf8(QJsonDocument(QJsonArray{address}).toJson(QJsonDocument::Compact));
-    const QString script =
-        QStringLiteral(
-            "(function (wanted) {"
-            "  var all = document.querySelectorAll('a[href], area[href], img[src],"
-            "      input[type=image][src], link[href], script[src], iframe[src], frame[src],"
-            "      embed[src], source[src]');"
-            "  for (var i = 0; i < all.length; ++i) {"
-            "    var el = all[i];"
-            "    var attribute = el.getAttribute('href') !== null ? 'href' : 'src';"
-            "    var resolved = typeof el[attribute] === 'string' ? el[attribute] : '';"
-            "    if (resolved !== wanted && el.getAttribute(attribute) !== wanted) continue;"
-            "    if (!el.getClientRects().length) continue;"
-            "    el.scrollIntoView({block: 'center', inline: 'nearest'});"
-            "    var range = document.createRange();"
-            "    range.selectNode(el);"
-            "    var selection = window.getSelection();"
-            "    selection.removeAllRanges();"
-            "    selection.addRange(range);"
-            "    return true;"
-            "  }"
-            "  return false;"
-            "})(%1[0])")
-            .arg(wanted);
+    const QString script = PageScripts::revealAddress(address);
     m_page->runJavaScript(script, context, [done = std::move(done)](const QJsonValue &result) {
         if (done)
             done(result.toBool());

@@ -92,6 +92,8 @@ QList<QByteArray> requestLines(const QByteArray &block) {
 
 THttpCli::THttpCli(QObject *parent) : QObject(parent), m_idleTimer(new QTimer(this)) {
     m_idleTimer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the wait is never shorter than the time asked.
+    m_idleTimer->setTimerType(Qt::PreciseTimer);
     connect(m_idleTimer, &QTimer::timeout, this, [this] { idleTimerFired(); });
     // First of the message's receivers, so the hop has it before any handler runs.
     connect(this, &THttpCli::OnMessage, this, [this](const QByteArray &text) {
@@ -711,10 +713,11 @@ bool THttpCli::bodyEnded(quint64 serial) {
 void THttpCli::idleTimerFired() {
     if (m_state == State::Ready)
         return;
-    const qint64 left = m_idleTimeout - m_sinceLastByte.elapsed();
-    if (left > 0) {
-        // Bytes came since the timer was set: wait for the rest of the time from the last one.
-        m_idleTimer->start(static_cast<int>(left));
+    const qint64 leftNs = qint64(m_idleTimeout) * 1000000 - m_sinceLastByte.nsecsElapsed();
+    if (leftNs > 0) {
+        // Bytes came since the timer was set (or it fired a fraction early): wait for the rest of
+        // the time from the last one, rounded up to whole milliseconds.
+        m_idleTimer->start(static_cast<int>((leftNs + 999999) / 1000000));
         return;
     }
     // Handshake bytes do not count as received: only the document's bytes restart the wait.

@@ -1,4 +1,5 @@
 #include "browser/pagelists.h"
+#include "browser/pagescripts.h"
 #include "browser/pagesnapshot.h"
 #include "browser/scriptresultreader.h"
 #include "browser/webbrowser.h"
@@ -198,14 +199,11 @@ private Q_SLOTS:
         });
         std::optional<QByteArray> body;
         bool bodyRead = false;
-        ScriptResultReader::read(
-            browser.page(),
-            QStringLiteral(
-                "(function () { var b = document.body; return b ? b.outerHTML : null; })()"),
-            this, [&](std::optional<QByteArray> b) {
-                body = std::move(b);
-                bodyRead = true;
-            });
+        ScriptResultReader::read(browser.page(), PageScripts::bodyMarkup(), this,
+                                 [&](std::optional<QByteArray> b) {
+                                     body = std::move(b);
+                                     bodyRead = true;
+                                 });
         // The page's own world, as the engine's inspector reads it.
         QJsonObject own;
         browser.page()->session()->send(

@@ -5,9 +5,11 @@
 #include "browser/browserpage.h"
 #include "browser/pagemarks.h"
 #include "browser/pagereport.h"
+#include "browser/pagescripts.h"
 #include "browser/scriptresultreader.h"
 #include "browser/servedpagereader.h"
 #include "browser/webbrowser.h"
+#include "engine/engine.h"
 #include "http/linkchecker.h"
 #include "http/linkreport.h"
 #include "http/linkrules.h"
@@ -83,28 +85,36 @@ PageCommand::~PageCommand() {
 
 void PageCommand::start() {
     // The timer runs in this process; the page's scripts run in the engine's, so a script that
-    // never returns cannot hold it up.
-    if (m_timeoutMs > 0) {
-        QTimer::singleShot(m_timeoutMs, this, [this] {
-            // The bound is the page's; the link check bounds each of its requests itself.
-            if (m_checker)
-                return;
-            // The page itself is in: the report goes without the scripts-off marks.
-            if (m_served->isRunning() && m_lists) {
-                m_served->stop();
-                m_servedForLocation = true;
-                servedEnded(std::nullopt, true, QStringLiteral("it did not finish in time"));
-                if (m_done)
-                    return;
-            }
-            fail(QStringLiteral("the page did not finish loading within ") +
-                 QString::fromLatin1(DurationText::seconds(m_timeoutMs)));
+    // never returns cannot hold it up. It bounds the page's load, counted once the engine answers:
+    // starting the engine is no part of the page (an engine that cannot start is reported by the
+    // page's load, and an engine's start has a bound of its own).
+    if (m_timeoutMs > 0)
+        Engine::instance()->whenReady(this, [this](const QString &error) {
+            if (error.isEmpty())
+                armTimeout();
         });
-    }
     m_container->show();
     m_browser->Navigate(m_address);
     // The read with scripts off waits for nothing the browser yields.
     m_served->start(m_address);
+}
+
+void PageCommand::armTimeout() {
+    QTimer::singleShot(m_timeoutMs, this, [this] {
+        // The bound is the page's; the link check bounds each of its requests itself.
+        if (m_checker)
+            return;
+        // The page itself is in: the report goes without the scripts-off marks.
+        if (m_served->isRunning() && m_lists) {
+            m_served->stop();
+            m_servedForLocation = true;
+            servedEnded(std::nullopt, true, QStringLiteral("it did not finish in time"));
+            if (m_done)
+                return;
+        }
+        fail(QStringLiteral("the page did not finish loading within ") +
+             QString::fromLatin1(DurationText::seconds(m_timeoutMs)));
+    });
 }
 
 void PageCommand::documentComplete() {
@@ -127,10 +137,8 @@ void PageCommand::documentComplete() {
         finishIfReady();
     });
     // The body as the engine writes it out, of the same document, in pieces as the window's.
-    ScriptResultReader::read(
-        m_browser->page(),
-        QStringLiteral("(function () { var b = document.body; return b ? b.outerHTML : null; })()"),
-        this, [this](std::optional<QByteArray> body) { bodyRead(std::move(body)); });
+    ScriptResultReader::read(m_browser->page(), PageScripts::bodyMarkup(), this,
+                             [this](std::optional<QByteArray> body) { bodyRead(std::move(body)); });
 }
 
 void PageCommand::bodyRead(std::optional<QByteArray> body) {

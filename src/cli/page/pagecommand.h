@@ -53,6 +53,7 @@ Q_SIGNALS:
 private:
     void documentComplete();
     void bodyRead(std::optional<QByteArray> body);
+    void armTimeout();
     void dialogDismissed(const QString &kind, const QString &text);
     void finishIfReady();
     void fail(const QString &message);
