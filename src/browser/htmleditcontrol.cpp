@@ -62,19 +62,22 @@ void HtmlEditControl::LoadURL(const QString &url) {
 
 void HtmlEditControl::watch(BrowserPage *page) {
     disconnect(m_readingEnded);
+    disconnect(m_engineFailed);
     m_reading = page;
-    // Its load then reports no end: the body is known to be gone now.
-    m_readingEnded =
-        connect(page, &BrowserPage::rendererEnded, this, [this](const QString &reason) {
-            if (!m_busy)
-                return;
-            stopBodyRead();
-            m_busy = false;
-            m_hasBody = false;
-            m_body.clear();
-            m_failure = QStringLiteral("the body could not be read: ") + reason;
-            Q_EMIT DocumentComplete();
-        });
+    // Its load then reports no end: the body is known to be gone now. So is a page the engine
+    // could not make (no browser to run, or one that ended at start).
+    const auto gone = [this](const QString &reason) {
+        if (!m_busy)
+            return;
+        stopBodyRead();
+        m_busy = false;
+        m_hasBody = false;
+        m_body.clear();
+        m_failure = QStringLiteral("the body could not be read: ") + reason;
+        Q_EMIT DocumentComplete();
+    };
+    m_readingEnded = connect(page, &BrowserPage::rendererEnded, this, gone);
+    m_engineFailed = connect(page, &BrowserPage::engineFailed, this, gone);
 }
 
 void HtmlEditControl::NewDocument() {

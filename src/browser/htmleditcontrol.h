@@ -58,6 +58,7 @@ private:
     // The page the current load's body is read from, whose renderer's end ends the wait.
     QPointer<BrowserPage> m_reading;
     QMetaObject::Connection m_readingEnded;
+    QMetaObject::Connection m_engineFailed;
     bool m_busy = false;
     bool m_hasBody = false;
     QByteArray m_body;
