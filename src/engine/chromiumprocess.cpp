@@ -38,16 +38,8 @@ ChromiumProcess::ChromiumProcess(QObject *parent) : QObject(parent), m_process(n
     connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         if (m_shuttingDown)
             return;
-        QString reason =
-            status == QProcess::CrashExit
-                ? QStringLiteral("the engine (Chromium) crashed")
-                : QStringLiteral("the engine (Chromium) ended with exit code %1").arg(code);
-        // Its last line, when it said anything, usually names the cause.
-        const QList<QByteArray> lines = m_stderrTail.trimmed().split('\n');
-        const QString last =
-            QString::fromLocal8Bit(lines.isEmpty() ? QByteArray() : lines.last()).trimmed();
-        if (!last.isEmpty())
-            reason += QStringLiteral(": ") + last.left(300);
+        const QString reason =
+            endText(status == QProcess::CrashExit, code, std::exchange(m_stderrTail, {}));
         Q_EMIT ended(reason);
     });
 }
@@ -209,6 +201,34 @@ bool ChromiumProcess::isRunning() const {
 
 QString ChromiumProcess::profileFolder() const {
     return m_profile ? m_profile->path() : QString();
+}
+
+QString ChromiumProcess::endText(bool crashed, int code, const QByteArray &stderrTail) {
+    QString reason;
+    if (!crashed)
+        reason = QStringLiteral("the engine (Chromium) ended with exit code %1").arg(code);
+    else if (code == SIGKILL)
+        reason = QStringLiteral("the engine (Chromium) was killed (signal %1)").arg(code);
+    else
+        reason = QStringLiteral("the engine (Chromium) crashed (signal %1)").arg(code);
+    // Its own log lines read "[pid:tid:date/time:LEVEL:file(line)] text". A FATAL one names the
+    // cause; so does the last line of an engine that exited by itself. A signal's end has no
+    // words of its own, and the lines before it are a headless engine's routine noise (D-Bus, GPU).
+    const QList<QByteArray> lines = stderrTail.trimmed().split('\n');
+    QByteArray cause;
+    for (auto it = lines.crbegin(); it != lines.crend() && cause.isEmpty(); ++it)
+        if (it->contains(":FATAL:"))
+            cause = it->trimmed();
+    if (cause.isEmpty() && !crashed)
+        cause = lines.last().trimmed();
+    if (!cause.isEmpty())
+        reason += QStringLiteral(": ") + QString::fromLocal8Bit(cause).left(300);
+    return reason;
+}
+
+void ChromiumProcess::waitForEnd(int ms) {
+    if (m_process->state() != QProcess::NotRunning)
+        m_process->waitForFinished(ms);
 }
 
 void ChromiumProcess::shutDown() {

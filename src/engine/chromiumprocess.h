@@ -36,6 +36,10 @@ public:
     bool isRunning() const;
     QString profileFolder() const;
 
+    // Waits up to `ms` for a process that is ending anyway; ended() is sent from within when it
+    // ends meanwhile.
+    void waitForEnd(int ms);
+
     // Ends the process (a short grace, then killed) and waits for it; the profile folder goes.
     void shutDown();
 
@@ -43,6 +47,10 @@ public:
     static QString folderPattern();
     // Removes profile folders whose program is no longer running.
     static void removeStaleFolders();
+
+    // How an end reads: an exit code or a signal, then its own words where they can name the
+    // cause.
+    static QString endText(bool crashed, int code, const QByteArray &stderrTail);
 
 Q_SIGNALS:
     // The process ended; reason says how, with the last words it wrote when it had any.

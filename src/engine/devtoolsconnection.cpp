@@ -113,7 +113,7 @@ void DevToolsConnection::writePending() {
                 continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 break;
-            close(QStringLiteral("the engine stopped reading its commands"));
+            hangUp(QStringLiteral("the engine stopped reading its commands"));
             return;
         }
         m_out.remove(0, written);
@@ -133,11 +133,11 @@ void DevToolsConnection::readAvailable() {
                 continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 return;
-            close(QStringLiteral("the engine's messages could not be read"));
+            hangUp(QStringLiteral("the engine's messages could not be read"));
             return;
         }
         if (got == 0) {
-            close(QStringLiteral("the engine ended"));
+            hangUp(QStringLiteral("the engine ended"));
             return;
         }
         budget -= got;
@@ -244,6 +244,15 @@ void DevToolsConnection::failSession(const QString &sessionId, const QString &re
             ids.append(it.key());
     for (quint64 id : std::as_const(ids))
         complete(id, DevToolsReply{false, {}, reason});
+}
+
+void DevToolsConnection::hangUp(const QString &reason) {
+    if (m_closed)
+        return;
+    m_readNotifier->setEnabled(false);
+    m_writeNotifier->setEnabled(false);
+    Q_EMIT hungUp(reason);
+    close(reason);
 }
 
 void DevToolsConnection::close(const QString &reason) {

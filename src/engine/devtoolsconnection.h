@@ -59,6 +59,9 @@ public:
 
 Q_SIGNALS:
     void browserEvent(const QString &method, const QJsonObject &params);
+    // The other side closed its pipe (or it broke): sent before the connection closes itself with
+    // that reason, so a receiver that knows the cause better may close it first with its own.
+    void hungUp(const QString &reason);
     // The other side closed its pipe, or close() was called.
     void closed(const QString &reason);
 
@@ -78,6 +81,7 @@ private:
     void skipOversized(const QByteArray &start);
     void complete(quint64 id, const DevToolsReply &reply);
     void checkDeadlines();
+    void hangUp(const QString &reason);
 
     int m_readFd;
     int m_writeFd;

@@ -17,6 +17,8 @@ QString &choice() {
 
 // Starting the engine takes about a second; a machine under load may need several.
 constexpr int startTimeoutMs = 60000;
+// How long an engine whose pipe closed gets to end before the pipe's end is taken as its end.
+constexpr int hangUpGraceMs = 1000;
 
 } // namespace
 
@@ -94,15 +96,14 @@ void Engine::launch() {
             [this](const QString &reason) { engineEnded(reason); });
     m_connection = new DevToolsConnection(m_process->takeReadFd(), m_process->takeWriteFd(), this);
     connect(m_connection, &DevToolsConnection::browserEvent, this, &Engine::browserEvent);
-    connect(m_connection, &DevToolsConnection::closed, this, [this](const QString &reason) {
-        // The pipe closes as the process ends; the process's own report names the cause, so it
-        // gets a moment to come first. A later engine is not this one's to end.
-        const QPointer<DevToolsConnection> closed = m_connection;
-        QTimer::singleShot(200, closed, [this, closed, reason] {
-            if (closed == m_connection)
-                engineEnded(reason);
-        });
+    // The pipe's end is seen as the process ends, often before its exit is: the process's own
+    // report names the cause, so it is waited for (briefly; it is ending) and closes first.
+    connect(m_connection, &DevToolsConnection::hungUp, this, [this] {
+        if (m_process)
+            m_process->waitForEnd(hangUpGraceMs);
     });
+    connect(m_connection, &DevToolsConnection::closed, this,
+            [this](const QString &reason) { engineEnded(reason); });
     // The first answer says the engine is up; Target events tell of pages made and crashed.
     m_connection->send(
         QStringLiteral("Target.setDiscoverTargets"), {{QStringLiteral("discover"), true}},
@@ -137,15 +138,19 @@ void Engine::finishStart(const QString &error) {
 }
 
 void Engine::engineEnded(const QString &reason) {
-    if (m_state == State::Stopped)
+    // Closing the connection reports its close, which comes back here: the first reason stands.
+    if (m_state == State::Stopped || m_ending)
         return;
-    const bool wasStarting = m_state == State::Starting;
+    m_ending = true;
     if (m_connection)
         m_connection->close(reason);
-    if (wasStarting) {
+    m_ending = false;
+    if (m_state == State::Starting) {
         finishStart(reason);
         return;
     }
+    if (m_state == State::Stopped)
+        return;
     m_state = State::Stopped;
     m_lastEnd = reason;
     Q_EMIT ended(reason);

@@ -79,4 +79,6 @@ private:
     };
     QList<Waiter> m_waiters;
     QString m_lastEnd;
+    // Inside engineEnded: the connection's close it causes is not a second end.
+    bool m_ending = false;
 };

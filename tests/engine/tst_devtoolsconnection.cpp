@@ -108,6 +108,9 @@ private Q_SLOTS:
                                               << "the engine's reply was larger than 64 MB";
         QTest::newRow("engine hangs up") << "hangup"
                                          << "the engine ended";
+        // The process's end, seen after the pipe's, names the cause: it closes first.
+        QTest::newRow("hang-up whose cause is known") << "hangup named"
+                                                      << "the engine was killed";
         QTest::newRow("session's renderer ends") << "renderer"
                                                  << "renderer gone";
         QTest::newRow("session detached") << "session"
@@ -158,7 +161,11 @@ private Q_SLOTS:
             QCOMPARE(peer.connection->skippedMessages(), 1);
             QCOMPARE(replies.at(0).error, error);
             return;
-        } else if (how == QLatin1String("hangup")) {
+        } else if (how.startsWith(QLatin1String("hangup"))) {
+            if (how == QLatin1String("hangup named"))
+                connect(peer.connection, &DevToolsConnection::hungUp, peer.connection, [&peer] {
+                    peer.connection->close(QStringLiteral("the engine was killed"));
+                });
             peer.connection->send(QStringLiteral("A.b"), {}, QString(), nullptr, record);
             session.send(QStringLiteral("A.c"), {}, nullptr, record);
             peer.hangUp();
@@ -171,8 +178,9 @@ private Q_SLOTS:
             session.end(QStringLiteral("target closed"));
             session.send(QStringLiteral("A.c"), {}, nullptr, record);
         }
+        QSignalSpy closed(peer.connection, &DevToolsConnection::closed);
         const int expected =
-            how == QLatin1String("hangup") || how == QLatin1String("session") ? 2 : 1;
+            how.startsWith(QLatin1String("hangup")) || how == QLatin1String("session") ? 2 : 1;
         QTRY_COMPARE(replies.size(), expected);
         QVERIFY(!replies.at(0).ok);
         QCOMPARE(replies.at(0).error, error);
@@ -181,6 +189,11 @@ private Q_SLOTS:
         // Once each: nothing more arrives.
         QTest::qWait(150);
         QCOMPARE(replies.size(), expected);
+        if (how.startsWith(QLatin1String("hangup"))) {
+            QCOMPARE(closed.count(), 1);
+            QCOMPARE(closed.at(0).at(0).toString(), error);
+            QCOMPARE(session.isEnded(), true);
+        }
     }
 
     // A callback whose context went is not run.

@@ -149,6 +149,36 @@ private Q_SLOTS:
         QVERIFY(!Engine::instance()->isReady());
     }
 
+    // How an end reads: the engine's last words only where they can name the cause.
+    void endText_data() {
+        QTest::addColumn<bool>("crashed");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<QString>("text");
+        const QByteArray noise =
+            "[12503:12503:1218/065909.160358:ERROR:dbus/object_proxy.cc(572)] Failed to call "
+            "method: org.freedesktop.DBus.NameHasOwner\n";
+        QTest::newRow("killed, routine noise before")
+            << true << 9 << noise << "the engine (Chromium) was killed (signal 9)";
+        QTest::newRow("crashed with a fatal line")
+            << true << 5
+            << "[1:1:0101/000000.000000:FATAL:gpu_init.cc(10)] Check failed: x\n" + noise
+            << "the engine (Chromium) crashed (signal 5): "
+               "[1:1:0101/000000.000000:FATAL:gpu_init.cc(10)] Check failed: x";
+        QTest::newRow("exited, its last words")
+            << false << 1 << noise + "Missing X server or $DISPLAY\n"
+            << "the engine (Chromium) ended with exit code 1: Missing X server or $DISPLAY";
+        QTest::newRow("exited silently")
+            << false << 0 << QByteArray() << "the engine (Chromium) ended with exit code 0";
+    }
+    void endText() {
+        QFETCH(bool, crashed);
+        QFETCH(int, code);
+        QFETCH(QByteArray, tail);
+        QFETCH(QString, text);
+        QCOMPARE(ChromiumProcess::endText(crashed, code, tail), text);
+    }
+
     // The engine that ends fails what waits on it, and the next need starts a new one.
     void engineEndsAndComesBack() {
         QObject owner;
@@ -171,6 +201,8 @@ private Q_SLOTS:
         ::kill(pid_t(first), SIGKILL);
         QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
         QVERIFY(!waiting.ok);
+        // The process's own end names the cause, whichever the program saw first.
+        QCOMPARE(waiting.error, QStringLiteral("the engine (Chromium) was killed (signal 9)"));
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(pageEnded.count(), 1);
         QObject again;
