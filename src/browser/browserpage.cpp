@@ -318,13 +318,16 @@ void BrowserPage::load(const QUrl &url) {
 
 void BrowserPage::navigate(const QUrl &url) {
     const quint64 document = m_document;
+    // The load this navigation starts is the next one; a reply that comes after a later load
+    // started (the navigation was replaced) is none of that load's business.
+    const quint64 loads = m_loads;
     m_session->send(QStringLiteral("Page.navigate"),
                     {{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}}, this,
-                    [this, url, document](const DevToolsReply &reply) {
+                    [this, url, document, loads](const DevToolsReply &reply) {
                         const QString error =
                             reply.ok ? reply.result.value(QLatin1String("errorText")).toString()
                                      : reply.error;
-                        if (error.isEmpty())
+                        if (error.isEmpty() || m_loads > loads + 1)
                             return;
                         if (m_loading) {
                             if (m_failure.isEmpty())

@@ -13,6 +13,8 @@ namespace {
 
 // The size a page gets when there is no host to follow.
 constexpr QSize fallbackSize{1024, 768};
+// How long a stopped load waits for a renderer's end to be reported, which says more.
+constexpr int stoppedGraceMs = 1000;
 
 } // namespace
 
@@ -25,14 +27,34 @@ void HtmlEditControl::ensurePage() {
         return;
     // A browser page without a dialog host: the hidden page shows no boxes and opens no windows.
     m_page = new BrowserPage(this);
+    connect(m_page, &BrowserPage::loadStarted, this, [this] {
+        if (m_reading == m_page)
+            m_awaitingStart = false;
+    });
     connect(m_page, &BrowserPage::loadFinished, this,
             [this](const BrowserPage::LoadResult &result) {
-                // A load that was stopped or replaced by a newer one has nothing to read; a failed
+                // The end of a load before ours (replaced by it) has nothing to read. A failed
                 // one leaves whatever document the engine holds for it, which is read as any.
-                if (!m_busy || m_reading != m_page)
+                if (!m_busy || m_reading != m_page || m_awaitingStart)
                     return;
-                if (result.status != BrowserPage::LoadResult::Status::Stopped)
+                if (result.status != BrowserPage::LoadResult::Status::Stopped) {
                     readBody(m_page, m_generation);
+                    return;
+                }
+                // Ours, stopped by something else than NewDocument (the engine, the page
+                // itself): no body will come, and the wait must not hold Go! and Close. A
+                // renderer's end stops the load too, and its report (a moment later) names why.
+                const quint64 generation = m_generation;
+                QTimer::singleShot(stoppedGraceMs, this, [this, generation] {
+                    if (generation != m_generation || !m_busy)
+                        return;
+                    stopBodyRead();
+                    m_busy = false;
+                    m_hasBody = false;
+                    m_body.clear();
+                    m_failure = QStringLiteral("the body could not be read: its load was stopped");
+                    Q_EMIT DocumentComplete();
+                });
             });
 }
 
@@ -55,6 +77,7 @@ void HtmlEditControl::LoadURL(const QString &url) {
     }
     ensurePage();
     watch(m_page);
+    m_awaitingStart = true;
     const QSize size = m_host && !m_host->size().isEmpty() ? m_host->size() : fallbackSize;
     m_page->setViewport(size);
     m_page->load(address);

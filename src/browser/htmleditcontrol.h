@@ -60,6 +60,9 @@ private:
     QMetaObject::Connection m_readingEnded;
     QMetaObject::Connection m_engineFailed;
     bool m_busy = false;
+    // Its own page was asked to load and has not started that load: an end reported meanwhile
+    // is the previous load's.
+    bool m_awaitingStart = false;
     bool m_hasBody = false;
     QByteArray m_body;
     // Why the last load has no body, when it is known.

@@ -107,6 +107,8 @@ private:
         QByteArray out;
         if (!socket->property("headSent").toBool())
             out = "HTTP/1.0 " + status + "\r\nContent-Type: text/html; charset=utf-8\r\n" +
+                  // A path that begins with "/download" is a file to save, not a page to show.
+                  (path.startsWith("/download") ? "Content-Disposition: attachment\r\n" : "") +
                   "Cache-Control: no-store\r\nContent-Length: " + QByteArray::number(body.size()) +
                   "\r\nConnection: close\r\n\r\n";
         const qsizetype hold = body.indexOf("<!--hold-->");

@@ -147,6 +147,15 @@ private:
                                  loadTimeout);
     }
 
+    // What a load that did not end has got to, for the failure's message.
+    QString loadState(int lists) {
+        return QStringLiteral("lists %1, body capture %2, overlay %3, address %4, errors %5")
+            .arg(lists)
+            .arg(mode()->editControlBusy() ? QStringLiteral("busy") : QStringLiteral("idle"))
+            .arg(m_form->ui().overlay->isVisible() ? QStringLiteral("up") : QStringLiteral("down"))
+            .arg(browser()->LocationURL(), m_dialogs->errors.join(QLatin1String(" | ")));
+    }
+
     // Ends every renderer of the engine at once with SIGKILL, as the system does to a process out
     // of memory (the protocol names no renderer's pid, and it will not end a renderer with a
     // navigation pending). Read from /proc: the engine's processes with --type=renderer.
@@ -869,6 +878,27 @@ private Q_SLOTS:
         QVERIFY(Engine::instance()->processId() != engine);
     }
 
+    // The editing page's load that the engine stops itself (an address that turns out to be a
+    // file to save, which the engine refuses): the load ends without a body instead of holding Go!
+    // and Close for good. A load replaced by the next one still reads the next one.
+    void editLoadStoppedByTheEngine() {
+        HtmlEditControl edit;
+        QSignalSpy complete(&edit, &HtmlEditControl::DocumentComplete);
+        edit.LoadURL(m_server->url(QStringLiteral("download.html")));
+        QVERIFY(complete.wait(loadTimeout));
+        QVERIFY(!edit.Busy());
+        QVERIFY(!edit.hasBody());
+        m_server->holdRequest("/plain.html", m_server->requests("/plain.html") + 1);
+        edit.LoadURL(m_server->url(QStringLiteral("plain.html")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requests("/plain.html") >= 1, loadTimeout);
+        edit.LoadURL(m_server->url(QStringLiteral("lists.html")));
+        m_server->release();
+        QVERIFY(complete.wait(loadTimeout));
+        QVERIFY(edit.hasBody());
+        QVERIFY(edit.bodyOuterHtml().contains("<body"));
+        QCOMPARE(complete.count(), 2);
+    }
+
     // The editing page's renderer ends while its load waits for the server: the load ends with
     // the reason instead of holding Go! and Close for good.
     void editRendererEndEndsTheBodyLoad() {
@@ -902,7 +932,8 @@ private Q_SLOTS:
         QSignalSpy lists(mode(), &BrowserMode::extractionDone);
         type(m_server->url(QStringLiteral("lists.html")).toUtf8());
         m_form->goClicked();
-        QTRY_VERIFY_WITH_TIMEOUT(lists.count() >= 1 && !mode()->editControlBusy(), loadTimeout);
+        QTRY_VERIFY2_WITH_TIMEOUT(lists.count() >= 1 && !mode()->editControlBusy(),
+                                  qPrintable(loadState(lists.count())), loadTimeout);
         holdBodyCapture();
         QVERIFY(mode()->editControlBusy());
         m_form->ui().parsedBody->setBytes("body before");
@@ -922,7 +953,8 @@ private Q_SLOTS:
         const QByteArray address = m_server->url(QStringLiteral("lists.html")).toUtf8();
         type(address);
         m_form->goClicked();
-        QTRY_VERIFY_WITH_TIMEOUT(lists.count() >= 1 && !mode()->editControlBusy(), loadTimeout);
+        QTRY_VERIFY2_WITH_TIMEOUT(lists.count() >= 1 && !mode()->editControlBusy(),
+                                  qPrintable(loadState(lists.count())), loadTimeout);
         holdBodyCapture();
         const Lines hyperlinks = m_form->ui().hyperlinks->listLines();
         QVERIFY(!hyperlinks.isEmpty());
