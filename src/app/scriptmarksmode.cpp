@@ -96,8 +96,12 @@ ScriptMarksMode::ScriptMarksMode(const ScriptMarksPanes &panes, QObject *parent)
     : QObject(parent), m_panes(panes), m_reader(new ServedPageReader(this)),
       m_axe(new AxeRun(this)), m_altSummary(new QLabel(panes.images)) {
     m_reader->setHost(panes.previewArea);
-    m_pages = {panes.hyperlinks, panes.images, panes.linkedFiles, panes.metas};
-    for (ListPage *page : std::as_const(m_pages)) {
+    m_pages = {{panes.hyperlinks, &PageMarks::markedList("hyperlinks")},
+               {panes.images, &PageMarks::markedList("images")},
+               {panes.linkedFiles, &PageMarks::markedList("linked-files")},
+               {panes.metas, &PageMarks::markedList("meta")}};
+    for (const auto &entry : std::as_const(m_pages)) {
+        ListPage *page = entry.first;
         TextPane *pane = page->pane();
         m_scriptKind.insert(pane,
                             pane->defineMark(scriptStyle.symbol, scriptStyle.color, scriptColumn));
@@ -266,9 +270,9 @@ void ScriptMarksMode::served(const PageSnapshot &snapshot, bool sameOnReload) {
         return;
     const PageMarks::RecordComparison c = PageMarks::compare(m_records, snapshot.records);
     const QString tip = PageMarks::madeByScriptText();
-    for (int k = 0; k < m_pages.size(); ++k) {
-        const PageMarks::MarkedList &list = PageMarks::markedLists().at(k);
-        TextPane *pane = m_pages.at(k)->pane();
+    for (const auto &[page, marked] : std::as_const(m_pages)) {
+        const PageMarks::MarkedList &list = *marked;
+        TextPane *pane = page->pane();
         const QList<bool> made = PageMarks::linesMade(list, pane->listLines(), m_records, c.made);
         const int kind = m_scriptKind.value(pane);
         for (int i = 0; i < made.size(); ++i) {

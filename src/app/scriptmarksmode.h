@@ -2,6 +2,7 @@
 
 #include "browser/alttriage.h"
 #include "browser/elementrecord.h"
+#include "browser/pagemarks.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -87,6 +88,6 @@ private:
     // thread a quarter of a second); a newer page or result drops an older one's.
     quint64 m_triage = 0;
     bool m_applyingTriage = false;
-    // The marked lists' pages, in PageMarks::markedLists() order.
-    QList<ListPage *> m_pages;
+    // Each marked list's page, with the list it shows.
+    QList<std::pair<ListPage *, const PageMarks::MarkedList *>> m_pages;
 };

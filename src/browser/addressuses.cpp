@@ -1,5 +1,7 @@
 #include "browser/addressuses.h"
 
+#include "browser/elementkinds.h"
+
 #include "text/valueids.h"
 
 #include <algorithm>
@@ -11,20 +13,14 @@ namespace {
 
 const char *const lists[] = {"hyperlinks", "images", "linked-files"};
 
+// The lists of addresses, in the order the table first names them.
 int groupOf(ElementRecord::Kind kind) {
-    switch (kind) {
-    case ElementRecord::Kind::Anchor:
-    case ElementRecord::Kind::Area:
-        return 0;
-    case ElementRecord::Kind::Image:
-    case ElementRecord::Kind::InputImage:
-        return 1;
-    case ElementRecord::Kind::Link:
-        return 2;
-    case ElementRecord::Kind::RoleImage:
-    case ElementRecord::Kind::Meta:
-        break;
-    }
+    const ElementKind &k = ElementKinds::of(kind);
+    if (!k.hasAddress || !k.list)
+        return -1;
+    for (int group = 0; group < int(std::size(lists)); ++group)
+        if (qstrcmp(lists[group], k.list) == 0)
+            return group;
     return -1;
 }
 

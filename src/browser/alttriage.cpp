@@ -1,5 +1,6 @@
 #include "browser/alttriage.h"
 
+#include "browser/elementkinds.h"
 #include "browser/pagemarks.h"
 
 namespace AltTriage {
@@ -37,8 +38,7 @@ QString fineReason(const ElementRecord &r) {
 } // namespace
 
 bool covers(ElementRecord::Kind kind) {
-    return kind == ElementRecord::Kind::Image || kind == ElementRecord::Kind::InputImage ||
-           kind == ElementRecord::Kind::RoleImage || kind == ElementRecord::Kind::Area;
+    return ElementKinds::of(kind).altFindings;
 }
 
 QList<Finding> triage(const ElementRecords &records, const AxeResult &axe) {

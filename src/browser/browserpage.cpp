@@ -335,8 +335,9 @@ void BrowserPage::navigate(const QUrl &url) {
                             return;
                         }
                         // Refused before anything started (an address the engine will not load):
-                        // a load of its own that failed at once.
-                        if (document != m_document || !reply.ok)
+                        // a load of its own that failed at once. One that started has ended, and
+                        // reported its end already.
+                        if (document != m_document || !reply.ok || m_loads != loads)
                             return;
                         startLoad();
                         m_failure = error.startsWith(QLatin1String("net::"))

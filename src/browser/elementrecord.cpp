@@ -1,27 +1,13 @@
 #include "browser/elementrecord.h"
 
+#include "browser/elementkinds.h"
+
 const char *ElementRecord::kindName(Kind kind) {
-    switch (kind) {
-    case Kind::Anchor:
-        return "a";
-    case Kind::Area:
-        return "area";
-    case Kind::Image:
-        return "img";
-    case Kind::InputImage:
-        return "input-image";
-    case Kind::RoleImage:
-        return "role-img";
-    case Kind::Link:
-        return "link";
-    case Kind::Meta:
-        return "meta";
-    }
-    return "";
+    return ElementKinds::of(kind).reportName;
 }
 
 bool ElementRecord::hasAddress(Kind kind) {
-    return kind != Kind::RoleImage && kind != Kind::Meta;
+    return ElementKinds::of(kind).hasAddress;
 }
 
 QByteArray ElementRecord::metaForm(const ElementRecord &meta) {

@@ -1,10 +1,14 @@
 #include "browser/pagemarks.h"
 
+#include "browser/elementkinds.h"
+
 #include "text/addressreader.h"
 #include "text/valueids.h"
 
 #include <QUrl>
 
+#include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -108,14 +112,31 @@ PageMarks::RecordComparison PageMarks::compare(const ElementRecords &final,
 }
 
 const QList<PageMarks::MarkedList> &PageMarks::markedLists() {
-    using Kind = ElementRecord::Kind;
-    static const QList<MarkedList> lists{
-        {"hyperlinks", Kind::Anchor, {Kind::Anchor, Kind::Area}},
-        {"images", Kind::Image, {Kind::Image, Kind::InputImage}},
-        {"linked-files", Kind::Link, {Kind::Link}},
-        {"meta", Kind::Meta, {Kind::Meta}},
-    };
+    // The lists in the order their kinds first come in the table.
+    static const QList<MarkedList> lists = [] {
+        QList<MarkedList> out;
+        for (const ElementKind &k : ElementKinds::all()) {
+            if (!k.scriptMarks || !k.list)
+                continue;
+            auto it = std::find_if(out.begin(), out.end(), [&k](const MarkedList &l) {
+                return qstrcmp(l.name, k.list) == 0;
+            });
+            if (it == out.end())
+                it = out.insert(out.end(), MarkedList{k.list, k.kind, {}});
+            if (k.listLines)
+                it->lineKind = k.kind;
+            it->removedKinds.append(k.kind);
+        }
+        return out;
+    }();
     return lists;
+}
+
+const PageMarks::MarkedList &PageMarks::markedList(const char *name) {
+    for (const MarkedList &list : markedLists())
+        if (qstrcmp(list.name, name) == 0)
+            return list;
+    throw std::logic_error(std::string("no marked list ") + name);
 }
 
 QList<bool> PageMarks::linesMade(const MarkedList &list, const QList<QByteArray> &lines,

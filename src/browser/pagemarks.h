@@ -45,6 +45,8 @@ public:
         QList<ElementRecord::Kind> removedKinds;
     };
     static const QList<MarkedList> &markedLists();
+    // The marked list of that name ("hyperlinks", "images", "linked-files", "meta").
+    static const MarkedList &markedList(const char *name);
     // Per list line: made by script when every element behind it (the line kind's records with
     // the line's value; for META, the element the line was made from) was.
     static QList<bool> linesMade(const MarkedList &list, const QList<QByteArray> &lines,

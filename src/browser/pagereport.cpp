@@ -66,7 +66,8 @@ QJsonObject recordJson(const ElementRecord &r) {
 } // namespace
 
 QJsonObject build(const PageLists &lists, const PageSnapshot &snapshot,
-                  const PageMarks::ScriptsOffRead &served, const AltTriage::AxeResult &axe) {
+                  const PageMarks::ScriptsOffRead &served, const AltTriage::AxeResult &axe,
+                  const LinkVerdicts *links) {
     const ElementRecords &records = snapshot.records;
     const bool marked = PageMarks::scriptsOff(served) == PageMarks::ScriptsOff::Read;
     const PageMarks::RecordComparison c =
@@ -79,12 +80,15 @@ QJsonObject build(const PageLists &lists, const PageSnapshot &snapshot,
                           bool images) {
         const QList<bool> made = marked ? PageMarks::linesMade(kind, lines, records, c.made)
                                         : QList<bool>(lines.size(), false);
+        const bool checked = links && ElementRecord::hasAddress(kind.lineKind);
         QJsonArray rows;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             QJsonArray marks;
             if (made.at(i))
                 marks.append(PageMarks::madeByScriptText());
             QJsonObject row{{QStringLiteral("value"), PageMarks::shownValue(lines.at(i))}};
+            if (checked)
+                row.insert(QStringLiteral("link"), links->verdictOf(lines.at(i)));
             if (images) {
                 QStringList said;
                 for (const qsizetype e : imagesBehind.of(lines.at(i))) {
@@ -110,12 +114,14 @@ QJsonObject build(const PageLists &lists, const PageSnapshot &snapshot,
         return QJsonObject{{QStringLiteral("lines"), rows},
                            {QStringLiteral("removedByScript"), shownValues(removed)}};
     };
-    const QList<PageMarks::MarkedList> &kinds = PageMarks::markedLists();
+    const auto named = [&list](const char *name, const QList<QByteArray> &lines, bool images) {
+        return list(PageMarks::markedList(name), lines, images);
+    };
     const QJsonObject listsJson{
-        {QStringLiteral("hyperlinks"), list(kinds.at(0), lists.hyperlinks, false)},
-        {QStringLiteral("images"), list(kinds.at(1), lists.images, true)},
-        {QStringLiteral("linked-files"), list(kinds.at(2), lists.links, false)},
-        {QStringLiteral("meta"), list(kinds.at(3), lists.metas, false)},
+        {QStringLiteral("hyperlinks"), named("hyperlinks", lists.hyperlinks, false)},
+        {QStringLiteral("images"), named("images", lists.images, true)},
+        {QStringLiteral("linked-files"), named("linked-files", lists.links, false)},
+        {QStringLiteral("meta"), named("meta", lists.metas, false)},
     };
 
     QJsonArray byKind[ElementRecord::kindCount];
@@ -128,6 +134,8 @@ QJsonObject build(const PageLists &lists, const PageSnapshot &snapshot,
         o.insert(QStringLiteral("marks"), marks);
         if (AltTriage::covers(r.kind))
             o.insert(QStringLiteral("alt-text"), findingJson(findings.at(i)));
+        if (links && ElementRecord::hasAddress(r.kind))
+            o.insert(QStringLiteral("link"), links->verdictOf(r.value));
         byKind[int(r.kind)].append(o);
     }
     QJsonArray removedByKind[ElementRecord::kindCount];
@@ -174,6 +182,8 @@ QJsonObject build(const PageLists &lists, const PageSnapshot &snapshot,
     };
     if (!marked)
         report.insert(QStringLiteral("scriptMarks"), PageMarks::scriptsOffNote(served));
+    if (links)
+        report.insert(QStringLiteral("links"), links->results);
     return report;
 }
 

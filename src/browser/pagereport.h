@@ -7,6 +7,8 @@
 
 #include <QJsonObject>
 
+#include <functional>
+
 // report.json of vantorel-cli page (its schema: docs/report.schema.json). Per marked list its
 // lines as the lists show them, with their marks and the values removed by script; per element
 // kind its records with their marks and alt findings, and the served records scripts removed; the
@@ -14,7 +16,15 @@
 // one and "scriptMarks" says why. Values and addresses show their password as "****".
 namespace PageReport {
 
+// The link check's part: each address's verdict ("not checked" for one it did not ask), written on
+// every list line and element with an address, and its results once per address ("links").
+struct LinkVerdicts final {
+    std::function<QString(const QByteArray &address)> verdictOf;
+    QJsonObject results;
+};
+
 QJsonObject build(const PageLists &lists, const PageSnapshot &snapshot,
-                  const PageMarks::ScriptsOffRead &served, const AltTriage::AxeResult &axe);
+                  const PageMarks::ScriptsOffRead &served, const AltTriage::AxeResult &axe,
+                  const LinkVerdicts *links = nullptr);
 
 } // namespace PageReport

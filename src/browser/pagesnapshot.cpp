@@ -1,5 +1,7 @@
 #include "browser/pagesnapshot.h"
 
+#include "browser/elementkinds.h"
+
 #include <cstring>
 
 QString PageSnapshot::script(Look look) {
@@ -258,23 +260,14 @@ private:
 
     static bool readRecords(QList<QByteArray> &fields, ElementRecords &out) {
         using Kind = ElementRecord::Kind;
-        static const QPair<const char *, Kind> kinds[] = {
-            {"a", Kind::Anchor},         {"area", Kind::Area},         {"img", Kind::Image},
-            {"input", Kind::InputImage}, {"roleimg", Kind::RoleImage}, {"link", Kind::Link},
-            {"meta", Kind::Meta}};
         out.reserve(fields.size() / recordFields);
         for (qsizetype i = 0; i < fields.size(); i += recordFields) {
             QByteArray *f = fields.data() + i;
             ElementRecord r;
-            bool known = false;
-            for (const auto &kind : kinds) {
-                if (f[0] == kind.first) {
-                    r.kind = kind.second;
-                    known = true;
-                }
-            }
-            if (!known)
+            const ElementKind *kind = ElementKinds::fromScriptName(f[0]);
+            if (!kind)
                 return false;
+            r.kind = kind->kind;
             r.index = int(out.size());
             r.value = std::move(f[1]);
             r.written = std::move(f[2]);

@@ -912,6 +912,11 @@ private Q_SLOTS:
         edit.LoadURL(m_server->url(QStringLiteral("lists.html")));
         QTRY_VERIFY_WITH_TIMEOUT(m_server->requests("/lists.html") > before, loadTimeout);
         QVERIFY(edit.Busy());
+        // Every renderer goes, the window's page's too: its end is waited for here, or a loaded
+        // machine reports it during the next test's load.
+        BrowserPage *windowPage = browser()->page();
+        const bool windowRenders = windowPage && windowPage->session();
+        QSignalSpy windowEnded(windowPage, &BrowserPage::rendererEnded);
         killRenderers();
         QVERIFY(complete.wait(loadTimeout));
         QVERIFY(!edit.Busy());
@@ -925,6 +930,10 @@ private Q_SLOTS:
                                     "page was killed (exit code 9)"));
         }
         m_server->release();
+        if (windowRenders)
+            QTRY_VERIFY_WITH_TIMEOUT(!windowEnded.isEmpty(), loadTimeout);
+        QCoreApplication::processEvents();
+        m_dialogs->errors.clear();
     }
 
     // The browser cancel while the body is being loaded: the lists were filled, the body is not.

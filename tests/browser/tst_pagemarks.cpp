@@ -1,4 +1,5 @@
 #include "browser/addressuses.h"
+#include "browser/elementkinds.h"
 #include "browser/pagemarks.h"
 #include "browser/pagereport.h"
 #include "browser/pagesnapshot.h"
@@ -40,6 +41,31 @@ PageSnapshot withRecords(PageSnapshot s) {
 class PageMarksTest final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The kinds' table is read by index of kind and by the snapshot's names; the marked lists
+    // come from it in the order the window's pages and the report use.
+    void kindTable() {
+        for (int k = 0; k < ElementRecord::kindCount; ++k) {
+            const ElementKind &row = ElementKinds::all()[std::size_t(k)];
+            QCOMPARE(int(row.kind), k);
+            QCOMPARE(ElementKinds::fromScriptName(row.scriptName), &row);
+        }
+        QCOMPARE(ElementKinds::fromScriptName("script"), nullptr);
+        using Kind = ElementRecord::Kind;
+        const QList<PageMarks::MarkedList> &lists = PageMarks::markedLists();
+        QCOMPARE(lists.size(), 4);
+        const QList<std::tuple<QByteArray, Kind, QList<Kind>>> expected{
+            {"hyperlinks", Kind::Anchor, {Kind::Anchor, Kind::Area}},
+            {"images", Kind::Image, {Kind::Image, Kind::InputImage}},
+            {"linked-files", Kind::Link, {Kind::Link}},
+            {"meta", Kind::Meta, {Kind::Meta}}};
+        for (qsizetype i = 0; i < lists.size(); ++i) {
+            QCOMPARE(QByteArray(lists.at(i).name), std::get<0>(expected.at(i)));
+            QCOMPARE(lists.at(i).lineKind, std::get<1>(expected.at(i)));
+            QCOMPARE(lists.at(i).removedKinds, std::get<2>(expected.at(i)));
+            QCOMPARE(&PageMarks::markedList(lists.at(i).name), &lists.at(i));
+        }
+    }
+
     void altFinding_data() {
         QTest::addColumn<QByteArray>("src");
         QTest::addColumn<QByteArray>("alt");

@@ -285,71 +285,29 @@ bool PageCommand::servedMatches() {
 }
 
 QByteArray PageCommand::report() const {
-    QJsonObject report = PageReport::build(*m_lists, m_snapshot, m_servedRead, *m_axeResult);
-    if (m_checker) {
-        // Each line of the three lists also gets its link check verdict. The report's values have
-        // their passwords masked, so a line is found by its place in its list.
-        const QHash<QString, QList<QByteArray>> values{
-            {QStringLiteral("hyperlinks"), m_lists->hyperlinks},
-            {QStringLiteral("images"), m_lists->images},
-            {QStringLiteral("linked-files"), m_lists->links}};
-        QJsonObject lists = report.value(QStringLiteral("lists")).toObject();
-        for (auto list = lists.begin(); list != lists.end(); ++list) {
-            if (!values.contains(list.key()))
-                continue;
-            const QList<QByteArray> listValues = values.value(list.key());
-            QJsonObject object = list->toObject();
-            QJsonArray lines = object.value(QStringLiteral("lines")).toArray();
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                QJsonObject row = lines.at(i).toObject();
-                const auto found = m_checker->results().constFind(listValues.value(i));
-                row.insert(QStringLiteral("link"), found == m_checker->results().cend()
-                                                       ? QStringLiteral("not checked")
-                                                       : LinkRules::verdictName(found->verdict));
-                lines.replace(i, row);
-            }
-            object.insert(QStringLiteral("lines"), lines);
-            *list = object;
-        }
-        report.insert(QStringLiteral("lists"), lists);
-        // Each element with an address gets its address's verdict; the results once per address.
-        const auto verdict = [this](const QByteArray &address) {
-            const auto found = m_checker->results().constFind(address);
-            return found == m_checker->results().cend() ? QStringLiteral("not checked")
-                                                        : LinkRules::verdictName(found->verdict);
-        };
-        QJsonObject elements = report.value(QStringLiteral("elements")).toObject();
-        QHash<int, const ElementRecord *> byIndex;
-        for (const ElementRecord &r : m_snapshot.records)
-            byIndex.insert(r.index, &r);
-        for (auto kind = elements.begin(); kind != elements.end(); ++kind) {
-            QJsonArray records = kind->toArray();
-            for (qsizetype i = 0; i < records.size(); ++i) {
-                QJsonObject o = records.at(i).toObject();
-                const ElementRecord *r = byIndex.value(o.value(QStringLiteral("index")).toInt());
-                if (!r || !ElementRecord::hasAddress(r->kind))
-                    continue;
-                o.insert(QStringLiteral("link"), verdict(r->value));
-                records.replace(i, o);
-            }
-            *kind = records;
-        }
-        report.insert(QStringLiteral("elements"), elements);
-        QJsonObject links;
-        for (auto it = m_checker->results().cbegin(); it != m_checker->results().cend(); ++it) {
-            QJsonObject result{
-                {QStringLiteral("verdict"), LinkRules::verdictName(it->verdict)},
-                {QStringLiteral("reason"), it->reason},
-                {QStringLiteral("finalAddress"), PageMarks::shownValue(it->finalAddress)}};
-            if (it->status > 0)
-                result.insert(QStringLiteral("status"), it->status);
-            if (it->elapsedMs >= 0)
-                result.insert(QStringLiteral("timeMs"), it->elapsedMs);
-            links.insert(PageMarks::shownValue(it.key()), result);
-        }
-        report.insert(QStringLiteral("links"), links);
+    if (!m_checker)
+        return QJsonDocument(PageReport::build(*m_lists, m_snapshot, m_servedRead, *m_axeResult))
+            .toJson(QJsonDocument::Indented);
+    PageReport::LinkVerdicts links;
+    links.verdictOf = [this](const QByteArray &address) {
+        const auto found = m_checker->results().constFind(address);
+        return found == m_checker->results().cend() ? QStringLiteral("not checked")
+                                                    : LinkRules::verdictName(found->verdict);
+    };
+    for (auto it = m_checker->results().cbegin(); it != m_checker->results().cend(); ++it) {
+        QJsonObject result{
+            {QStringLiteral("verdict"), LinkRules::verdictName(it->verdict)},
+            {QStringLiteral("reason"), it->reason},
+            {QStringLiteral("finalAddress"), PageMarks::shownValue(it->finalAddress)}};
+        if (it->status > 0)
+            result.insert(QStringLiteral("status"), it->status);
+        if (it->elapsedMs >= 0)
+            result.insert(QStringLiteral("timeMs"), it->elapsedMs);
+        links.results.insert(PageMarks::shownValue(it.key()), result);
     }
-    return QJsonDocument(report).toJson(QJsonDocument::Indented);
+    return QJsonDocument(
+               PageReport::build(*m_lists, m_snapshot, m_servedRead, *m_axeResult, &links))
+        .toJson(QJsonDocument::Indented);
 }
 
 void PageCommand::fail(const QString &message) {
