@@ -1,5 +1,7 @@
 #include "browser/axerun.h"
 
+#include "browser/pagescripts.h"
+
 #include "browser/browserpage.h"
 
 #include <QFile>
@@ -28,43 +30,7 @@ QString AxeRun::source() {
 }
 
 QString AxeRun::runScript() {
-    QStringList quoted;
-    for (const QByteArray &rule : rules())
-        quoted.append(QLatin1Char('\'') + QString::fromLatin1(rule) + QLatin1Char('\''));
-    // Only what decides a finding comes back: violations and results left for review, each
-    // node as its record index, rule, outcome, impact, first decisive message and selector.
-    return QStringLiteral(R"JS(new Promise(function (settle) {
-  var done = function (result) { settle(JSON.stringify(result)); };
-  try {
-    if (typeof axe === 'undefined') { done({error: 'axe is not loaded'}); return; }
-    var index = window.__vantorelRecords || new WeakMap();
-    axe.run(document, {runOnly: {type: 'rule', values: [%1]}, elementRef: true,
-                       resultTypes: ['violations', 'incomplete']}).then(function (r) {
-      var rules = {}, nodes = [], k = 0;
-      var lists = [[r.violations, 'violation'], [r.incomplete, 'incomplete']];
-      for (var l = 0; l < lists.length; l++) {
-        var list = lists[l][0];
-        for (var i = 0; i < list.length; i++) {
-          var rule = list[i];
-          rules[rule.id] = rule.help;
-          for (var j = 0; j < rule.nodes.length; j++) {
-            var n = rule.nodes[j];
-            var decisive = n.none.concat(n.all);
-            var check = decisive.length ? decisive[0] : n.any[0];
-            var at = n.element ? index.get(n.element) : undefined;
-            nodes[k++] = at === undefined ? -1 : at;
-            nodes[k++] = rule.id; nodes[k++] = lists[l][1];
-            nodes[k++] = n.impact || rule.impact || '';
-            nodes[k++] = check ? String(check.message) : '';
-            nodes[k++] = n.target ? n.target.join(' ') : '';
-          }
-        }
-      }
-      done({rules: rules, nodes: nodes});
-    }, function (e) { done({error: String(e && e.message || e)}); });
-  } catch (e) { done({error: String(e && e.message || e)}); }
-}))JS")
-        .arg(quoted.join(QLatin1Char(',')));
+    return PageScripts::axeRun(rules());
 }
 
 AltTriage::AxeResult AxeRun::fromJson(const QByteArray &json) {

@@ -1,6 +1,7 @@
 #include "browser/pagepreview.h"
 
 #include "browser/browserpage.h"
+#include "browser/pagescripts.h"
 #include "engine/devtoolssession.h"
 
 #include <QApplication>
@@ -245,43 +246,6 @@ Qt::CursorShape cursorShape(const QString &css) {
     };
     return shapes.value(css, Qt::ArrowCursor);
 }
-
-// What lies under a point of the page: the address of its link and the pointer the engine would
-// show there. An 'auto' pointer is resolved as the engine does for the common cases: a link's
-// hand, a text field's or a text's I-beam, else the arrow.
-constexpr char hoverScript[] = R"(((x, y) => {
-  const el = document.elementFromPoint(x, y);
-  if (!el) return {link: '', cursor: 'default'};
-  const a = el.closest('a[href], area[href]');
-  let link = '';
-  if (a) {
-    const h = a.href;
-    link = typeof h === 'string' ? h : new URL(h.baseVal, document.baseURI).href;
-  }
-  const style = getComputedStyle(el);
-  let cursor = style.cursor.split(',').pop().trim();
-  if (cursor === 'auto') {
-    cursor = 'default';
-    if (a) {
-      cursor = 'pointer';
-    } else if (el.isContentEditable || el.matches('textarea, input:not([type=button], ' +
-        '[type=submit], [type=reset], [type=checkbox], [type=radio], [type=range], ' +
-        '[type=color], [type=file], [type=image], [type=hidden])')) {
-      cursor = 'text';
-    } else if (style.userSelect !== 'none') {
-      const at = document.caretRangeFromPoint(x, y);
-      const node = at && at.startContainer;
-      if (node && node.nodeType === Node.TEXT_NODE) {
-        const range = document.createRange();
-        range.selectNodeContents(node);
-        const inside = b => x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
-        if ([...range.getClientRects()].some(inside))
-          cursor = 'text';
-      }
-    }
-  }
-  return {link, cursor};
-})(%1, %2))";
 
 } // namespace
 
@@ -818,7 +782,7 @@ void PagePreview::requestHover() {
     m_hoverAgain = false;
     const quint64 generation = m_generation;
     m_page->runJavaScript(
-        QString::fromLatin1(hoverScript).arg(m_hoverPos.x()).arg(m_hoverPos.y()), this,
+        PageScripts::hoverAt(m_hoverPos.x(), m_hoverPos.y()), this,
         [this, generation](const QJsonValue &value) {
             if (generation != m_generation)
                 return;

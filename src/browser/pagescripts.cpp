@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 
 namespace PageScripts {
 
@@ -44,6 +45,267 @@ QString revealAddress(const QString &address) {
                "  return false;"
                "})(%1[0])")
         .arg(wanted);
+}
+
+QString snapshot(qsizetype maxRecords, qsizetype maxText, bool lookForScripts) {
+    // Only HTML elements count: in an HTML document the lower-case tag name also finds SVG's and
+    // MathML's elements of that name (an SVG link's href is an object, not an address). String(x)
+    // guards against a property that is still not a string. The records ("el") are read in one
+    // pass over a selector in document order, 15 strings per element (see ElementRecord).
+    return QStringLiteral(R"JS((function () {
+  var byTag = Document.prototype.getElementsByTagName;
+  var hasAttr = Element.prototype.hasAttribute;
+  var getAttr = Element.prototype.getAttribute;
+  var select = Document.prototype.querySelectorAll;
+  var byId = Document.prototype.getElementById;
+  var imagesIn = Element.prototype.getElementsByTagName;
+  var getter = function (proto, name) { return Object.getOwnPropertyDescriptor(proto, name).get; };
+  var parentOf = getter(Node.prototype, 'parentElement');
+  var textOf = getter(Node.prototype, 'textContent');
+  var nameOf = getter(Element.prototype, 'localName');
+  var attrsOf = getter(Element.prototype, 'attributes');
+  var call = Function.prototype.call;
+  var stringify = JSON.stringify;
+  var toStr = String;
+  var doc = document;
+  var html = 'http://www.w3.org/1999/xhtml';
+  var maxRecords = %1, maxText = %2, lookForScripts = %3;
+  if (!doc) return null;
+  function read(tag, a, b) {
+    var list = call.call(byTag, doc, tag);
+    var n = list.length;
+    var out = new Array(n * (b ? 2 : 1));
+    var k = 0;
+    for (var i = 0; i < n; i++) {
+      var el = list[i];
+      if (el.namespaceURI !== html) continue;
+      var v = el[a];
+      out[k++] = v == null ? '' : toStr(v);
+      if (b) { var w = el[b]; out[k++] = w == null ? '' : toStr(w); }
+    }
+    out.length = k;
+    return out;
+  }
+  function hasAlt() {
+    var list = call.call(byTag, doc, 'img');
+    var n = list.length;
+    var out = new Array(n);
+    var k = 0;
+    for (var i = 0; i < n; i++) {
+      var el = list[i];
+      if (el.namespaceURI !== html) continue;
+      out[k++] = call.call(hasAttr, el, 'alt') ? '1' : '';
+    }
+    out.length = k;
+    return out;
+  }
+  function cut(v) {
+    var s = v == null ? '' : toStr(v);
+    if (s.length <= maxText) return s;
+    var n = maxText, c = s.charCodeAt(n - 1);
+    if (c >= 0xD800 && c <= 0xDBFF) n--;
+    return s.substring(0, n);
+  }
+  function fold(v) {
+    var s = v == null ? '' : toStr(v);
+    if (s.length > 4 * maxText) s = s.substring(0, 4 * maxText);
+    return cut(s.replace(/\s+/g, ' ').trim());
+  }
+  function attr(el, name) {
+    var v = call.call(getAttr, el, name);
+    return v == null ? '' : toStr(v);
+  }
+  function hiddenUp(el) {
+    for (var e = el; e; e = call.call(parentOf, e))
+      if (attr(e, 'aria-hidden').trim().toLowerCase() === 'true') return true;
+    return false;
+  }
+  function linkOf(el) {
+    for (var e = call.call(parentOf, el); e; e = call.call(parentOf, e))
+      if (e.namespaceURI === html && call.call(nameOf, e) === 'a' && call.call(hasAttr, e, 'href'))
+        return e;
+    return null;
+  }
+  function labelled(el) {
+    var ids = attr(el, 'aria-labelledby').trim();
+    if (!ids) return '';
+    var parts = ids.split(/\s+/), out = '';
+    for (var i = 0; i < parts.length && out.length < maxText; i++) {
+      var target = call.call(byId, doc, parts[i]);
+      var t = target ? fold(call.call(textOf, target)) : '';
+      if (t) out = out ? out + ' ' + t : t;
+    }
+    return cut(out);
+  }
+  function records() {
+    var list = call.call(select, doc, 'a,area,img,input,link,meta,[role]');
+    var n = list.length;
+    var out = new Array(15 * (n < maxRecords ? n : maxRecords));
+    var k = 0, count = 0, over = false;
+    // The images' records by element, for the alt-text run that follows in this world.
+    var images = new WeakMap();
+    for (var i = 0; i < n; i++) {
+      var el = list[i];
+      var tag = call.call(nameOf, el), kind = '';
+      if (el.namespaceURI === html) {
+        if (tag === 'a' || tag === 'area' || tag === 'img' || tag === 'link' || tag === 'meta')
+          kind = tag;
+        else if (tag === 'input' && toStr(el.type).toLowerCase() === 'image')
+          kind = 'input';
+      }
+      if (!kind && attr(el, 'role').trim().toLowerCase().split(/\s+/)[0] === 'img')
+        kind = 'roleimg';
+      if (!kind) continue;
+      if (count === maxRecords) { over = true; break; }
+      count++;
+      if (kind === 'img' || kind === 'input' || kind === 'roleimg' || kind === 'area')
+        images.set(el, count - 1);
+      var value = '', written = '', text = '', flags = '', size = '', linkText = '';
+      var rel = '', equiv = '', property = '', content = '';
+      if (kind === 'meta') {
+        rel = cut(el.name); equiv = cut(attr(el, 'http-equiv'));
+        property = cut(attr(el, 'property')); content = cut(el.content);
+      } else if (kind === 'link') {
+        value = toStr(el.href); written = attr(el, 'href'); rel = cut(attr(el, 'rel'));
+      } else if (kind === 'roleimg') {
+        written = tag;
+      } else if (kind === 'a') {
+        value = toStr(el.href); written = attr(el, 'href'); text = fold(call.call(textOf, el));
+      } else {
+        value = toStr(kind === 'area' ? el.href : el.src);
+        written = attr(el, kind === 'area' ? 'href' : 'src');
+        if (call.call(hasAttr, el, 'alt')) { flags += 'a'; text = cut(attr(el, 'alt')); }
+        if (kind === 'img') {
+          size = toStr(el.width) + 'x' + toStr(el.height);
+          var link = linkOf(el);
+          if (link) {
+            flags += 'l';
+            linkText = fold(call.call(textOf, link));
+            if (!linkText && call.call(imagesIn, link, 'img').length === 1) flags += 'o';
+          }
+        }
+      }
+      // What names an image is read for the kinds the alt-text triage covers only.
+      var role = '', label = '', labelledBy = '', title = '';
+      if (kind === 'img' || kind === 'input' || kind === 'roleimg' || kind === 'area') {
+        if (hiddenUp(el)) flags += 'h';
+        role = cut(attr(el, 'role')); label = cut(attr(el, 'aria-label'));
+        labelledBy = labelled(el); title = cut(attr(el, 'title'));
+      }
+      out[k++] = kind; out[k++] = value; out[k++] = written; out[k++] = text;
+      out[k++] = flags; out[k++] = role; out[k++] = label; out[k++] = labelledBy;
+      out[k++] = title; out[k++] = size; out[k++] = linkText; out[k++] = rel; out[k++] = equiv;
+      out[k++] = property; out[k++] = content;
+    }
+    out.length = k;
+    window.__vantorelRecords = images;
+    return {el: out, over: over};
+  }
+  // A document as served ran no script of its own when it holds no script element, no
+  // event-handler attribute and no javascript: address.
+  function scriptSigns() {
+    if (call.call(byTag, doc, 'script').length) return true;
+    var all = call.call(byTag, doc, '*');
+    for (var i = 0; i < all.length; i++) {
+      var attrs = call.call(attrsOf, all[i]);
+      for (var j = 0; j < attrs.length; j++) {
+        var a = attrs[j];
+        if (toStr(a.name).substring(0, 2).toLowerCase() === 'on') return true;
+        if (/^[\u0000-\u0020]*javascript:/i.test(toStr(a.value))) return true;
+      }
+    }
+    return false;
+  }
+  var r = records();
+  var result = {a: read('a', 'href'), img: read('img', 'src', 'alt'),
+                meta: read('meta', 'name', 'content'), link: read('link', 'href'),
+                imgAlt: hasAlt(), el: r.el, elCut: r.over ? ['1'] : []};
+  if (lookForScripts) result.sig = [scriptSigns() ? '1' : ''];
+  return stringify(result);
+})())JS")
+        .arg(maxRecords)
+        .arg(maxText)
+        .arg(lookForScripts ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString axeRun(const QList<QByteArray> &rules) {
+    QStringList quoted;
+    for (const QByteArray &rule : rules)
+        quoted.append(QLatin1Char('\'') + QString::fromLatin1(rule) + QLatin1Char('\''));
+    // Only what decides a finding comes back: violations and results left for review, each
+    // node as its record index, rule, outcome, impact, first decisive message and selector.
+    return QStringLiteral(R"JS(new Promise(function (settle) {
+  var done = function (result) { settle(JSON.stringify(result)); };
+  try {
+    if (typeof axe === 'undefined') { done({error: 'axe is not loaded'}); return; }
+    var index = window.__vantorelRecords || new WeakMap();
+    axe.run(document, {runOnly: {type: 'rule', values: [%1]}, elementRef: true,
+                       resultTypes: ['violations', 'incomplete']}).then(function (r) {
+      var rules = {}, nodes = [], k = 0;
+      var lists = [[r.violations, 'violation'], [r.incomplete, 'incomplete']];
+      for (var l = 0; l < lists.length; l++) {
+        var list = lists[l][0];
+        for (var i = 0; i < list.length; i++) {
+          var rule = list[i];
+          rules[rule.id] = rule.help;
+          for (var j = 0; j < rule.nodes.length; j++) {
+            var n = rule.nodes[j];
+            var decisive = n.none.concat(n.all);
+            var check = decisive.length ? decisive[0] : n.any[0];
+            var at = n.element ? index.get(n.element) : undefined;
+            nodes[k++] = at === undefined ? -1 : at;
+            nodes[k++] = rule.id; nodes[k++] = lists[l][1];
+            nodes[k++] = n.impact || rule.impact || '';
+            nodes[k++] = check ? String(check.message) : '';
+            nodes[k++] = n.target ? n.target.join(' ') : '';
+          }
+        }
+      }
+      done({rules: rules, nodes: nodes});
+    }, function (e) { done({error: String(e && e.message || e)}); });
+  } catch (e) { done({error: String(e && e.message || e)}); }
+}))JS")
+        .arg(quoted.join(QLatin1Char(',')));
+}
+
+// What lies under a point of the page: the address of its link and the pointer the engine would
+// show there. An 'auto' pointer is resolved as the engine does for the common cases: a link's
+// hand, a text field's or a text's I-beam, else the arrow.
+QString hoverAt(double x, double y) {
+    static const char script[] = R"(((x, y) => {
+  const el = document.elementFromPoint(x, y);
+  if (!el) return {link: '', cursor: 'default'};
+  const a = el.closest('a[href], area[href]');
+  let link = '';
+  if (a) {
+    const h = a.href;
+    link = typeof h === 'string' ? h : new URL(h.baseVal, document.baseURI).href;
+  }
+  const style = getComputedStyle(el);
+  let cursor = style.cursor.split(',').pop().trim();
+  if (cursor === 'auto') {
+    cursor = 'default';
+    if (a) {
+      cursor = 'pointer';
+    } else if (el.isContentEditable || el.matches('textarea, input:not([type=button], ' +
+        '[type=submit], [type=reset], [type=checkbox], [type=radio], [type=range], ' +
+        '[type=color], [type=file], [type=image], [type=hidden])')) {
+      cursor = 'text';
+    } else if (style.userSelect !== 'none') {
+      const at = document.caretRangeFromPoint(x, y);
+      const node = at && at.startContainer;
+      if (node && node.nodeType === Node.TEXT_NODE) {
+        const range = document.createRange();
+        range.selectNodeContents(node);
+        const inside = b => x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
+        if ([...range.getClientRects()].some(inside))
+          cursor = 'text';
+      }
+    }
+  }
+  return {link, cursor};
+})(%1, %2))";
+    return QString::fromLatin1(script).arg(x).arg(y);
 }
 
 } // namespace PageScripts

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
-// The scripts the program runs in a page's isolated world, besides the snapshot script
-// (PageSnapshot::script) and axe (AxeRun): one place, so each is written once.
+// The scripts the program runs in a page's isolated world: one place, so each is written once and
+// read as the page sees it.
 namespace PageScripts {
 
 // The body element's markup as the engine writes it out, or null without a body.
@@ -15,5 +17,15 @@ QString noLayout();
 // file's source) is `address` into view and selects it; true when one was found. The address
 // goes in as JSON, never as script text.
 QString revealAddress(const QString &address);
+
+// The element records and lists of a document in one pass (read by PageSnapshot::fromJson): at
+// most maxRecords records, free texts cut at maxText UTF-16 units, and, when asked, whether the
+// document shows signs of scripts.
+QString snapshot(qsizetype maxRecords, qsizetype maxText, bool lookForScripts);
+// axe-core's run of the given rules over the document, settling with its findings as JSON text
+// (read by AxeRun::fromJson); axe itself must have been run in the same world before.
+QString axeRun(const QList<QByteArray> &rules);
+// The address of the link under a point of the viewport and the pointer the engine would show.
+QString hoverAt(double x, double y);
 
 } // namespace PageScripts
