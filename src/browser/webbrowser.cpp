@@ -25,6 +25,8 @@ void WebBrowser::ensureEngine() {
     m_page = new BrowserPage(this);
     m_page->setDialogHost(m_dialogHost);
     if (m_container) {
+        // The container's rectangle, also while the preview is not shown (and so paints nothing).
+        m_page->setViewport(m_container->size());
         m_view = new PagePreview(m_container.data());
         m_view->setObjectName(QStringLiteral("WebBrowser1"));
         m_view->setPage(m_page);

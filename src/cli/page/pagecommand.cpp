@@ -93,7 +93,9 @@ void PageCommand::start() {
             if (error.isEmpty())
                 armTimeout();
         });
-    m_container->show();
+    // The container stays hidden: nobody sees this page, so the engine paints no frames of it
+    // (a preview's screencast of a long page under construction cost more than its load). The
+    // page keeps the container's size all the same.
     m_browser->Navigate(m_address);
     // The read with scripts off waits for nothing the browser yields.
     m_served->start(m_address);
