@@ -245,9 +245,11 @@ void PageCommand::checkLinks() {
     AddressUses::addLines(uses, "images", m_lists->images);
     AddressUses::addLines(uses, "linked-files", m_lists->links);
     m_checker = new LinkChecker(this);
+    if (m_linkTimeoutMs > 0)
+        m_checker->setTimeoutMs(m_linkTimeoutMs);
     m_checkStarted = QDateTime::currentDateTime();
     connect(m_checker, &LinkChecker::finished, this, [this, uses] {
-        const LinkReport::Check check{m_location.toUtf8(), m_checkStarted};
+        const LinkReport::Check check{m_location.toUtf8(), m_checkStarted, m_checker->timeoutMs()};
         if (!writeFile(QStringLiteral("link-check.tsv"),
                        LinkReport::tsv(check, uses, m_checker->results())) ||
             !writeFile(QStringLiteral("report.json"), report()))
@@ -348,6 +350,7 @@ QByteArray PageCommand::report() const {
             links.insert(PageMarks::shownValue(it.key()), result);
         }
         report.insert(QStringLiteral("links"), links);
+        report.insert(QStringLiteral("linkTimeLimitMs"), m_checker->timeoutMs());
     }
     return QJsonDocument(report).toJson(QJsonDocument::Indented);
 }
