@@ -62,8 +62,9 @@ CompareDialog::CompareDialog(const FetchSide &left, const FetchSide &right,
     QByteArray diff;
     for (const QByteArray &line : result.diff)
         diff += ControlEscape::escaped(line) + '\n';
+    // The diff's lines are the bodies' text in UTF-8, each read in its own character set.
     m_diff->setPlainText(result.diff.isEmpty() ? QStringLiteral("The decoded bodies are the same.")
-                                               : QString::fromLatin1(diff));
+                                               : QString::fromUtf8(diff));
 
     auto *split = new QSplitter(Qt::Vertical, this);
     split->addWidget(m_table);

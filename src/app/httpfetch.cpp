@@ -1,6 +1,7 @@
 #include "app/httpfetch.h"
 
 #include "app/hoptimeline.h"
+#include "http/decodednote.h"
 #include "http/httpcli.h"
 #include "http/httplogwriter.h"
 #include "text/addressreader.h"
@@ -9,6 +10,8 @@
 #include "ui/errorhandler.h"
 #include "ui/statusoverlay.h"
 #include "ui/textpane.h"
+
+#include <QLabel>
 
 HttpFetch::HttpFetch(const HttpPanes &panes, QObject *parent)
     : QObject(parent), m_panes(panes), m_client(new THttpCli(this)),
@@ -25,6 +28,13 @@ HttpFetch::HttpFetch(const HttpPanes &panes, QObject *parent)
         connect(m_client, &THttpCli::OnHopChanged, timeline, show);
         connect(m_client, &THttpCli::OnHopEnded, timeline, show);
     }
+    if (QLabel *note = m_panes.decodedNote) {
+        auto update = [this] {
+            ErrorHandler::run([&] { showDecodedNote(); });
+        };
+        connect(m_client, &THttpCli::OnHeaderEnd, note, update);
+        connect(m_client, &THttpCli::OnRequestDone, note, update);
+    }
 }
 
 void HttpFetch::start() {
@@ -35,6 +45,9 @@ void HttpFetch::start() {
     m_unshown.clear();
     if (m_panes.timeline)
         m_panes.timeline->clearHops();
+    m_fetchOptions = m_options;
+    if (m_panes.decodedNote)
+        m_panes.decodedNote->hide();
     m_client->setOptions(m_options);
     m_client->setURL(address);
     m_client->Get();
@@ -60,10 +73,27 @@ bool HttpFetch::decodes() const {
     return m_client->Decoding().decodes();
 }
 
+QByteArray HttpFetch::decodedNote() const {
+    if (!m_showDecoded || m_client->Hops().isEmpty())
+        return {};
+    return DecodedNote::text(!m_fetchOptions.http11(), m_client->Hops().constLast().responseLines,
+                             m_client->Decoding());
+}
+
+void HttpFetch::showDecodedNote() {
+    QLabel *note = m_panes.decodedNote;
+    if (!note)
+        return;
+    const QString text = QString::fromUtf8(decodedNote());
+    note->setText(text);
+    note->setVisible(!text.isEmpty());
+}
+
 void HttpFetch::setShowDecoded(bool decoded) {
     if (decoded == m_showDecoded)
         return;
     m_showDecoded = decoded;
+    showDecodedNote();
     if (!decodes())
         return;
     TextPane *pane = m_panes.rawDocument;

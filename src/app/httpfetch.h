@@ -8,6 +8,7 @@
 class AddressBox;
 class HopTimeline;
 class HttpLogWriter;
+class QLabel;
 class StatusOverlay;
 class THttpCli;
 class TextPane;
@@ -22,6 +23,8 @@ struct HttpPanes final {
     UrlHistory *history = nullptr;
     // Optional: the requests' timeline.
     HopTimeline *timeline = nullptr;
+    // Optional: the note under the raw document on its decoded view.
+    QLabel *decodedNote = nullptr;
 };
 
 // HTTP mode: the fetch start and the HTTP client's event handlers, which fill the raw document
@@ -45,6 +48,9 @@ public:
     // with nothing decoded shows its wire bytes either way.
     void setShowDecoded(bool decoded);
     bool showsDecoded() const { return m_showDecoded; }
+    // The note under the decoded view: why it shows the bytes as received, or where decoding
+    // stopped; empty when the Decoded switch is off or the body decoded whole.
+    QByteArray decodedNote() const;
     // HTTP cancel.
     void cancel();
 
@@ -54,6 +60,7 @@ private:
     void appendDocument(const char *data, qsizetype size) override;
     void appendDecoded(const char *data, qsizetype size) override;
     bool decodes() const;
+    void showDecodedNote();
     void hideOverlay() override;
     QByteArray addressText() const override;
     bool addToHistory(const QByteArray &address) override;
@@ -62,6 +69,8 @@ private:
     THttpCli *m_client;
     HttpLogWriter *m_writer;
     RequestOptions m_options;
+    // The options of the fetch the panes show; m_options may change before the next one.
+    RequestOptions m_fetchOptions;
     bool m_showDecoded = false;
     // The form of the body the pane does not show (the wire bytes or the decoded ones), in the
     // pieces it arrived in: growing one array of tens of megabytes copied it again and again (a

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -44,6 +45,14 @@ QWidget *build(MainWindowUi &ui, QWidget *parent) {
     ui.rawDocument = new TextPane(TextPane::Kind::Memo, ui.rawDocumentBox);
     ui.rawDocument->setObjectName(QStringLiteral("SynEdit6"));
     docBox->addWidget(ui.rawDocument, 1);
+    ui.rawNote = new QLabel(ui.rawDocumentBox);
+    ui.rawNote->setObjectName(QStringLiteral("DecodedNote"));
+    ui.rawNote->setAccessibleName(QStringLiteral("Decoded view note"));
+    ui.rawNote->setWordWrap(true);
+    ui.rawNote->setTextFormat(Qt::PlainText);
+    ui.rawNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ui.rawNote->hide();
+    docBox->addWidget(ui.rawNote);
     ui.rawDocumentToolbar =
         new PaneToolbar(PaneToolbar::Style::CaptionsUnderImages, QString(), ui.rawDocumentBox);
     docBox->addWidget(ui.rawDocumentToolbar);

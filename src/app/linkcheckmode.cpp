@@ -16,7 +16,9 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QSpinBox>
 #include <QToolButton>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -31,6 +33,9 @@ struct MarkStyle final {
     const char *look;
 };
 
+// A check of a slow site may wait this long per request; longer is no link check any more.
+constexpr int maxTimeLimitSeconds = 300;
+
 // Shapes differ as well as colours, so that the marks read without colour too.
 const MarkStyle markStyles[] = {
     {LinkVerdict::Ok, QsciScintilla::Circle, QColor(0, 200, 0), "green circle"},
@@ -40,6 +45,7 @@ const MarkStyle markStyles[] = {
      "orange triangle"},
     {LinkVerdict::NoAnswer, QsciScintilla::Minus, QColor(255, 40, 40), "red bar"},
     {LinkVerdict::CertificateFault, QsciScintilla::Plus, QColor(255, 0, 255), "magenta cross"},
+    {LinkVerdict::BadRedirect, QsciScintilla::ThreeRightArrows, QColor(255, 40, 40), "red arrows"},
     {LinkVerdict::NotChecked, QsciScintilla::SmallRectangle, QColor(128, 128, 128),
      "small grey square"},
 };
@@ -64,9 +70,10 @@ LinkCheckMode::LinkCheckMode(const LinkCheckPanes &panes, QObject *parent)
     : QObject(parent), m_panes(panes), m_checker(new LinkChecker(this)),
       m_checkButton(new QToolButton(panes.hyperlinks)),
       m_legendButton(new QToolButton(panes.hyperlinks)),
-      m_reportDialog(FileDialogSettings::textSave()) {
+      m_timeLimit(new QSpinBox(panes.hyperlinks)), m_reportDialog(FileDialogSettings::textSave()) {
     m_reportDialog.filter = QStringLiteral("Tab-Separated Values|*.tsv|All Files|*");
     m_reportDialog.defaultSuffix = QStringLiteral("tsv");
+    m_reportDialog.confirmCreate = false;
 
     for (TextPane *pane : panes.panes()) {
         QList<int> kinds(int(LinkVerdict::NotChecked) + 1, -1);
@@ -85,7 +92,16 @@ LinkCheckMode::LinkCheckMode(const LinkCheckPanes &panes, QObject *parent)
     m_legendButton->setAccessibleName(QStringLiteral("Link check marks"));
     m_legendButton->setToolTip(legendText());
     m_legendButton->setAutoRaise(true);
+    m_timeLimit->setObjectName(QStringLiteral("LinkTimeLimit"));
+    m_timeLimit->setRange(1, maxTimeLimitSeconds);
+    m_timeLimit->setValue(LinkRules::requestTimeoutMs / 1000);
+    m_timeLimit->setSuffix(QStringLiteral(" s"));
+    m_timeLimit->setAccessibleName(QStringLiteral("Link check time limit per request"));
+    m_timeLimit->setToolTip(QStringLiteral("How long the link check waits for each request (each "
+                                           "redirect, each HEAD or GET) before it reports \"no "
+                                           "answer\""));
     panes.hyperlinks->addTool(m_checkButton);
+    panes.hyperlinks->addTool(m_timeLimit);
     panes.hyperlinks->addTool(m_legendButton);
     const QList<ListPage *> pages{panes.hyperlinks, panes.images, panes.linkedFiles};
     for (int list = 0; list < pages.size(); ++list) {
@@ -96,6 +112,8 @@ LinkCheckMode::LinkCheckMode(const LinkCheckPanes &panes, QObject *parent)
         m_summaries.append(summary);
     }
     connect(m_checkButton, &QToolButton::clicked, this, guarded([this] { start(); }));
+    connect(m_timeLimit, &QSpinBox::valueChanged, this,
+            guarded([this](int seconds) { m_checker->setTimeoutMs(seconds * 1000); }));
     connect(m_checker, &LinkChecker::resultReady, this,
             guarded([this](const LinkResult &r) { showResult(r); }));
     connect(m_checker, &LinkChecker::progress, this,
@@ -126,6 +144,7 @@ void LinkCheckMode::start() {
         return;
     setSummary(QString());
     m_lines.clear();
+    m_brokenLine = false;
     for (TextPane *pane : m_panes.panes()) {
         pane->clearMarks(m_kinds.value(pane));
         const QList<QByteArray> &lines = pane->listLines();
@@ -139,6 +158,7 @@ void LinkCheckMode::start() {
         return;
     m_hasReport = true;
     m_started = QDateTime::currentDateTime();
+    m_timeLimitMs = m_checker->timeoutMs();
     StatusOverlay *overlay = m_panes.overlay;
     overlay->showWork(QString(),
                       QString::fromUtf8(AddressReader::maskedPassword(m_panes.address->address())));
@@ -150,8 +170,13 @@ void LinkCheckMode::start() {
 
 void LinkCheckMode::showResult(const LinkResult &r) {
     const QString tip = toolTip(r);
-    for (const auto &[pane, line] : m_lines.value(r.address))
+    const QList<QPair<TextPane *, int>> lines = m_lines.value(r.address);
+    for (const auto &[pane, line] : lines)
         pane->setLineMark(line, m_kinds.value(pane).value(int(r.verdict), -1), tip);
+    if (!m_brokenLine && !lines.isEmpty() && LinkRules::isBroken(r.verdict)) {
+        m_brokenLine = true;
+        updateEnabled();
+    }
 }
 
 void LinkCheckMode::showProgress(int done, int total) {
@@ -224,6 +249,7 @@ void LinkCheckMode::loadStarted() {
     stopCheck();
     setSummary(QString());
     m_hasReport = false;
+    m_brokenLine = false;
     m_loading = true;
     updateEnabled();
 }
@@ -241,7 +267,8 @@ bool LinkCheckMode::isRunning() const {
 }
 
 QByteArray LinkCheckMode::report() const {
-    return LinkReport::tsv(LinkReport::Check{m_page, m_started}, uses(), m_checker->results());
+    return LinkReport::tsv(LinkReport::Check{m_page, m_started, m_timeLimitMs}, uses(),
+                           m_checker->results());
 }
 
 void LinkCheckMode::updateEnabled() {
@@ -252,4 +279,15 @@ void LinkCheckMode::updateEnabled() {
     m_checkButton->setEnabled(enabled);
     if (m_panes.checkAction)
         m_panes.checkAction->setEnabled(enabled);
+    for (QAction *move : {m_panes.nextBrokenAction, m_panes.previousBrokenAction}) {
+        if (move)
+            move->setEnabled(m_brokenLine);
+    }
+}
+
+FileDialogSettings &LinkCheckMode::reportDialog() {
+    const QString host = QUrl(QString::fromUtf8(m_page)).host();
+    m_reportDialog.propose((host.isEmpty() ? QString() : host + QLatin1Char('-')) +
+                           QStringLiteral("link-check.tsv"));
+    return m_reportDialog;
 }

@@ -15,6 +15,7 @@ class LinkChecker;
 class ListPage;
 class QAction;
 class QLabel;
+class QSpinBox;
 class QToolButton;
 class StatusOverlay;
 class TextPane;
@@ -29,6 +30,9 @@ struct LinkCheckPanes final {
     ListPage *linkedFiles = nullptr;
     // Command > Check Links.
     QAction *checkAction = nullptr;
+    // Command > Next Broken Link and Previous Broken Link: enabled while a list has a broken line.
+    QAction *nextBrokenAction = nullptr;
+    QAction *previousBrokenAction = nullptr;
 
     // The three list panes, hyperlinks first.
     QList<TextPane *> panes() const;
@@ -47,7 +51,12 @@ public:
     LinkChecker *checker() const { return m_checker; }
     QToolButton *checkButton() const { return m_checkButton; }
     QToolButton *legendButton() const { return m_legendButton; }
-    FileDialogSettings &reportDialog() { return m_reportDialog; }
+    // Each request's time limit, in seconds, set on the checker as it changes; a check keeps the
+    // value it started with.
+    QSpinBox *timeLimit() const { return m_timeLimit; }
+    // Asks only before overwriting, as the program's other files of its own do; each save
+    // proposes HOST-link-check.tsv after the checked page's host.
+    FileDialogSettings &reportDialog();
 
     void start();
     // Stops a running check at once, keeping its marks (a Go! in HTTP mode).
@@ -72,6 +81,8 @@ public:
     // Moves the caret of `pane` (one of the three lists) to its next broken line after the caret
     // (before it, backwards), round the end; false when the list has none.
     bool nextBroken(TextPane *pane, bool backwards);
+    // A line of the three lists has a broken verdict.
+    bool hasBrokenLine() const { return m_brokenLine; }
 
 private:
     QList<AddressUse> uses() const;
@@ -87,9 +98,11 @@ private:
     LinkChecker *m_checker;
     QToolButton *m_checkButton;
     QToolButton *m_legendButton;
+    QSpinBox *m_timeLimit;
     FileDialogSettings m_reportDialog;
     bool m_loading = false;
     bool m_hasReport = false;
+    bool m_brokenLine = false;
     // Per pane, the mark kind of each verdict (indexed by LinkVerdict).
     QHash<TextPane *, QList<int>> m_kinds;
     // Where each address stands: pane and line.
@@ -98,4 +111,5 @@ private:
     QByteArray m_page;
     ElementRecords m_records;
     QDateTime m_started;
+    int m_timeLimitMs = 0; // the report's check's
 };

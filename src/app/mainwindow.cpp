@@ -61,6 +61,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <utility>
 
 using ErrorHandler::guarded;
@@ -319,12 +321,13 @@ void TForm1::buildMenus() {
     // Its enabling follows the lists and the load as they change, so the key works at any time.
     a.checkLinks->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     a.checkLinks->setShortcutContext(Qt::WindowShortcut);
+    // Enabled by the link check while a list has a broken line.
     a.nextBrokenLink = add(m_ui.commandMenu, QStringLiteral("NextBrokenLink1"),
-                           QStringLiteral("&Next Broken Link"), true);
+                           QStringLiteral("&Next Broken Link"), false);
     a.nextBrokenLink->setShortcut(QKeySequence(Qt::Key_F8));
     a.nextBrokenLink->setShortcutContext(Qt::WindowShortcut);
     a.previousBrokenLink = add(m_ui.commandMenu, QStringLiteral("PreviousBrokenLink1"),
-                               QStringLiteral("&Previous Broken Link"), true);
+                               QStringLiteral("&Previous Broken Link"), false);
     a.previousBrokenLink->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
     a.previousBrokenLink->setShortcutContext(Qt::WindowShortcut);
     m_ui.requestMenu = m_ui.commandMenu->addMenu(QStringLiteral("Request &As"));
@@ -424,6 +427,7 @@ void TForm1::buildParts() {
     http.overlay = m_ui.overlay;
     http.history = m_history;
     http.timeline = m_ui.timeline;
+    http.decodedNote = m_ui.rawNote;
     m_httpFetch = new HttpFetch(http, this);
     connect(m_ui.rawDecoded, &QToolButton::toggled, this,
             guarded([this](bool on) { m_httpFetch->setShowDecoded(on); }));
@@ -457,6 +461,8 @@ void TForm1::buildParts() {
     links.images = m_ui.imagePage;
     links.linkedFiles = m_ui.linkedFilePage;
     links.checkAction = m_ui.actions.checkLinks;
+    links.nextBrokenAction = m_ui.actions.nextBrokenLink;
+    links.previousBrokenAction = m_ui.actions.previousBrokenLink;
     m_linkCheck = new LinkCheckMode(links, this);
     connect(m_browserMode, &BrowserMode::extractionDone, m_linkCheck, [this] {
         m_linkCheck->loadEnded(m_browserMode->browser()->LocationURL().toUtf8(),
@@ -573,12 +579,18 @@ void TForm1::bindPaneActions() {
 }
 
 void TForm1::moveToBrokenLink(bool backwards) {
-    // In the list in front, else the hyperlinks; the browser tab comes to the front.
+    // In the list in front, else the first list that has a broken line (the command is enabled
+    // only while one has); the browser tab comes to the front.
     QList<ListPage *> checked{m_ui.hyperlinkPage, m_ui.imagePage, m_ui.linkedFilePage};
     auto *shown = qobject_cast<ListPage *>(m_ui.resultTabs->currentWidget());
-    ListPage *page = checked.contains(shown) ? shown : m_ui.hyperlinkPage;
-    if (!m_linkCheck->nextBroken(page->pane(), backwards))
+    if (checked.contains(shown))
+        checked.move(checked.indexOf(shown), 0);
+    const auto found = std::find_if(checked.cbegin(), checked.cend(), [&](ListPage *page) {
+        return m_linkCheck->nextBroken(page->pane(), backwards);
+    });
+    if (found == checked.cend())
         return;
+    ListPage *page = *found;
     setMode(BrowserModeTab);
     m_ui.resultTabs->setCurrentWidget(page);
     page->pane()->setFocus();

@@ -81,6 +81,8 @@ struct MainWindowUi final {
     QCheckBox *rawWrap = nullptr;
     // On the raw document's toolbar: show the body decoded.
     QToolButton *rawDecoded = nullptr;
+    // Under the raw document: why its decoded view is not the body decoded; hidden when empty.
+    QLabel *rawNote = nullptr;
     QTabWidget *logTabs = nullptr;
     TextPane *httpLog = nullptr;
     HopTimeline *timeline = nullptr;

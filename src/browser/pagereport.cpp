@@ -182,8 +182,10 @@ QJsonObject build(const PageLists &lists, const PageSnapshot &snapshot,
     };
     if (!marked)
         report.insert(QStringLiteral("scriptMarks"), PageMarks::scriptsOffNote(served));
-    if (links)
+    if (links) {
         report.insert(QStringLiteral("links"), links->results);
+        report.insert(QStringLiteral("linkTimeLimitMs"), links->timeLimitMs);
+    }
     return report;
 }
 

@@ -21,6 +21,8 @@ namespace PageReport {
 struct LinkVerdicts final {
     std::function<QString(const QByteArray &address)> verdictOf;
     QJsonObject results;
+    // Each link's time limit, as the check used it ("linkTimeLimitMs").
+    int timeLimitMs = 0;
 };
 
 QJsonObject build(const PageLists &lists, const PageSnapshot &snapshot,

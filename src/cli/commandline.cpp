@@ -49,6 +49,7 @@ constexpr OptionRule pageOptions[] = {
     {"--out", "DIR", true, false, "write the files into DIR, created if missing"},
     {"--timeout", "SECONDS", false, false, "fail if the page is not loaded within SECONDS"},
     {"--check-links", nullptr, false, false, "also check the links and write link-check.tsv"},
+    {"--link-timeout", "SECONDS", false, false, "each link request's time limit (default 15)"},
     {"--chromium", "PATH", false, false, "run this Chromium-based browser as the engine"},
 };
 
@@ -143,6 +144,14 @@ CliArguments readCommand(const CommandRule &command, const QList<QByteArray> &ar
             if (pair.size() != 2 || !known(pair.at(0)) || !known(pair.at(1)))
                 return usageError("--compare takes two of design, browser and crawler, as "
                                   "browser,crawler, not " +
+                                  quoted(value));
+        }
+        if (name == "--link-timeout") {
+            const std::optional<int> ms = CommandLine::timeoutMilliseconds(value);
+            if (!ms || *ms == 0)
+                return usageError("--link-timeout takes a whole number or a decimal of seconds "
+                                  "above 0 up to " +
+                                  QByteArray::number(CommandLine::maxTimeoutSeconds) + ", not " +
                                   quoted(value));
         }
         if (name == "--method" && value != "GET" && value != "HEAD")

@@ -25,7 +25,7 @@ _vantorel_cli() {
         many='--cacert -H'
         ;;
     page)
-        once='--out --timeout --check-links --chromium'
+        once='--out --timeout --check-links --link-timeout --chromium'
         ;;
     *) return ;;
     esac
@@ -57,7 +57,7 @@ _vantorel_cli() {
         mapfile -t COMPREPLY < <(compgen -W 'GET HEAD' -- "$cur")
         return
         ;;
-    --timeout | -H | --user-agent)
+    --timeout | --link-timeout | -H | --user-agent)
         return
         ;;
     esac

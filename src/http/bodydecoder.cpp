@@ -1,18 +1,7 @@
 #include "http/bodydecoder.h"
 
 #include "text/asciicase.h"
-
-namespace {
-
-// 14210 as "14,210".
-QByteArray grouped(qint64 n) {
-    QByteArray digits = QByteArray::number(n);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, ',');
-    return digits;
-}
-
-} // namespace
+#include "text/digitgroups.h"
 
 BodyDecoder::Framing BodyDecoder::framingOf(bool http11, bool head, int statusCode,
                                             const QList<QByteArray> &transferCodings,
@@ -114,6 +103,8 @@ QByteArray BodyDecoder::summary() const {
     QList<QByteArray> names;
     if (m_framing.kind == Framing::Kind::Chunked)
         names.append(QByteArrayLiteral("chunked"));
-    names += m_content->names();
-    return names.join(", ") + ": " + grouped(m_encoded) + " -> " + grouped(m_decoded) + " bytes";
+    if (m_content->active())
+        names += m_content->names();
+    return names.join(", ") + ": " + DigitGroups::grouped(m_encoded) + " -> " +
+           DigitGroups::grouped(m_decoded) + " bytes";
 }

@@ -50,16 +50,21 @@ public:
     // The connection ended: whether the body still lacked its end (a chunked body cut short).
     bool cutShort() const;
 
-    // Whether the body is decoded at all (chunked or a content coding).
+    // Whether the body is decoded at all (chunked or a content coding this decoder undoes).
     bool decodes() const { return m_framing.kind == Framing::Kind::Chunked || m_content->active(); }
     // The encoded input ended (the body is complete or the connection closed).
     void finish() { m_content->finish(); }
     // A note on the content decoding (a corrupt stream, a passed bound, an unknown coding), once.
     QByteArray takeNote() { return m_content->takeNote(); }
+    // The content codings left as they are (an unknown one among them); empty when none is.
+    QList<QByteArray> notDecoded() const { return m_content->notDecoded(); }
+    // Why the content decoding stopped before the body's end; empty when it did not.
+    const QByteArray &stopNote() const { return m_content->stopNote(); }
     const QList<QByteArray> &trailerLines() const { return m_chunked.trailerLines(); }
     qint64 encodedBytes() const { return m_encoded; }
     qint64 decodedBytes() const { return m_decoded; }
-    // "chunked, br: 14,210 -> 61,877 bytes": what was undone, in that order, and the sizes.
+    // "chunked, br: 14,210 -> 61,877 bytes": what was undone, in that order, and the sizes; a
+    // coding left as it is is not named.
     QByteArray summary() const;
 
 private:

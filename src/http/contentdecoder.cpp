@@ -1,6 +1,7 @@
 #include "http/contentdecoder.h"
 
 #include "text/controlescape.h"
+#include "text/digitgroups.h"
 
 #include <brotli/decode.h>
 #include <zlib.h>
@@ -150,13 +151,6 @@ private:
     bool m_ended = false;
 };
 
-QByteArray grouped(qint64 n) {
-    QByteArray digits = QByteArray::number(n);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, ',');
-    return digits;
-}
-
 } // namespace
 
 ContentDecoder::ContentDecoder(const QList<QByteArray> &codings) {
@@ -190,6 +184,8 @@ QByteArray ContentDecoder::takeNote() {
 }
 
 void ContentDecoder::stop(const QByteArray &note) {
+    if (!m_stopped)
+        m_stopNote = note;
     m_stopped = true;
     if (m_note.isEmpty())
         m_note = note;
@@ -209,14 +205,14 @@ void ContentDecoder::feed(const char *data, qsizetype size, QByteArray *out) {
 bool ContentDecoder::push(size_t stage, const char *data, qsizetype size, QByteArray *out) {
     if (stage == m_stages.size()) {
         if (m_decoded + size > maxDecoded) {
-            stop("Decoding stopped: the body decodes to more than " + grouped(maxDecoded) +
-                 " bytes; the raw bytes are kept");
+            stop("Decoding stopped: the body decodes to more than " +
+                 DigitGroups::grouped(maxDecoded) + " bytes; the raw bytes are kept");
             return false;
         }
         // One output piece of room, so the first bytes of a stream are not judged alone.
         if (m_decoded + size > maxRatio * m_encoded + outPiece) {
             stop("Decoding stopped: the body decodes to more than " + QByteArray::number(maxRatio) +
-                 " times its " + grouped(m_encoded) +
+                 " times its " + DigitGroups::grouped(m_encoded) +
                  " encoded bytes so far; the raw bytes are kept");
             return false;
         }

@@ -24,8 +24,11 @@ public:
     ContentDecoder(const ContentDecoder &) = delete;
     ContentDecoder &operator=(const ContentDecoder &) = delete;
 
-    // Whether there is anything to undo.
-    bool active() const { return !m_names.isEmpty(); }
+    // Whether there is anything it undoes: false for no coding and for codings left as they are.
+    bool active() const { return !m_stages.empty(); }
+    // The codings left as they are because one of them is unknown (all of them, in the order
+    // they would be undone); empty when every coding is undone.
+    QList<QByteArray> notDecoded() const { return m_passThrough ? m_names : QList<QByteArray>(); }
     // The codings undone, in the order they are undone ("br, gzip").
     const QList<QByteArray> &names() const { return m_names; }
 
@@ -35,6 +38,8 @@ public:
     void finish();
 
     bool stopped() const { return m_stopped; }
+    // Why the decoding stopped (the note's text), kept after takeNote(); empty while it has not.
+    const QByteArray &stopNote() const { return m_stopNote; }
     // The note of a fault or an unknown coding, once; empty when there is none (left).
     QByteArray takeNote();
 
@@ -51,4 +56,5 @@ private:
     bool m_stopped = false;
     bool m_passThrough = false;
     QByteArray m_note;
+    QByteArray m_stopNote;
 };

@@ -1,7 +1,9 @@
 #include "http/fetchcomparison.h"
 
 #include "text/asciicase.h"
+#include "text/charset.h"
 #include "text/controlescape.h"
+#include "text/digitgroups.h"
 #include "text/linediff.h"
 
 #include <algorithm>
@@ -9,13 +11,6 @@
 namespace FetchComparison {
 
 namespace {
-
-QByteArray grouped(qint64 n) {
-    QByteArray digits = QByteArray::number(n);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, ',');
-    return digits;
-}
 
 bool isVolatile(const QByteArray &name) {
     static const char *const names[] = {
@@ -27,9 +22,23 @@ bool isVolatile(const QByteArray &name) {
 }
 
 QByteArray status(const FetchSide &side) {
+    QList<QByteArray> chain = side.relocations;
     if (side.error != 0)
-        return "Request Error #" + QByteArray::number(side.error);
-    return QByteArray::number(side.statusCode) + ' ' + side.reasonPhrase;
+        chain.append("Request Error #" + QByteArray::number(side.error));
+    else
+        chain.append(QByteArray::number(side.statusCode) + ' ' + side.reasonPhrase);
+    return chain.join(" -> ");
+}
+
+QByteArray setName(Charset::Set set) {
+    return set == Charset::Set::Utf8 ? "UTF-8" : "windows-1252";
+}
+
+// The body as its reader sees it: its characters, in UTF-8.
+QByteArray text(const QByteArray &body, Charset::Set set) {
+    if (set == Charset::Set::Utf8)
+        return body;
+    return Charset::decode(body, set).toUtf8();
 }
 
 // Field name (lower case) to its values joined, in the order the names first appear.
@@ -62,9 +71,10 @@ QList<QByteArray> bodyLines(const QByteArray &body) {
     return lines;
 }
 
-QList<QByteArray> lineDiff(const FetchSide &left, const FetchSide &right) {
-    const QList<QByteArray> a = bodyLines(left.body);
-    const QList<QByteArray> b = bodyLines(right.body);
+QList<QByteArray> lineDiff(const FetchSide &left, const QByteArray &leftText,
+                           const FetchSide &right, const QByteArray &rightText) {
+    const QList<QByteArray> a = bodyLines(leftText);
+    const QList<QByteArray> b = bodyLines(rightText);
     // The common beginning and end cost nothing to skip; only the middle is diffed.
     qsizetype head = 0;
     while (head < a.size() && head < b.size() && a.at(head) == b.at(head))
@@ -86,8 +96,8 @@ QList<QByteArray> lineDiff(const FetchSide &left, const FetchSide &right) {
     // The lines as compared: the '\r' before a break is no part of a line.
     QByteArray x;
     QByteArray y;
-    x.reserve(left.body.size() + 1);
-    y.reserve(right.body.size() + 1);
+    x.reserve(leftText.size() + 1);
+    y.reserve(rightText.size() + 1);
     for (const QByteArray &line : a)
         x.append(line).append('\n');
     for (const QByteArray &line : b)
@@ -141,22 +151,38 @@ Result compare(const FetchSide &left, const FetchSide &right) {
         }
         return QByteArrayLiteral("(none)");
     };
+    auto has = [](const auto &list, const QByteArray &name) {
+        return std::any_of(list.begin(), list.end(),
+                           [&name](const auto &f) { return f.first == name; });
+    };
     for (const QByteArray &name : std::as_const(names)) {
         Row row{name, valueOf(a, name), valueOf(b, name)};
-        row.volatileField = isVolatile(name);
+        // A field one response lacks is a difference however its values vary.
+        row.volatileField = isVolatile(name) && has(a, name) && has(b, name);
         r.rows.append(row);
     }
-    r.rows.append({"Body (decoded)", grouped(left.body.size()) + " bytes",
-                   grouped(right.body.size()) + " bytes"});
+    const Charset::Set leftSet = Charset::decide(left.contentType, left.body);
+    const Charset::Set rightSet = Charset::decide(right.contentType, right.body);
+    const qsizetype bodyRows = r.rows.size();
+    r.rows.append({"Character set", setName(leftSet), setName(rightSet)});
+    r.rows.append({"Body (decoded)", DigitGroups::grouped(left.body.size()) + " bytes",
+                   DigitGroups::grouped(right.body.size()) + " bytes"});
     bool headersDiffer = false;
-    for (Row &row : r.rows) {
+    for (qsizetype i = 0; i < r.rows.size(); ++i) {
+        Row &row = r.rows[i];
         row.differs = row.left != row.right;
-        if (row.differs && !row.volatileField && row.label != "Body (decoded)")
+        if (row.differs && !row.volatileField && i < bodyRows)
             headersDiffer = true;
     }
     const bool contentDiffers = left.body != right.body;
-    if (contentDiffers)
-        r.diff = lineDiff(left, right);
+    if (contentDiffers) {
+        const QByteArray leftText = text(left.body, leftSet);
+        const QByteArray rightText = text(right.body, rightSet);
+        r.diff = lineDiff(left, leftText, right, rightText);
+        if (leftText == rightText)
+            r.diff.append("(the same text in " + setName(leftSet) + " and in " + setName(rightSet) +
+                          ')');
+    }
     r.verdict = contentDiffers  ? Verdict::ContentDiffers
                 : headersDiffer ? Verdict::HeadersDiffer
                                 : Verdict::Same;

@@ -7,8 +7,11 @@
 // lines and its decoded body.
 struct FetchSide final {
     QByteArray name; // "browser", "crawler", ...
+    // The statuses of the responses that relocated, in order ("301 Moved Permanently").
+    QList<QByteArray> relocations;
     int statusCode = 0;
     QByteArray reasonPhrase;
+    QByteArray contentType;  // the last response's, for the body's character set
     QByteArray finalAddress; // after relocations, the password masked
     QList<QByteArray> headerLines;
     QByteArray body;
@@ -43,10 +46,13 @@ inline constexpr qsizetype maxDiffLines = 50000;
 // The diff's own lines shown at most.
 inline constexpr qsizetype maxShownDiffLines = 5000;
 
-// Rows: status, final address, then every header field of either side by lower-case name in the
-// order first seen (values of repeated fields joined by " | "... on one row), then the body
-// sizes. Fields whose values change between any two responses are shown but do not count
-// towards the verdict: date, age, expires, set-cookie, and request or trace ids.
+// Rows: status (after the relocations' statuses, "301 Moved Permanently -> 200 OK"), final
+// address, then every header field of either side by lower-case name in the order first seen
+// (values of repeated fields joined by ", " on one row), then each body's character set and size.
+// Fields whose values change between any two responses (date, age, expires, set-cookie, request
+// or trace ids) do not count towards the verdict while both sides have them; a field that only one
+// side has always counts. Each body is read in its character set as the raw document pane reads it
+// (Charset::decide), and the diff's lines are that text in UTF-8.
 Result compare(const FetchSide &left, const FetchSide &right);
 
 // "same", "same content, headers differ", "different content".

@@ -240,9 +240,12 @@ void LinkChecker::requestDone(LinkRequest *request, int index, bool timedOut) {
         QUrl target = job.url.resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
         target.setUserInfo(QString());
         if (!LinkRules::checkable(target)) {
+            // A visitor who follows the link lands on no page: broken, as link checkers judge it.
             job.url = target;
-            conclude(index, LinkVerdict::NotChecked, status,
-                     QStringLiteral("redirect to a scheme other than http or https not followed"));
+            conclude(index, LinkVerdict::BadRedirect, status,
+                     QStringLiteral("%1 to %2:, not an http or https address")
+                         .arg(status)
+                         .arg(target.scheme().toLower()));
         } else if (++job.redirects > LinkRules::maxRedirects) {
             conclude(index, LinkVerdict::NoAnswer, status,
                      QStringLiteral("more than %1 redirects").arg(LinkRules::maxRedirects));

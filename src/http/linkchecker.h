@@ -16,15 +16,18 @@ class QTcpSocket;
 // each hop a fresh request (LinkRequest) without user info, cookies or credentials, only to http
 // and https, at most LinkRules::maxRedirects. At most LinkRules::maxPerHost requests per host and
 // LinkRules::maxInFlight in all run at once; each request has its own timeout. Every distinct
-// address is asked once. Addresses that are not http/https get a NotChecked result at once.
+// address is asked once. Addresses that are not http/https get a NotChecked result at once; a
+// redirect to such an address is a BadRedirect.
 class LinkChecker final : public QObject {
     Q_OBJECT
 public:
     explicit LinkChecker(QObject *parent = nullptr);
     ~LinkChecker() override;
 
-    // Per request (each hop, each HEAD or GET); LinkRules::requestTimeoutMs unless set.
+    // Per request (each hop, each HEAD or GET); LinkRules::requestTimeoutMs unless set. A check
+    // that runs keeps the bound it started with.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    int timeoutMs() const { return m_timeoutMs; }
 
     // Starts a check of the addresses; a running check is cancelled and all results dropped.
     // The NotChecked results are reported before this returns; so is finished() when nothing

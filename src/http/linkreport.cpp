@@ -52,7 +52,7 @@ QByteArray tsv(const Check &check, const QList<AddressUse> &uses,
                             check.started.toOffsetFromUtc(check.started.offsetFromUtc())
                                 .toString(Qt::ISODate)
                                 .toUtf8() +
-                            '\n';
+                            '\t' + QByteArray::number(check.timeLimitMs) + '\n';
     QByteArray broken;
     QByteArray rest;
     for (const AddressUse &use : uses) {
@@ -64,7 +64,7 @@ QByteArray tsv(const Check &check, const QList<AddressUse> &uses,
         (result && LinkRules::isBroken(result->verdict) ? broken : rest).append(row);
     }
     return "list\taddress\tstatus code\tfinal address\treason\ttime ms\telements\ttext\tpage\t"
-           "checked\n" +
+           "checked\ttime limit ms\n" +
            broken + rest;
 }
 

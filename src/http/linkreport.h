@@ -25,13 +25,15 @@ QByteArray tsv(const QList<List> &lists, const QHash<QByteArray, LinkResult> &re
 
 // What the report of a page's check says of the check itself.
 struct Check final {
-    QByteArray page;   // the page's address (its password masked in the report)
-    QDateTime started; // written in ISO 8601 with its offset from UTC
+    QByteArray page;     // the page's address (its password masked in the report)
+    QDateTime started;   // written in ISO 8601 with its offset from UTC
+    int timeLimitMs = 0; // each request's bound the check ran with
 };
 
 // The report of a page's check over its elements: one line per use (a list and an address its
 // elements point at), the fields above, then the element kinds and counts, the first link text
-// or alt, the page and the check's start. The page and the time are fields of every line, not
+// or alt, the page, the check's start and its time limit per request in milliseconds. The page,
+// the time and the limit are fields of every line, not
 // lines before the header, so the file stays one table that tools read as it is and that reports
 // of several pages can be joined into.
 QByteArray tsv(const Check &check, const QList<AddressUse> &uses,

@@ -11,7 +11,8 @@ enum class LinkVerdict {
     ServerError,      // 5xx
     NoAnswer,         // timeout, refused, unknown host, too many redirects
     CertificateFault, // the TLS certificate did not verify
-    NotChecked,       // not an http/https address (or a redirect to another scheme)
+    BadRedirect,      // a redirect to a scheme other than http and https (mailto:, ftp:, ...)
+    NotChecked,       // not an http/https address
 };
 
 struct LinkResult final {

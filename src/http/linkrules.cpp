@@ -29,6 +29,7 @@ bool isBroken(LinkVerdict verdict) {
     case LinkVerdict::ServerError:
     case LinkVerdict::NoAnswer:
     case LinkVerdict::CertificateFault:
+    case LinkVerdict::BadRedirect:
         return true;
     case LinkVerdict::Ok:
     case LinkVerdict::OtherHost:
@@ -52,6 +53,8 @@ QString verdictName(LinkVerdict verdict) {
         return QStringLiteral("no answer");
     case LinkVerdict::CertificateFault:
         return QStringLiteral("certificate fault");
+    case LinkVerdict::BadRedirect:
+        return QStringLiteral("bad redirect");
     case LinkVerdict::NotChecked:
         break;
     }

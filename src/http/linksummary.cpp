@@ -1,15 +1,14 @@
 #include "http/linksummary.h"
 
 #include "http/linkrules.h"
-
-#include <QLocale>
+#include "text/digitgroups.h"
 
 namespace LinkSummary {
 
 namespace {
 
 QString count(qsizetype n) {
-    return QLocale(QLocale::English).toString(qlonglong(n));
+    return QString::fromLatin1(DigitGroups::grouped(n));
 }
 
 } // namespace

@@ -26,9 +26,15 @@ FetchSide run(const QByteArray &url, const RequestOptions &options, const QByteA
     side.reasonPhrase = client.ReasonPhrase();
     // The last request's own address: the log's Location leaves a relocation's port out.
     side.finalAddress = AddressReader::maskedPassword(client.Location());
+    side.contentType = client.ContentType();
+    for (const HopTiming &hop : client.Hops()) {
+        if (hop.end == HopTiming::End::Relocated)
+            side.relocations.append(QByteArray::number(hop.statusCode) + ' ' + hop.reasonPhrase);
+    }
     if (!client.Hops().isEmpty()) {
         side.finalAddress = client.Hops().constLast().url;
         side.headerLines = client.Hops().constLast().responseLines;
+        side.contentType = client.Hops().constLast().contentType;
     }
     return side;
 }

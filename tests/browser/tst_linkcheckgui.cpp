@@ -16,13 +16,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QJsonValue>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QToolTip>
-#include <QJsonValue>
 #include <QtTest>
 
 #include <memory>
@@ -95,6 +96,9 @@ void LinkCheckGuiTest::marksProgressCancelAndReport() {
     QCOMPARE(ui.linkedFiles->listLines(), QList<QByteArray>{base + "/broken"});
     QVERIFY(check->isEnabled());
     QVERIFY(button->isEnabled());
+    // Nothing to go to before a check has found a broken line.
+    QVERIFY(!ui.actions.nextBrokenLink->isEnabled());
+    QVERIFY(!ui.actions.previousBrokenLink->isEnabled());
     const QByteArray listText = ui.hyperlinks->paneText();
 
     // Every line but the silent one gets its mark; the check waits on that one.
@@ -109,6 +113,8 @@ void LinkCheckGuiTest::marksProgressCancelAndReport() {
                                    "OK (200 OK)",
                                    ""};
     QTRY_COMPARE(markReasons(ui.hyperlinks), marked);
+    QVERIFY(ui.actions.nextBrokenLink->isEnabled());
+    QVERIFY(ui.actions.previousBrokenLink->isEnabled());
     QTRY_COMPARE(ui.overlay->statusLabel()->text(), QStringLiteral("Checking links: 5 of 6"));
     QCOMPARE(markReasons(ui.images), QList<QByteArray>{"OK (200 OK)"});
     QCOMPARE(markReasons(ui.linkedFiles),
@@ -141,6 +147,11 @@ void LinkCheckGuiTest::marksProgressCancelAndReport() {
     QVERIFY(check->isEnabled());
     QCOMPARE(links->summary(0)->text(), QStringLiteral("Link check cancelled: 5 of 6 checked"));
     QVERIFY(links->summary(0)->isVisible());
+
+    // The time limit box sets each request's bound for the next check.
+    links->timeLimit()->setValue(4);
+    QCOMPARE(links->checker()->timeoutMs(), 4000);
+    QCOMPARE(links->timeLimit()->value(), 4);
 
     // Command > Check Links runs it again, to its end this time.
     links->checker()->setTimeoutMs(200);
@@ -191,11 +202,19 @@ void LinkCheckGuiTest::marksProgressCancelAndReport() {
     const QString reportFile = dir.filePath(QStringLiteral("report.tsv"));
     dialogs.fileAnswers.enqueue(reportFile);
     ui.actions.saveLinkReport->trigger();
+    // A name after the page's host is proposed, and only overwriting is asked about.
+    QCOMPARE(dialogs.fileDialogs.constLast().lastName, QStringLiteral("127.0.0.1-link-check.tsv"));
+    QVERIFY(!dialogs.fileDialogs.constLast().confirmCreate);
+    QVERIFY(dialogs.fileDialogs.constLast().confirmOverwrite);
     QFile saved(reportFile);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QByteArray savedBytes = saved.readAll();
     const QList<QByteArray> rows = savedBytes.split('\n');
     QCOMPARE(rows.size(), 10); // header, 8 lines, the last line's end
+    // Each line states the time limit the check ran with.
+    QVERIFY(rows.at(0).endsWith("\tchecked\ttime limit ms"));
+    for (qsizetype i = 1; i < 9; ++i)
+        QVERIFY2(rows.at(i).endsWith("\t200"), rows.at(i).constData());
     QVERIFY(rows.at(1).startsWith("hyperlinks\t" + base + "/missing\t404\t"));
     QVERIFY(rows.at(2).startsWith("hyperlinks\t" + base + "/silent\t\t"));
     QVERIFY(rows.at(3).startsWith("linked-files\t" + base + "/broken\t500\t"));
@@ -212,6 +231,7 @@ void LinkCheckGuiTest::marksProgressCancelAndReport() {
     form.goClicked();
     QTRY_VERIFY_WITH_TIMEOUT(!extracted.isEmpty(), loadTimeout);
     QCOMPARE(ui.hyperlinks->lineMarks(0), QList<int>());
+    QVERIFY(!ui.actions.nextBrokenLink->isEnabled());
     form.fileMenuAboutToShow();
     QVERIFY(!ui.actions.saveLinkReport->isEnabled());
     ProgramFolder::setOverride(QString());

@@ -228,7 +228,8 @@ private Q_SLOTS:
         QSignalSpy ended(&process, &QProcess::finished);
         process.start(QStringLiteral(VANTOREL_CLI_PAGE),
                       {QStringLiteral("page"), QString::fromUtf8(server.url("/page")),
-                       QStringLiteral("--out"), dir.path(), QStringLiteral("--check-links")});
+                       QStringLiteral("--out"), dir.path(), QStringLiteral("--check-links"),
+                       QStringLiteral("--link-timeout"), QStringLiteral("7.5")});
         QVERIFY(ended.wait(120000));
         QCOMPARE(process.exitCode(), 0);
         QList<QByteArray> rows =
@@ -237,9 +238,10 @@ private Q_SLOTS:
         QCOMPARE(rows.takeLast(), QByteArray());
         for (QByteArray &row : rows) {
             QList<QByteArray> fields = row.split('\t');
-            QCOMPARE(fields.size(), 10);
+            QCOMPARE(fields.size(), 11);
             if (row.startsWith("list\t"))
                 continue;
+            QCOMPARE(fields.takeLast(), QByteArray("7500"));
             // The time varies; the check's start is one moment in ISO 8601 with its offset.
             fields.removeAt(5);
             QVERIFY2(
@@ -252,7 +254,7 @@ private Q_SLOTS:
             rows,
             (QList<QByteArray>{
                 "list\taddress\tstatus code\tfinal address\treason\ttime ms\telements\ttext\t"
-                "page\tchecked",
+                "page\tchecked\ttime limit ms",
                 "hyperlinks\t" + u + "/missing\t404\t" + u +
                     "/missing\tclient error (404 Not Found)\ta 1\tb",
                 "linked-files\t" + u + "/broken\t500\t" + u +
@@ -273,6 +275,7 @@ private Q_SLOTS:
         // The report carries each line's verdict beside its other marks.
         const QJsonObject report =
             QJsonDocument::fromJson(readFile(dir.filePath(QStringLiteral("report.json")))).object();
+        QCOMPARE(report.value(QStringLiteral("linkTimeLimitMs")).toInt(), 7500);
         QStringList verdicts;
         for (const char *list : {"hyperlinks", "images", "linked-files"}) {
             for (const QJsonValue &line :

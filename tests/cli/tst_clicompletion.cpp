@@ -34,7 +34,8 @@ private Q_SLOTS:
         QTest::newRow("given once, offered no more")
             << line("vantorel-cli|page|--out|d|u|--check-links|--")
             << QStringList{QStringLiteral("--chromium"), QStringLiteral("--help"),
-                           QStringLiteral("--timeout"), QStringLiteral("--version")};
+                           QStringLiteral("--link-timeout"), QStringLiteral("--timeout"),
+                           QStringLiteral("--version")};
         QTest::newRow("--cacert again") << line("vantorel-cli|http|u|--cacert|ca.pem|--ca")
                                         << QStringList{QStringLiteral("--cacert")};
         for (const char *option : {"--document", "--har", "--cacert"})

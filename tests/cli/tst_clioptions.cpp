@@ -153,6 +153,13 @@ private Q_SLOTS:
             << QByteArrayList{"http", "u", "--har", ""} << QByteArray("--har needs a value (FILE)");
         QTest::newRow("empty value after =")
             << words("page u --out=") << QByteArray("--out needs a value (DIR)");
+        // A link check without a wait is no check: 0 is no "no bound" here.
+        for (const char *seconds : {"0", "-1", "x"})
+            QTest::addRow("--link-timeout %s", seconds)
+                << words(QByteArray("page u --out d --check-links --link-timeout ") + seconds)
+                << "--link-timeout takes a whole number or a decimal of seconds above 0 up to "
+                   "2000000, not '" +
+                       QByteArray(seconds) + '\'';
         QTest::newRow("flag with a value")
             << words("http u --insecure=yes") << QByteArray("--insecure takes no value");
     }

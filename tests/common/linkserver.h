@@ -14,7 +14,8 @@
 // server stands for several hosts. The path picks the answer:
 //   /ok 200, /moved 301 -> /ok, /loop 301 -> /loop, /missing 404, /broken 500,
 //   /nohead 405 on HEAD and 200 on GET, /silent never answers, /away 301 -> 127.0.0.2's /ok,
-//   /ftp 301 -> an ftp address, /page the page set; anything else 404.
+//   /ftp 301 -> an ftp address, /mail 302 -> a mailto: address, /page the page set; anything else
+//   404.
 // Answers of 200 whose header is sized by the query's number N:
 //   /headerline?N  one line of N bytes (its line end not counted)
 //   /headerlines?N N lines in all, the status line included
@@ -156,6 +157,8 @@ private:
             return moved(url("/ok", "127.0.0.2"));
         if (path == "/ftp")
             return moved("ftp://127.0.0.1/file");
+        if (path == "/mail")
+            return "HTTP/1.1 302 Found\r\nLocation: mailto:someone@example.org\r\n\r\n";
         return reply("404 Not Found");
     }
 

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void lines();
     void diff_data();
     void diff();
+    void charsets_data();
+    void charsets();
 };
 
 void TestFetchComparison::verdict_data() {
@@ -36,11 +38,15 @@ void TestFetchComparison::verdict_data() {
     QTest::addColumn<Verdict>("verdict");
     const QList<QByteArray> base{"Content-Type: text/html", "Date: Mon, 1 Jan 2024 00:00:00 GMT"};
     QTest::newRow("same") << base << base << QByteArray("a\nb\n") << Verdict::Same;
-    QTest::newRow("name case and order, per-response fields")
-        << base
+    QTest::newRow("name case and order, per-response values")
+        << base + QList<QByteArray>{"Set-Cookie: s=1"}
         << QList<QByteArray>{"date: Tue, 2 Jan 2024 00:00:00 GMT", "content-type:text/html",
                              "Set-Cookie: s=2"}
         << QByteArray("a\nb\n") << Verdict::Same;
+    // Only one response sets a cookie: that is no per-response noise.
+    QTest::newRow("a per-response field only on one side")
+        << base << base + QList<QByteArray>{"Set-Cookie: s=2"} << QByteArray("a\nb\n")
+        << Verdict::HeadersDiffer;
     QTest::newRow("a field only on one side")
         << base << base + QList<QByteArray>{"Vary: User-Agent"} << QByteArray("a\nb\n")
         << Verdict::HeadersDiffer;
@@ -74,16 +80,19 @@ void TestFetchComparison::lines() {
     FetchSide a = side("browser", {"Content-Type: text/html", "Date: 1"}, left);
     FetchSide b = side("crawler", {"Content-Type: text/html", "Date: 2", "X-Robots-Tag: noindex"},
                        right + "extra\n");
+    b.relocations = {"301 Moved Permanently", "302 Found"};
     b.statusCode = 403;
     b.reasonPhrase = "Forbidden";
     const FetchComparison::Result r = FetchComparison::compare(a, b);
     QCOMPARE(FetchComparison::lines(a, b, r),
              (QList<QByteArray>{"Compare: browser | crawler",
-                                "* Status: 200 OK | 403 Forbidden",
+                                "* Status: 200 OK | 301 Moved Permanently -> 302 Found -> 403 "
+                                "Forbidden",
                                 "  Final address: http://h/ | http://h/",
                                 "  content-type: text/html | text/html",
                                 "~ date: 1 | 2",
                                 "* x-robots-tag: (none) | noindex",
+                                "  Character set: UTF-8 | UTF-8",
                                 "* Body (decoded): 81 bytes | 93 bytes",
                                 "--- browser",
                                 "+++ crawler",
@@ -170,6 +179,52 @@ void TestFetchComparison::diff() {
     QFETCH(QList<QByteArray>, diff);
     QCOMPARE(FetchComparison::compare(side("browser", {}, left), side("crawler", {}, right)).diff,
              diff);
+}
+
+// Each body is read in its own character set, as the raw document pane reads it; the diff shows
+// the characters (in UTF-8), so the same text in two sets is no line difference.
+void TestFetchComparison::charsets_data() {
+    QTest::addColumn<QByteArray>("leftType");
+    QTest::addColumn<QByteArray>("leftBody");
+    QTest::addColumn<QByteArray>("rightType");
+    QTest::addColumn<QByteArray>("rightBody");
+    QTest::addColumn<QList<QByteArray>>("tail");
+    const QByteArray utf8 = "f\xc3\xbcr\n";
+    QTest::newRow("UTF-8 by Content-Type")
+        << QByteArray("text/html; charset=utf-8") << utf8 << QByteArray("text/html")
+        << QByteArray("x\n")
+        << QList<QByteArray>{"  Character set: UTF-8 | UTF-8", "-f\xc3\xbcr", "+x"};
+    QTest::newRow("Latin-1 by Content-Type")
+        << QByteArray("text/html; charset=ISO-8859-1") << QByteArray("f\xfcr\n")
+        << QByteArray("text/html") << QByteArray("x\n")
+        << QList<QByteArray>{"* Character set: windows-1252 | UTF-8", "-f\xc3\xbcr", "+x"};
+    QTest::newRow("by META, then by the bytes")
+        << QByteArray("text/html") << QByteArray("<meta charset=\"latin1\">\n\xe9\n")
+        << QByteArray("text/html") << QByteArray("<meta charset=\"latin1\">\n\xc3\xa9\n")
+        << QList<QByteArray>{"  Character set: windows-1252 | windows-1252", "-\xc3\xa9",
+                             "+\xc3\x83\xc2\xa9"};
+    QTest::newRow("the same text in two sets")
+        << QByteArray("text/plain; charset=utf-8") << utf8
+        << QByteArray("text/plain; charset=windows-1252") << QByteArray("f\xfcr\n")
+        << QList<QByteArray>{"* Character set: UTF-8 | windows-1252", "+++ crawler",
+                             "(the same text in UTF-8 and in windows-1252)"};
+}
+
+void TestFetchComparison::charsets() {
+    QFETCH(QByteArray, leftType);
+    QFETCH(QByteArray, leftBody);
+    QFETCH(QByteArray, rightType);
+    QFETCH(QByteArray, rightBody);
+    QFETCH(QList<QByteArray>, tail);
+    FetchSide a = side("browser", {}, leftBody);
+    a.contentType = leftType;
+    FetchSide b = side("crawler", {}, rightBody);
+    b.contentType = rightType;
+    const FetchComparison::Result r = FetchComparison::compare(a, b);
+    const QList<QByteArray> out = FetchComparison::lines(a, b, r);
+    QVERIFY(out.contains(tail.first()));
+    // The diff's last lines, before the verdict.
+    QCOMPARE(out.mid(out.size() - tail.size(), tail.size() - 1), tail.mid(1));
 }
 
 QTEST_APPLESS_MAIN(TestFetchComparison)

@@ -208,14 +208,23 @@ void TestHttpDecoding::exchange_data() {
                    "    Decoded: gzip: 10 -> 0 bytes\n" +
                    done
             << cut << QByteArray() << 0 << false;
+        // A coding left as it is is not reported as decoded; the framing undone still is.
         QTest::newRow("unknown coding")
             << Profile::Browser << QByteArray("GET")
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: zstd\r\n\r\nzzzz")
             << "HTTP/1.1 200 OK\nContent-Encoding: zstd\n" + summary("") +
-                   "*** Vantorel Message: Content coding not decoded: zstd\n"
-                   "    Decoded: zstd: 4 -> 4 bytes\n" +
-                   done
+                   "*** Vantorel Message: Content coding not decoded: zstd\n" + done
             << QByteArray("zzzz") << QByteArray("zzzz") << 0 << false;
+        QTest::newRow("chunked, unknown coding")
+            << Profile::Browser << QByteArray("GET")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Encoding: "
+                          "gzip, zstd\r\n\r\n4\r\nzzzz\r\n0\r\n\r\n")
+            << "HTTP/1.1 200 OK\nTransfer-Encoding: chunked\nContent-Encoding: gzip, zstd\n" +
+                   summary("") +
+                   "*** Vantorel Message: Content coding not decoded: zstd\n"
+                   "    Decoded: chunked: 14 -> 4 bytes\n" +
+                   done
+            << QByteArray("4\r\nzzzz\r\n0\r\n\r\n") << QByteArray("zzzz") << 0 << false;
     }
     QTest::newRow("HEAD with Content-Length, kept open")
         << Profile::Browser << QByteArray("HEAD")

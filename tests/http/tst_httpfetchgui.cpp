@@ -573,6 +573,60 @@ private Q_SLOTS:
             QStringLiteral("\n\nHTTP/1.1 200 OK\nTransfer-Encoding: chunked\nX-T: 1\n")));
     }
 
+    // The note under the decoded view says why the pane shows the bytes as received, or where
+    // decoding stopped; nothing while the switch is off or when the body decoded whole.
+    void decodedNote_data() {
+        QTest::addColumn<RequestOptions::Profile>("profile");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::addColumn<QString>("note");
+        const QByteArray gzipHead = QByteArray::fromHex("1f8b0800000000000003");
+        // One stored block "hello", then a wrong CRC: zlib gives the five bytes, then fails.
+        const QByteArray badCrc = gzipHead + QByteArray::fromHex("010500faff") + "hello" +
+                                  QByteArray(4, '\0') + QByteArray::fromHex("05000000");
+        QTest::newRow("design request, gzipped anyway")
+            << RequestOptions::Profile::Design
+            << "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + badCrc << badCrc
+            << QStringLiteral("Not decoded (gzip): the design request reads the reply as sent and "
+                              "decodes nothing. Choose a browser or crawler request (Command > "
+                              "Request As) to see the body decoded.");
+        QTest::newRow("corrupt stream")
+            << RequestOptions::Profile::Browser
+            << "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + badCrc << QByteArray("hello")
+            << QStringLiteral("Decoding stopped: corrupt gzip stream (incorrect data check); the "
+                              "raw bytes are kept. The decoded view ends there, after 5 decoded "
+                              "bytes of the 28 received.");
+        QTest::newRow("unknown coding")
+            << RequestOptions::Profile::Browser
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: zstd\r\n\r\nzzzz")
+            << QByteArray("zzzz")
+            << QStringLiteral("Not decoded: the content coding zstd is not one this program "
+                              "undoes (gzip, deflate, br); the pane shows the bytes as received.");
+        QTest::newRow("decoded whole")
+            << RequestOptions::Profile::Browser
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                          "2\r\nok\r\n0\r\n\r\n")
+            << QByteArray("ok") << QString();
+    }
+
+    void decodedNote() {
+        QFETCH(RequestOptions::Profile, profile);
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, shown);
+        QFETCH(QString, note);
+        const MainWindowUi &ui = m_f->form->ui();
+        ui.actions.requestAs.at(int(profile))->trigger();
+        ScriptedServer server({reply}, Pieces::Whole);
+        m_f->go(addressOf(server));
+        QVERIFY(ui.rawNote->isHidden());
+        ui.rawDecoded->click();
+        QCOMPARE(ui.rawDocument->bytes(), shown);
+        QCOMPARE(ui.rawNote->text(), note);
+        QCOMPARE(ui.rawNote->isHidden(), note.isEmpty());
+        ui.rawDecoded->click();
+        QVERIFY(ui.rawNote->isHidden());
+    }
+
     // Edit Request... takes the fields only when they pass the checks.
     void editRequestRefusesInjection() {
         RequestDialog dialog(RequestOptions(), m_f->form.get());
@@ -590,19 +644,29 @@ private Q_SLOTS:
         QCOMPARE(dialog.options().headerLines, (QList<QByteArray>{"X-A: 1", "Accept: */*"}));
     }
 
-    // Compare Browser and Crawler: both requests, then the dialog with the verdict.
+    // Compare Browser and Crawler: both requests, then the dialog with the verdict. Each body is
+    // read in its character set (UTF-8 by its Content-Type here: "f\xc3\xbcr" is "f\u00fcr"), and a
+    // status reached through a relocation shows the relocation.
     void compareShowsTheVerdict() {
-        ScriptedServer server({page, "HTTP/1.1 403 Forbidden\r\nContent-Type: text/html\r\n\r\nno"},
-                              Pieces::Whole);
+        ScriptedServer server({}, Pieces::Whole);
+        const QByteArray there = "http://127.0.0.1:" + QByteArray::number(server.port()) + "/b";
+        server.setReplies({"HTTP/1.1 301 Moved Permanently\r\nLocation: " + there + "\r\n\r\n",
+                           "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                           "<p>f\xc3\xbcr</p>\n",
+                           "HTTP/1.1 403 Forbidden\r\nContent-Type: text/html\r\n\r\nno"});
         m_f->form->ui().address->setAddress(addressOf(server));
         m_f->form->ui().actions.compare->trigger();
-        QCOMPARE(server.requests().size(), 2);
-        QVERIFY(server.requests().at(1).contains("Googlebot/2.1"));
+        QCOMPARE(server.requests().size(), 3);
+        QVERIFY(server.requests().at(2).contains("Googlebot/2.1"));
         CompareDialog *dialog = m_f->form->findChild<CompareDialog *>();
         QVERIFY(dialog);
         QCOMPARE(dialog->verdict()->text(), QStringLiteral("Verdict: different content"));
+        QCOMPARE(dialog->table()->item(0, 1)->text(),
+                 QStringLiteral("301 Moved Permanently -> 200 OK"));
         QCOMPARE(dialog->table()->item(0, 2)->text(), QStringLiteral("403 Forbidden"));
-        QVERIFY(dialog->diff()->toPlainText().contains(QStringLiteral("\n+no\n")));
+        const QString diff = dialog->diff()->toPlainText();
+        QVERIFY2(diff.contains(QStringLiteral("\n-<p>f\u00fcr</p>\n")), qPrintable(diff));
+        QVERIFY(diff.contains(QStringLiteral("\n+no\n")));
     }
 };
 

@@ -458,7 +458,10 @@ void TestHttpNginx::compare() {
     QCOMPARE(cli.exitCode(), exitCode);
     const QList<QByteArray> out = TextLines::split(cli.readAllStandardOutput());
     QVERIFY(out.size() > 4);
-    QCOMPARE(out.at(1), QByteArray("  Status: 200 OK | 200 OK"));
+    // The status reached through the relocation, after the relocation's own.
+    QCOMPARE(
+        out.at(1),
+        QByteArray("  Status: 302 Moved Temporarily -> 200 OK | 302 Moved Temporarily -> 200 OK"));
     const QByteArray page = "http://" + base() + "/new.html";
     QCOMPARE(out.at(2), "  Final address: " + page + " | " + page);
     QCOMPARE(out.constLast(), verdict);

@@ -105,11 +105,17 @@ void TestLinkChecker::verdicts_data() {
                                 << m_plain.url("/ok", "127.0.0.2")
                                 << QByteArray("redirected to another host (200 OK)")
                                 << QList<QByteArray>();
+    // A redirect a visitor cannot follow to a page is broken, as public link checkers report it.
     QTest::newRow("redirect to ftp")
-        << m_plain.url("/ftp") << int(LinkVerdict::NotChecked) << 301
+        << m_plain.url("/ftp") << int(LinkVerdict::BadRedirect) << 301
         << QByteArray("ftp://127.0.0.1/file")
-        << QByteArray("not checked (redirect to a scheme other than http or https not followed)")
+        << QByteArray("bad redirect (301 to ftp:, not an http or https address)")
         << QList<QByteArray>{"HEAD /ftp"};
+    QTest::newRow("redirect to mailto")
+        << m_plain.url("/mail") << int(LinkVerdict::BadRedirect) << 302
+        << QByteArray("mailto:someone@example.org")
+        << QByteArray("bad redirect (302 to mailto:, not an http or https address)")
+        << QList<QByteArray>{"HEAD /mail"};
     QTest::newRow("never answers")
         << m_plain.url("/silent") << noAnswer << 0 << m_plain.url("/silent")
         << QByteArray("no answer (nothing within 300 ms)") << QList<QByteArray>{"HEAD /silent"};

@@ -1,5 +1,6 @@
 #include "text/addressreader.h"
 #include "text/controlescape.h"
+#include "text/digitgroups.h"
 #include "text/durationtext.h"
 #include "text/historyfile.h"
 #include "text/textlines.h"
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void historyFileOnlyRegular();
     void controlEscape_data();
     void controlEscape();
+    void digitGroups_data();
+    void digitGroups();
     void durationText_data();
     void durationText();
     void valueIds_data();
@@ -330,6 +333,24 @@ void TextRulesTest::valueIds() {
     for (qsizetype i = 0; i < values.size(); ++i)
         QCOMPARE(numbering.find(values.at(i)), ids.at(i));
     QCOMPARE(numbering.find("never seen"), -1);
+}
+
+void TextRulesTest::digitGroups_data() {
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("small") << qint64(999) << QByteArray("999");
+    QTest::newRow("one group") << qint64(14210) << QByteArray("14,210");
+    QTest::newRow("two groups") << qint64(268435456) << QByteArray("268,435,456");
+    QTest::newRow("zero") << qint64(0) << QByteArray("0");
+    // The sign is no digit: no comma after it.
+    QTest::newRow("negative, three digits") << qint64(-123) << QByteArray("-123");
+    QTest::newRow("negative") << qint64(-1234) << QByteArray("-1,234");
+}
+
+void TextRulesTest::digitGroups() {
+    QFETCH(qint64, n);
+    QFETCH(QByteArray, text);
+    QCOMPARE(DigitGroups::grouped(n), text);
 }
 
 QTEST_GUILESS_MAIN(TextRulesTest)

@@ -42,6 +42,9 @@ int main(int argc, char **argv) {
     {
         PageCommand command(QString::fromLocal8Bit(args.address), outFolder, args.timeoutMs);
         command.setCheckLinks(args.has("--check-links"));
+        if (args.has("--link-timeout"))
+            command.setLinkTimeoutMs(
+                *CommandLine::timeoutMilliseconds(args.value("--link-timeout")));
         QObject::connect(&command, &PageCommand::finished, &app, [&status](int s) {
             status = s;
             QCoreApplication::exit(s);

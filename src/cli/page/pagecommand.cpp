@@ -247,9 +247,11 @@ void PageCommand::checkLinks() {
     AddressUses::addLines(uses, "images", m_lists->images);
     AddressUses::addLines(uses, "linked-files", m_lists->links);
     m_checker = new LinkChecker(this);
+    if (m_linkTimeoutMs > 0)
+        m_checker->setTimeoutMs(m_linkTimeoutMs);
     m_checkStarted = QDateTime::currentDateTime();
     connect(m_checker, &LinkChecker::finished, this, [this, uses] {
-        const LinkReport::Check check{m_location.toUtf8(), m_checkStarted};
+        const LinkReport::Check check{m_location.toUtf8(), m_checkStarted, m_checker->timeoutMs()};
         if (!writeFile(QStringLiteral("link-check.tsv"),
                        LinkReport::tsv(check, uses, m_checker->results())) ||
             !writeFile(QStringLiteral("report.json"), report()))
@@ -307,6 +309,7 @@ QByteArray PageCommand::report() const {
             result.insert(QStringLiteral("timeMs"), it->elapsedMs);
         links.results.insert(PageMarks::shownValue(it.key()), result);
     }
+    links.timeLimitMs = m_checker->timeoutMs();
     return QJsonDocument(
                PageReport::build(*m_lists, m_snapshot, m_servedRead, *m_axeResult, &links))
         .toJson(QJsonDocument::Indented);

@@ -38,6 +38,8 @@ public:
 
     // Also check the links and write link-check.tsv.
     void setCheckLinks(bool check) { m_checkLinks = check; }
+    // Each link check request's bound; LinkRules::requestTimeoutMs unless set.
+    void setLinkTimeoutMs(int ms) { m_linkTimeoutMs = ms; }
 
     void start();
 
@@ -75,6 +77,7 @@ private:
     ServedPageReader *m_served;
     LinkChecker *m_checker = nullptr;
     bool m_checkLinks = false;
+    int m_linkTimeoutMs = 0;
     bool m_done = false;
     int m_dismissed = 0;
     // The browser's address at its first finished document; empty before.
