@@ -28,59 +28,6 @@ constexpr int failedStatus = 404;
 // the peer discards it: that is a reset's nature, not a close's, and a server that reads the
 // request before it closes does not reset.
 constexpr qint64 socketBufferSize = 64 * 1024;
-QByteArray faultText(const QList<QSslError> &faults, const QByteArray &host) {
-    QByteArray text;
-    for (const QSslError &e : faults) {
-        if (!text.isEmpty())
-            text += "; ";
-        text += e.errorString().toUtf8();
-    }
-    return ControlEscape::escaped(text + " (host: " + host + ')');
-}
-
-QByteArray certificateName(const QSslCertificate &c, bool issuer) {
-    const QStringList cn = issuer ? c.issuerInfo(QSslCertificate::CommonName)
-                                  : c.subjectInfo(QSslCertificate::CommonName);
-    if (!cn.isEmpty())
-        return ControlEscape::escaped("CN=" + cn.constFirst().toUtf8());
-    return ControlEscape::escaped(
-        (issuer ? c.issuerDisplayName() : c.subjectDisplayName()).toUtf8());
-}
-
-QByteArray day(const QDateTime &at) {
-    return at.isValid() ? at.toUTC().toString(u"yyyy-MM-dd").toUtf8() : QByteArray();
-}
-
-void recordCertificate(HopTiming &h, const QSslCertificate &c) {
-    if (c.isNull())
-        return;
-    h.certificateSubject = certificateName(c, false);
-    h.certificateIssuer = certificateName(c, true);
-    h.certificateValidFrom = day(c.effectiveDate());
-    h.certificateValidUntil = day(c.expiryDate());
-    h.certificateNames.clear();
-    const auto names = c.subjectAlternativeNames();
-    for (QSsl::AlternativeNameEntryType kind : {QSsl::AlternativeNameEntryType::DnsEntry,
-                                                QSsl::AlternativeNameEntryType::IpAddressEntry}) {
-        QStringList ofKind = names.values(kind);
-        ofKind.sort();
-        for (const QString &name : std::as_const(ofKind))
-            h.certificateNames.append(ControlEscape::escaped(name.toUtf8()));
-    }
-}
-
-// What a refused (or passed-over) certificate was, for the message that names its faults.
-QByteArray presentedText(const HopTiming &h) {
-    if (h.certificateSubject.isEmpty())
-        return {};
-    QByteArray text = "; presented: " + h.certificateSubject;
-    if (!h.certificateNames.isEmpty())
-        text += ", names " + h.certificateNames.join(", ");
-    text += ", issued by " + h.certificateIssuer + ", valid " + h.certificateValidFrom + " to " +
-            h.certificateValidUntil;
-    return text;
-}
-
 // The request block's lines as an archive shows them: the credentials masked.
 QList<QByteArray> requestLines(const QByteArray &block) {
     QList<QByteArray> lines = block.split('\n');
@@ -108,9 +55,6 @@ THttpCli::THttpCli(QObject *parent) : QObject(parent), m_idleTimer(new QTimer(th
 
 void THttpCli::setOptions(const RequestOptions &options) {
     m_options = options;
-    m_caCertificates = options.caCertificates;
-    m_ignoreCertificateFaults = options.insecure;
-    m_idleTimeout = options.idleTimeoutMs;
 }
 
 QByteArray THttpCli::TlsSummary() const {
@@ -219,9 +163,9 @@ void THttpCli::endHop(HopTiming::End end, int error) {
 void THttpCli::startLookup(const HttpRules::Target &target) {
     m_state = State::LookingUp;
     m_target = target;
-    if (m_idleTimeout > 0) {
+    if (m_options.idleTimeoutMs > 0) {
         m_sinceLastByte.start();
-        m_idleTimer->start(m_idleTimeout);
+        m_idleTimer->start(m_options.idleTimeoutMs);
     }
     m_reader.reset();
     m_relocationPending = false;
@@ -298,7 +242,7 @@ void THttpCli::lookedUp(const QHostAddress &address) {
     hop().remoteAddress = m_dnsResult;
     hop().remotePort = m_target.port;
     const quint64 serial = m_serial;
-    Q_EMIT OnHopChanged(static_cast<int>(m_hops.size() - 1));
+    hopChanged();
     if (serial != m_serial)
         return;
     if (m_target.tls && !QSslSocket::supportsSsl()) {
@@ -315,9 +259,9 @@ void THttpCli::connectTo(const QHostAddress &address) {
     QSslSocket *tls = m_target.tls ? new QSslSocket(this) : nullptr;
     m_socket = tls ? tls : new QTcpSocket(this);
     if (tls) {
-        if (!m_caCertificates.isEmpty()) {
+        if (!m_options.caCertificates.isEmpty()) {
             QSslConfiguration configuration = tls->sslConfiguration();
-            configuration.setCaCertificates(m_caCertificates);
+            configuration.setCaCertificates(m_options.caCertificates);
             tls->setSslConfiguration(configuration);
         }
         // The name the certificate must carry, also sent as SNI: the socket connects to the
@@ -332,15 +276,16 @@ void THttpCli::connectTo(const QHostAddress &address) {
                     if (serial != m_serial)
                         return;
                     m_certificateFaults = faults;
-                    recordCertificate(hop(), tls->peerCertificate());
+                    TlsErrors::recordCertificate(hop(), tls->peerCertificate());
                     for (const QSslError &e : faults)
                         hop().certificateFaults.append(
                             ControlEscape::escaped(e.errorString().toUtf8()));
-                    if (!m_ignoreCertificateFaults)
+                    if (!m_options.insecure)
                         return; // the handshake fails next: tlsFailed
                     tls->ignoreSslErrors();
                     Q_EMIT OnMessage(QByteArrayLiteral("Certificate fault ignored (insecure): ") +
-                                     faultText(faults, m_target.host) + presentedText(hop()));
+                                     TlsErrors::faultText(faults, m_target.host) +
+                                     TlsErrors::presentedText(hop()));
                 });
         // Qt reports a record that does not decrypt, or a close without close_notify, in ways
         // that differ by version and timing; the alerts tell what happened.
@@ -370,7 +315,7 @@ void THttpCli::connectTo(const QHostAddress &address) {
             return;
         }
         m_handshaking = true;
-        Q_EMIT OnHopChanged(static_cast<int>(m_hops.size() - 1));
+        hopChanged();
         if (serial == m_serial)
             tls->startClientEncryption();
     });
@@ -411,7 +356,7 @@ void THttpCli::encrypted() {
     const QSslCipher cipher = tls->sessionCipher();
     h.tlsVersion = cipher.protocolString().toUtf8();
     h.tlsCipher = cipher.name().toUtf8();
-    recordCertificate(h, tls->peerCertificate());
+    TlsErrors::recordCertificate(h, tls->peerCertificate());
     sendRequest();
 }
 
@@ -441,9 +386,10 @@ void THttpCli::sendRequest() {
 
 void THttpCli::tlsFailed(const QByteArray &reason) {
     // During the handshake nothing of the request was sent: it is written only once it is done.
-    if (!m_certificateFaults.isEmpty() && !m_ignoreCertificateFaults) {
+    if (!m_certificateFaults.isEmpty() && !m_options.insecure) {
         reportAndFail(QByteArrayLiteral("Certificate not accepted: ") +
-                          faultText(m_certificateFaults, m_target.host) + presentedText(hop()),
+                          TlsErrors::faultText(m_certificateFaults, m_target.host) +
+                          TlsErrors::presentedText(hop()),
                       TlsErrors::fromCertificateFaults(m_certificateFaults),
                       QByteArrayLiteral("Certificate not accepted"));
         return;
@@ -470,11 +416,11 @@ void THttpCli::readAvailable() {
         // No clock per read: reading the clock can be a system call.
         if (m_hops.constLast().firstByte < 0) {
             hop().firstByte = hopTime();
-            Q_EMIT OnHopChanged(static_cast<int>(m_hops.size() - 1));
+            hopChanged();
             if (serial != m_serial)
                 return;
         }
-        if (m_idleTimeout > 0)
+        if (m_options.idleTimeoutMs > 0)
             m_sinceLastByte.start();
         if (!handleRead(m_buffer, n, serial))
             return;
@@ -714,7 +660,8 @@ bool THttpCli::bodyEnded(quint64 serial) {
 void THttpCli::idleTimerFired() {
     if (m_state == State::Ready)
         return;
-    const qint64 leftNs = qint64(m_idleTimeout) * 1000000 - m_sinceLastByte.nsecsElapsed();
+    const qint64 leftNs =
+        qint64(m_options.idleTimeoutMs) * 1000000 - m_sinceLastByte.nsecsElapsed();
     if (leftNs > 0) {
         // Bytes came since the timer was set (or it fired a fraction early): wait for the rest of
         // the time from the last one, rounded up to whole milliseconds.
@@ -724,7 +671,7 @@ void THttpCli::idleTimerFired() {
     // Handshake bytes do not count as received: only the document's bytes restart the wait.
     const QByteArray what = m_handshaking ? QByteArrayLiteral("TLS handshake not finished within ")
                                           : QByteArrayLiteral("Nothing received for ");
-    reportAndFail(what + DurationText::seconds(m_idleTimeout), SocketErrors::TimedOut,
+    reportAndFail(what + DurationText::seconds(m_options.idleTimeoutMs), SocketErrors::TimedOut,
                   QByteArrayLiteral("Timed out"));
 }
 

@@ -96,6 +96,8 @@ private:
     void sendRequest();
     void tlsFailed(const QByteArray &reason);
     HopTiming &hop() { return m_hops.last(); }
+    // The current hop was begun or passed a phase; a handler may end the request.
+    void hopChanged() { Q_EMIT OnHopChanged(static_cast<int>(m_hops.size() - 1)); }
     qint64 hopTime() const { return m_hopClock.nsecsElapsed() / 1000; }
     void endHop(HopTiming::End end, int error);
     void readAvailable();
@@ -149,8 +151,6 @@ private:
     HttpRules::Target m_authTarget;
     QByteArray m_authorization;
     RequestOptions m_options;
-    QList<QSslCertificate> m_caCertificates;
-    bool m_ignoreCertificateFaults = false;
     QList<QSslError> m_certificateFaults;
     bool m_handshaking = false;
     bool m_closeNotified = false;
@@ -159,7 +159,6 @@ private:
     QList<HopTiming> m_hops;
     QElapsedTimer m_hopClock;
     QTimer *m_idleTimer;
-    int m_idleTimeout = 0;
     QElapsedTimer m_sinceLastByte;
     char m_buffer[ResponseReader::maxPiece];
 };
