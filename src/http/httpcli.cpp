@@ -11,8 +11,6 @@
 
 #include <QEventLoop>
 #include <QHostInfo>
-#include <QSslCipher>
-#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
@@ -55,10 +53,6 @@ THttpCli::THttpCli(QObject *parent) : QObject(parent), m_idleTimer(new QTimer(th
 
 void THttpCli::setOptions(const RequestOptions &options) {
     m_options = options;
-}
-
-QByteArray THttpCli::TlsSummary() const {
-    return m_hops.isEmpty() ? QByteArray() : m_hops.constLast().tlsSummary();
 }
 
 THttpCli::~THttpCli() {
@@ -147,19 +141,6 @@ void THttpCli::Abort() {
     Q_EMIT OnRequestDone(rqTypeGet, SocketErrors::Aborted);
 }
 
-void THttpCli::endHop(HopTiming::End end, int error) {
-    if (m_hops.isEmpty() || m_hops.constLast().end != HopTiming::End::Running)
-        return;
-    HopTiming &h = hop();
-    h.end = end;
-    h.error = error;
-    h.ended = hopTime();
-    // Reading ends at the server's close, a relocation, a status of 400 or more, or here.
-    if (h.firstByte >= 0 && h.lastByte < 0)
-        h.lastByte = h.ended;
-    Q_EMIT OnHopEnded(static_cast<int>(m_hops.size() - 1));
-}
-
 void THttpCli::startLookup(const HttpRules::Target &target) {
     m_state = State::LookingUp;
     m_target = target;
@@ -180,17 +161,7 @@ void THttpCli::startLookup(const HttpRules::Target &target) {
     m_transferCodings.clear();
     m_contentCodings.clear();
     m_body.start(BodyDecoder::Framing());
-    m_hops.append(HopTiming());
-    hop().address = AddressReader::maskedPassword(m_location);
-    hop().url = HttpRules::urlOf(target);
-    hop().host = target.host;
-    hop().tls = target.tls;
-    if (m_options.http11()) {
-        hop().method = m_options.method;
-        hop().httpVersion = QByteArrayLiteral("HTTP/1.1");
-    }
-    hop().started = QDateTime::currentDateTimeUtc();
-    m_hopClock.start();
+    beginHop(target);
     const quint64 serial = m_serial;
     const int index = static_cast<int>(m_hops.size() - 1);
     // After the lookup is under way: a handler may end the request.
@@ -258,54 +229,8 @@ void THttpCli::connectTo(const QHostAddress &address) {
     const quint64 serial = m_serial;
     QSslSocket *tls = m_target.tls ? new QSslSocket(this) : nullptr;
     m_socket = tls ? tls : new QTcpSocket(this);
-    if (tls) {
-        if (!m_options.caCertificates.isEmpty()) {
-            QSslConfiguration configuration = tls->sslConfiguration();
-            configuration.setCaCertificates(m_options.caCertificates);
-            tls->setSslConfiguration(configuration);
-        }
-        // The name the certificate must carry, also sent as SNI: the socket connects to the
-        // address already looked up.
-        tls->setPeerVerifyName(QString::fromUtf8(m_target.host));
-        connect(tls, &QSslSocket::encrypted, this, [this, serial] {
-            if (serial == m_serial)
-                encrypted();
-        });
-        connect(tls, &QSslSocket::sslErrors, this,
-                [this, serial, tls](const QList<QSslError> &faults) {
-                    if (serial != m_serial)
-                        return;
-                    m_certificateFaults = faults;
-                    TlsErrors::recordCertificate(hop(), tls->peerCertificate());
-                    for (const QSslError &e : faults)
-                        hop().certificateFaults.append(
-                            ControlEscape::escaped(e.errorString().toUtf8()));
-                    if (!m_options.insecure)
-                        return; // the handshake fails next: tlsFailed
-                    tls->ignoreSslErrors();
-                    Q_EMIT OnMessage(QByteArrayLiteral("Certificate fault ignored (insecure): ") +
-                                     TlsErrors::faultText(faults, m_target.host) +
-                                     TlsErrors::presentedText(hop()));
-                });
-        // Qt reports a record that does not decrypt, or a close without close_notify, in ways
-        // that differ by version and timing; the alerts tell what happened.
-        connect(tls, &QSslSocket::alertReceived, this,
-                [this, serial](QSsl::AlertLevel level, QSsl::AlertType type,
-                               const QString &description) {
-                    if (serial != m_serial)
-                        return;
-                    if (type == QSsl::AlertType::CloseNotify)
-                        m_closeNotified = true;
-                    else if (level == QSsl::AlertLevel::Fatal && m_tlsFault.isEmpty())
-                        m_tlsFault = "fatal alert received: " + description.toUtf8();
-                });
-        connect(
-            tls, &QSslSocket::alertSent, this,
-            [this, serial](QSsl::AlertLevel level, QSsl::AlertType, const QString &description) {
-                if (serial == m_serial && level == QSsl::AlertLevel::Fatal && m_tlsFault.isEmpty())
-                    m_tlsFault = "fatal alert sent: " + description.toUtf8();
-            });
-    }
+    if (tls)
+        setUpTls(tls, serial);
     connect(m_socket, &QTcpSocket::connected, this, [this, serial, tls] {
         if (serial != m_serial)
             return;
@@ -348,18 +273,6 @@ void THttpCli::connectTo(const QHostAddress &address) {
     m_socket->connectToHost(address, m_target.port);
 }
 
-void THttpCli::encrypted() {
-    m_handshaking = false;
-    auto *tls = static_cast<QSslSocket *>(m_socket);
-    HopTiming &h = hop();
-    h.tlsDone = hopTime();
-    const QSslCipher cipher = tls->sessionCipher();
-    h.tlsVersion = cipher.protocolString().toUtf8();
-    h.tlsCipher = cipher.name().toUtf8();
-    TlsErrors::recordCertificate(h, tls->peerCertificate());
-    sendRequest();
-}
-
 void THttpCli::sendRequest() {
     m_state = State::Receiving;
     const bool sendCredentials = !m_authorization.isNull() && m_target.tls == m_authTarget.tls &&
@@ -382,29 +295,6 @@ void THttpCli::sendRequest() {
         hop().ended >= 0)
         return;
     Q_EMIT OnHopChanged(index);
-}
-
-void THttpCli::tlsFailed(const QByteArray &reason) {
-    // During the handshake nothing of the request was sent: it is written only once it is done.
-    if (!m_certificateFaults.isEmpty() && !m_options.insecure) {
-        reportAndFail(QByteArrayLiteral("Certificate not accepted: ") +
-                          TlsErrors::faultText(m_certificateFaults, m_target.host) +
-                          TlsErrors::presentedText(hop()),
-                      TlsErrors::fromCertificateFaults(m_certificateFaults),
-                      QByteArrayLiteral("Certificate not accepted"));
-        return;
-    }
-    const QByteArray what = m_handshaking ? QByteArrayLiteral("TLS handshake failed")
-                                          : QByteArrayLiteral("TLS connection failed");
-    if (!m_handshaking && !m_reader.inDocument() && !m_receivedHeader.isEmpty()) {
-        // What arrived of the header before the fault is shown, as for a header cut off.
-        const quint64 serial = m_serial;
-        Q_EMIT OnHeaderCut();
-        if (serial != m_serial)
-            return;
-    }
-    reportAndFail(what + ": " + reason + " (host: " + m_target.host + ')', TlsErrors::ChannelError,
-                  what);
 }
 
 void THttpCli::readAvailable() {
