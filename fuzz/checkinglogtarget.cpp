@@ -17,7 +17,8 @@ void CheckingLogTarget::appendLogLine(const QByteArray &line) {
     }
     for (const char c : line) {
         const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 || u == 0x7f) && !m_error)
+        // A tab stays in a quoted header field (the cookie's line) and breaks nothing.
+        if (((u < 0x20 && u != '\t') || u == 0x7f) && !m_error)
             m_error = (u == '\r' || u == '\n' || u == 0)
                           ? "CR, LF or NUL in a log line of the program's own"
                           : "control character in a log line of the program's own";

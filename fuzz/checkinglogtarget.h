@@ -6,9 +6,9 @@
 #include <QList>
 
 // Takes the HTTP log writer's output and checks the lines the program writes itself: none holds
-// a control character, since peer text in them must show escaped. The response's header lines
-// are logged as received and so are exempt: the harness names them, in order, before the writer
-// logs them (expectRawLines).
+// a control character other than a tab, since peer text in them must show escaped. The response's
+// header lines are logged as received and so are exempt: the harness names them, in order, before
+// the writer logs them (expectRawLines).
 class CheckingLogTarget final : public HttpLogTarget {
 public:
     void reset(const QByteArray &address);

@@ -140,9 +140,10 @@ bool pairsFromLines(const QJsonArray &pairs, const QList<QByteArray> &lines) {
     return true;
 }
 
+// A tab is whitespace inside a header field: the cookie's line keeps it as the header line does.
 bool noControls(const QString &s) {
     for (QChar c : s) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+        if ((c.unicode() < 0x20 && c.unicode() != '\t') || c.unicode() == 0x7f)
             return false;
     }
     return true;

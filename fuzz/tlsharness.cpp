@@ -98,6 +98,7 @@ struct TlsHarness::Peer final {
     bool stopped = false;    // a mark ended the reply
     bool faulted = false;    // bytes went out below TLS that the client must take for a fault
     bool unnotified = false; // the connection ended without close_notify
+    bool closeAwaitsRequest = false; // the reply is out, its close waits for the whole request
 };
 
 TlsHarness::TlsHarness() {
@@ -249,6 +250,10 @@ void TlsHarness::accept(QTcpServer *server) {
             p->request += p->socket->readAll();
             if (!p->started && m_waitForRequest && p->request.contains("\r\n\r\n"))
                 send(p);
+            else if (p->closeAwaitsRequest && p->request.contains("\r\n\r\n")) {
+                p->closeAwaitsRequest = false;
+                end(p);
+            }
         });
         // A handshake the client refused, or the client's alert after a fault: the peer is done.
         QObject::connect(socket, &QSslSocket::errorOccurred, socket, [socket] {
@@ -366,7 +371,13 @@ void TlsHarness::end(Peer *p) {
     case FuzzStream::Ending::Close:
         // A close with the client's bytes unread resets the connection, and the reset discards
         // what the client has not read yet, an injected fault with it: the peer reads its input
-        // first, as a server does before it closes.
+        // first, as a server does before it closes. A peer that answered before the request
+        // came waits for it, or the request arriving after the close would reset the connection
+        // under a reply the client is still reading.
+        if (!p->plain && !p->request.contains("\r\n\r\n")) {
+            p->closeAwaitsRequest = true;
+            return;
+        }
         drainBelowTls(int(socket->socketDescriptor()));
         // With close_notify when the peer speaks TLS.
         socket->disconnectFromHost();

@@ -11,8 +11,6 @@
 
 #include <QEventLoop>
 #include <QHostInfo>
-#include <QSslCipher>
-#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
@@ -20,63 +18,14 @@
 namespace {
 constexpr int rqTypeGet = 0;
 constexpr int failedStatus = 404;
-// What the socket takes from the system at once. Unbounded, it took whatever had queued up into a
-// fresh block each time, and filling those cold blocks cost more than the transfer itself; for TLS
-// it also stays below malloc's mapping threshold, so reads cause no page faults.
+// What the socket takes from the system at once, over TLS too. Unbounded, it took whatever had
+// queued up into a fresh block each time, and filling those cold blocks cost more than the
+// transfer itself (over TLS twice the time of the bounded read, since each block is copied on
+// into OpenSSL); the bound also stays below malloc's mapping threshold, so reads cause no page
+// faults. A bound leaves more of the reply in the system's buffer for longer, where a reset from
+// the peer discards it: that is a reset's nature, not a close's, and a server that reads the
+// request before it closes does not reset.
 constexpr qint64 socketBufferSize = 64 * 1024;
-QByteArray faultText(const QList<QSslError> &faults, const QByteArray &host) {
-    QByteArray text;
-    for (const QSslError &e : faults) {
-        if (!text.isEmpty())
-            text += "; ";
-        text += e.errorString().toUtf8();
-    }
-    return ControlEscape::escaped(text + " (host: " + host + ')');
-}
-
-QByteArray certificateName(const QSslCertificate &c, bool issuer) {
-    const QStringList cn = issuer ? c.issuerInfo(QSslCertificate::CommonName)
-                                  : c.subjectInfo(QSslCertificate::CommonName);
-    if (!cn.isEmpty())
-        return ControlEscape::escaped("CN=" + cn.constFirst().toUtf8());
-    return ControlEscape::escaped(
-        (issuer ? c.issuerDisplayName() : c.subjectDisplayName()).toUtf8());
-}
-
-QByteArray day(const QDateTime &at) {
-    return at.isValid() ? at.toUTC().toString(u"yyyy-MM-dd").toUtf8() : QByteArray();
-}
-
-void recordCertificate(HopTiming &h, const QSslCertificate &c) {
-    if (c.isNull())
-        return;
-    h.certificateSubject = certificateName(c, false);
-    h.certificateIssuer = certificateName(c, true);
-    h.certificateValidFrom = day(c.effectiveDate());
-    h.certificateValidUntil = day(c.expiryDate());
-    h.certificateNames.clear();
-    const auto names = c.subjectAlternativeNames();
-    for (QSsl::AlternativeNameEntryType kind : {QSsl::AlternativeNameEntryType::DnsEntry,
-                                                QSsl::AlternativeNameEntryType::IpAddressEntry}) {
-        QStringList ofKind = names.values(kind);
-        ofKind.sort();
-        for (const QString &name : std::as_const(ofKind))
-            h.certificateNames.append(ControlEscape::escaped(name.toUtf8()));
-    }
-}
-
-// What a refused (or passed-over) certificate was, for the message that names its faults.
-QByteArray presentedText(const HopTiming &h) {
-    if (h.certificateSubject.isEmpty())
-        return {};
-    QByteArray text = "; presented: " + h.certificateSubject;
-    if (!h.certificateNames.isEmpty())
-        text += ", names " + h.certificateNames.join(", ");
-    text += ", issued by " + h.certificateIssuer + ", valid " + h.certificateValidFrom + " to " +
-            h.certificateValidUntil;
-    return text;
-}
-
 // The request block's lines as an archive shows them: the credentials masked.
 QList<QByteArray> requestLines(const QByteArray &block) {
     QList<QByteArray> lines = block.split('\n');
@@ -104,13 +53,6 @@ THttpCli::THttpCli(QObject *parent) : QObject(parent), m_idleTimer(new QTimer(th
 
 void THttpCli::setOptions(const RequestOptions &options) {
     m_options = options;
-    m_caCertificates = options.caCertificates;
-    m_ignoreCertificateFaults = options.insecure;
-    m_idleTimeout = options.idleTimeoutMs;
-}
-
-QByteArray THttpCli::TlsSummary() const {
-    return m_hops.isEmpty() ? QByteArray() : m_hops.constLast().tlsSummary();
 }
 
 THttpCli::~THttpCli() {
@@ -199,25 +141,12 @@ void THttpCli::Abort() {
     Q_EMIT OnRequestDone(rqTypeGet, SocketErrors::Aborted);
 }
 
-void THttpCli::endHop(HopTiming::End end, int error) {
-    if (m_hops.isEmpty() || m_hops.constLast().end != HopTiming::End::Running)
-        return;
-    HopTiming &h = hop();
-    h.end = end;
-    h.error = error;
-    h.ended = hopTime();
-    // Reading ends at the server's close, a relocation, a status of 400 or more, or here.
-    if (h.firstByte >= 0 && h.lastByte < 0)
-        h.lastByte = h.ended;
-    Q_EMIT OnHopEnded(static_cast<int>(m_hops.size() - 1));
-}
-
 void THttpCli::startLookup(const HttpRules::Target &target) {
     m_state = State::LookingUp;
     m_target = target;
-    if (m_idleTimeout > 0) {
+    if (m_options.idleTimeoutMs > 0) {
         m_sinceLastByte.start();
-        m_idleTimer->start(m_idleTimeout);
+        m_idleTimer->start(m_options.idleTimeoutMs);
     }
     m_reader.reset();
     m_relocationPending = false;
@@ -232,17 +161,7 @@ void THttpCli::startLookup(const HttpRules::Target &target) {
     m_transferCodings.clear();
     m_contentCodings.clear();
     m_body.start(BodyDecoder::Framing());
-    m_hops.append(HopTiming());
-    hop().address = AddressReader::maskedPassword(m_location);
-    hop().url = HttpRules::urlOf(target);
-    hop().host = target.host;
-    hop().tls = target.tls;
-    if (m_options.http11()) {
-        hop().method = m_options.method;
-        hop().httpVersion = QByteArrayLiteral("HTTP/1.1");
-    }
-    hop().started = QDateTime::currentDateTimeUtc();
-    m_hopClock.start();
+    beginHop(target);
     const quint64 serial = m_serial;
     const int index = static_cast<int>(m_hops.size() - 1);
     // After the lookup is under way: a handler may end the request.
@@ -294,7 +213,7 @@ void THttpCli::lookedUp(const QHostAddress &address) {
     hop().remoteAddress = m_dnsResult;
     hop().remotePort = m_target.port;
     const quint64 serial = m_serial;
-    Q_EMIT OnHopChanged(static_cast<int>(m_hops.size() - 1));
+    hopChanged();
     if (serial != m_serial)
         return;
     if (m_target.tls && !QSslSocket::supportsSsl()) {
@@ -310,53 +229,8 @@ void THttpCli::connectTo(const QHostAddress &address) {
     const quint64 serial = m_serial;
     QSslSocket *tls = m_target.tls ? new QSslSocket(this) : nullptr;
     m_socket = tls ? tls : new QTcpSocket(this);
-    if (tls) {
-        if (!m_caCertificates.isEmpty()) {
-            QSslConfiguration configuration = tls->sslConfiguration();
-            configuration.setCaCertificates(m_caCertificates);
-            tls->setSslConfiguration(configuration);
-        }
-        // The name the certificate must carry, also sent as SNI: the socket connects to the
-        // address already looked up.
-        tls->setPeerVerifyName(QString::fromUtf8(m_target.host));
-        connect(tls, &QSslSocket::encrypted, this, [this, serial] {
-            if (serial == m_serial)
-                encrypted();
-        });
-        connect(tls, &QSslSocket::sslErrors, this,
-                [this, serial, tls](const QList<QSslError> &faults) {
-                    if (serial != m_serial)
-                        return;
-                    m_certificateFaults = faults;
-                    recordCertificate(hop(), tls->peerCertificate());
-                    for (const QSslError &e : faults)
-                        hop().certificateFaults.append(
-                            ControlEscape::escaped(e.errorString().toUtf8()));
-                    if (!m_ignoreCertificateFaults)
-                        return; // the handshake fails next: tlsFailed
-                    tls->ignoreSslErrors();
-                    Q_EMIT OnMessage(QByteArrayLiteral("Certificate fault ignored (insecure): ") +
-                                     faultText(faults, m_target.host) + presentedText(hop()));
-                });
-        // Qt reports a record that does not decrypt, or a close without close_notify, in ways
-        // that differ by version and timing; the alerts tell what happened.
-        connect(tls, &QSslSocket::alertReceived, this,
-                [this, serial](QSsl::AlertLevel level, QSsl::AlertType type,
-                               const QString &description) {
-                    if (serial != m_serial)
-                        return;
-                    if (type == QSsl::AlertType::CloseNotify)
-                        m_closeNotified = true;
-                    else if (level == QSsl::AlertLevel::Fatal && m_tlsFault.isEmpty())
-                        m_tlsFault = "fatal alert received: " + description.toUtf8();
-                });
-        connect(
-            tls, &QSslSocket::alertSent, this,
-            [this, serial](QSsl::AlertLevel level, QSsl::AlertType, const QString &description) {
-                if (serial == m_serial && level == QSsl::AlertLevel::Fatal && m_tlsFault.isEmpty())
-                    m_tlsFault = "fatal alert sent: " + description.toUtf8();
-            });
-    }
+    if (tls)
+        setUpTls(tls, serial);
     connect(m_socket, &QTcpSocket::connected, this, [this, serial, tls] {
         if (serial != m_serial)
             return;
@@ -366,7 +240,7 @@ void THttpCli::connectTo(const QHostAddress &address) {
             return;
         }
         m_handshaking = true;
-        Q_EMIT OnHopChanged(static_cast<int>(m_hops.size() - 1));
+        hopChanged();
         if (serial == m_serial)
             tls->startClientEncryption();
     });
@@ -395,23 +269,8 @@ void THttpCli::connectTo(const QHostAddress &address) {
                 fail(SocketErrors::fromSocket(error, m_socket->errorString()),
                      m_socket->errorString().toLatin1());
             });
-    // Over TLS no bound: Qt moves what arrives into OpenSSL whole and decrypts only up to the
-    // bound, and a close then drops what OpenSSL still holds undecrypted, a fault with it. Each
-    // read drains the socket, so what it holds stays within what one read brings.
-    m_socket->setReadBufferSize(tls ? 0 : socketBufferSize);
+    m_socket->setReadBufferSize(socketBufferSize);
     m_socket->connectToHost(address, m_target.port);
-}
-
-void THttpCli::encrypted() {
-    m_handshaking = false;
-    auto *tls = static_cast<QSslSocket *>(m_socket);
-    HopTiming &h = hop();
-    h.tlsDone = hopTime();
-    const QSslCipher cipher = tls->sessionCipher();
-    h.tlsVersion = cipher.protocolString().toUtf8();
-    h.tlsCipher = cipher.name().toUtf8();
-    recordCertificate(h, tls->peerCertificate());
-    sendRequest();
 }
 
 void THttpCli::sendRequest() {
@@ -438,28 +297,6 @@ void THttpCli::sendRequest() {
     Q_EMIT OnHopChanged(index);
 }
 
-void THttpCli::tlsFailed(const QByteArray &reason) {
-    // During the handshake nothing of the request was sent: it is written only once it is done.
-    if (!m_certificateFaults.isEmpty() && !m_ignoreCertificateFaults) {
-        reportAndFail(QByteArrayLiteral("Certificate not accepted: ") +
-                          faultText(m_certificateFaults, m_target.host) + presentedText(hop()),
-                      TlsErrors::fromCertificateFaults(m_certificateFaults),
-                      QByteArrayLiteral("Certificate not accepted"));
-        return;
-    }
-    const QByteArray what = m_handshaking ? QByteArrayLiteral("TLS handshake failed")
-                                          : QByteArrayLiteral("TLS connection failed");
-    if (!m_handshaking && !m_reader.inDocument() && !m_receivedHeader.isEmpty()) {
-        // What arrived of the header before the fault is shown, as for a header cut off.
-        const quint64 serial = m_serial;
-        Q_EMIT OnHeaderCut();
-        if (serial != m_serial)
-            return;
-    }
-    reportAndFail(what + ": " + reason + " (host: " + m_target.host + ')', TlsErrors::ChannelError,
-                  what);
-}
-
 void THttpCli::readAvailable() {
     const quint64 serial = m_serial;
     while (m_socket && m_socket->bytesAvailable() > 0) {
@@ -469,11 +306,11 @@ void THttpCli::readAvailable() {
         // No clock per read: reading the clock can be a system call.
         if (m_hops.constLast().firstByte < 0) {
             hop().firstByte = hopTime();
-            Q_EMIT OnHopChanged(static_cast<int>(m_hops.size() - 1));
+            hopChanged();
             if (serial != m_serial)
                 return;
         }
-        if (m_idleTimeout > 0)
+        if (m_options.idleTimeoutMs > 0)
             m_sinceLastByte.start();
         if (!handleRead(m_buffer, n, serial))
             return;
@@ -713,7 +550,8 @@ bool THttpCli::bodyEnded(quint64 serial) {
 void THttpCli::idleTimerFired() {
     if (m_state == State::Ready)
         return;
-    const qint64 leftNs = qint64(m_idleTimeout) * 1000000 - m_sinceLastByte.nsecsElapsed();
+    const qint64 leftNs =
+        qint64(m_options.idleTimeoutMs) * 1000000 - m_sinceLastByte.nsecsElapsed();
     if (leftNs > 0) {
         // Bytes came since the timer was set (or it fired a fraction early): wait for the rest of
         // the time from the last one, rounded up to whole milliseconds.
@@ -723,7 +561,7 @@ void THttpCli::idleTimerFired() {
     // Handshake bytes do not count as received: only the document's bytes restart the wait.
     const QByteArray what = m_handshaking ? QByteArrayLiteral("TLS handshake not finished within ")
                                           : QByteArrayLiteral("Nothing received for ");
-    reportAndFail(what + DurationText::seconds(m_idleTimeout), SocketErrors::TimedOut,
+    reportAndFail(what + DurationText::seconds(m_options.idleTimeoutMs), SocketErrors::TimedOut,
                   QByteArrayLiteral("Timed out"));
 }
 

@@ -15,6 +15,7 @@
 #include <QSslError>
 
 class QEventLoop;
+class QSslSocket;
 class QTcpSocket;
 class QTimer;
 
@@ -92,11 +93,17 @@ private:
     void startLookup(const HttpRules::Target &target);
     void lookedUp(const QHostAddress &address);
     void connectTo(const QHostAddress &address);
+    // The TLS socket's certificate authorities, name and reports, for the request of `serial`.
+    void setUpTls(QSslSocket *tls, quint64 serial);
     void encrypted();
     void sendRequest();
     void tlsFailed(const QByteArray &reason);
     HopTiming &hop() { return m_hops.last(); }
+    // The current hop was begun or passed a phase; a handler may end the request.
+    void hopChanged() { Q_EMIT OnHopChanged(static_cast<int>(m_hops.size() - 1)); }
     qint64 hopTime() const { return m_hopClock.nsecsElapsed() / 1000; }
+    // A new record for the hop to `target`, its clock started.
+    void beginHop(const HttpRules::Target &target);
     void endHop(HopTiming::End end, int error);
     void readAvailable();
     bool handleRead(const char *data, qsizetype size, quint64 serial);
@@ -149,8 +156,6 @@ private:
     HttpRules::Target m_authTarget;
     QByteArray m_authorization;
     RequestOptions m_options;
-    QList<QSslCertificate> m_caCertificates;
-    bool m_ignoreCertificateFaults = false;
     QList<QSslError> m_certificateFaults;
     bool m_handshaking = false;
     bool m_closeNotified = false;
@@ -159,7 +164,6 @@ private:
     QList<HopTiming> m_hops;
     QElapsedTimer m_hopClock;
     QTimer *m_idleTimer;
-    int m_idleTimeout = 0;
     QElapsedTimer m_sinceLastByte;
     char m_buffer[ResponseReader::maxPiece];
 };

@@ -37,7 +37,7 @@ HttpLogWriter::HttpLogWriter(THttpCli *client, HttpLogTarget *target, QObject *p
 
 QList<QByteArray> HttpLogWriter::cookieLines(const QByteArray &data, bool accepted) {
     return {QByteArrayLiteral("*** Vantorel Message: Coocie Received"),
-            QByteArrayLiteral("*** Coocie Data: ") + own(data),
+            QByteArrayLiteral("*** Coocie Data: ") + ControlEscape::escapedField(data),
             accepted ? QByteArrayLiteral("*** Accepted: Yes")
                      : QByteArrayLiteral("*** Accepted: No")};
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "http/hoptiming.h"
+
+#include <QByteArray>
 #include <QList>
+#include <QSslCertificate>
 #include <QSslError>
 
 // The request's Error numbers for TLS faults: the Windows internet (WinINet) numbers that readers
-// of such logs know.
+// of such logs know; and the texts that name a certificate in the messages.
 namespace TlsErrors {
 
 enum : int {
@@ -18,5 +22,15 @@ enum : int {
 int fromCertificateFault(QSslError::SslError error);
 // The number for a handshake that ended on these faults: the first fault's.
 int fromCertificateFaults(const QList<QSslError> &errors);
+
+// The texts of the messages that name a certificate's faults; what came from the peer shows its
+// control characters escaped.
+
+// The faults' own texts joined, and the host they were met on.
+QByteArray faultText(const QList<QSslError> &faults, const QByteArray &host);
+// Keeps a certificate's subject, issuer, validity and names on the hop.
+void recordCertificate(HopTiming &hop, const QSslCertificate &certificate);
+// "; presented: ..." for a refused (or passed-over) certificate the hop recorded; empty when none.
+QByteArray presentedText(const HopTiming &hop);
 
 } // namespace TlsErrors

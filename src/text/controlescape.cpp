@@ -8,6 +8,8 @@ bool isControl(unsigned char c) {
     return c < 0x20 || c == 0x7f;
 }
 
+constexpr unsigned char tab = 0x09;
+
 void appendHex(QByteArray &out, unsigned char c) {
     static const char digits[] = "0123456789ABCDEF";
     out += "\\x";
@@ -15,13 +17,11 @@ void appendHex(QByteArray &out, unsigned char c) {
     out += digits[c & 0xf];
 }
 
-} // namespace
-
-QByteArray escaped(const QByteArray &text) {
+QByteArray escapedKeeping(const QByteArray &text, int kept) {
     QByteArray out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text.at(i));
-        if (isControl(c)) {
+        if (isControl(c) && c != kept) {
             appendHex(out, c);
             continue;
         }
@@ -37,6 +37,16 @@ QByteArray escaped(const QByteArray &text) {
         out += char(c);
     }
     return out;
+}
+
+} // namespace
+
+QByteArray escaped(const QByteArray &text) {
+    return escapedKeeping(text, -1);
+}
+
+QByteArray escapedField(const QByteArray &text) {
+    return escapedKeeping(text, tab);
 }
 
 } // namespace ControlEscape

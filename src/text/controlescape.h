@@ -11,4 +11,8 @@ namespace ControlEscape {
 // "\xC2\x9B". Everything else, backslashes included, unchanged: escaping twice changes nothing.
 QByteArray escaped(const QByteArray &text);
 
+// The same for a header field's value quoted whole: a horizontal tab is whitespace inside a field
+// and can neither break the line nor drive a terminal, so it stays as it came.
+QByteArray escapedField(const QByteArray &text);
+
 } // namespace ControlEscape

@@ -13,19 +13,23 @@
 
 // A loopback TLS server that, once a request has arrived, plays its steps one per turn of the
 // event loop: bytes through TLS, bytes written straight to the socket below TLS (a record that
-// does not decrypt), a clean close with close_notify, or a TCP close without it.
+// does not decrypt), a pause, a clean close with close_notify, a TCP close without it, or a
+// reset (as a server that closes with the client's bytes unread).
 class TlsPeer final : public QObject {
     Q_OBJECT
 public:
     struct Step final {
-        enum class Kind { Send, Raw, CloseNotify, CloseWithoutNotify };
+        enum class Kind { Send, Raw, Pause, CloseNotify, CloseWithoutNotify, Reset };
         Kind kind = Kind::Send;
         QByteArray bytes;
+        int ms = 0;
     };
     static Step send(const QByteArray &bytes) { return {Step::Kind::Send, bytes}; }
     static Step raw(const QByteArray &bytes) { return {Step::Kind::Raw, bytes}; }
     static Step closeNotify() { return {Step::Kind::CloseNotify, {}}; }
     static Step closeWithoutNotify() { return {Step::Kind::CloseWithoutNotify, {}}; }
+    static Step pause(int ms) { return {Step::Kind::Pause, {}, ms}; }
+    static Step reset() { return {Step::Kind::Reset, {}}; }
 
     TlsPeer(const QSslConfiguration &tls, const QList<Step> &steps)
         : m_server(listeningServer(tls, QHostAddress::LocalHost, this)), m_steps(steps) {
@@ -56,6 +60,15 @@ private:
             socket->write(step.bytes);
             socket->flush();
             break;
+        case Step::Kind::Pause:
+            QTimer::singleShot(step.ms, socket, [this, socket, index] { play(socket, index + 1); });
+            return;
+        case Step::Kind::Reset: {
+            const linger now{1, 0};
+            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            socket->abort();
+            return;
+        }
         case Step::Kind::Raw:
         case Step::Kind::CloseWithoutNotify:
             // Below TLS, after every encrypted byte already on its way.

@@ -109,6 +109,15 @@ void TestHttpExchange::exchange_data() {
            "Content-Type: text/plain\n" +
                summary("c", "127.0.0.1:%P/c", "text/plain", "OK") + done
         << QByteArray("body") << 0;
+    // A tab is whitespace inside a field: the cookie's line keeps it as the header line does.
+    QTest::newRow("cookie holding a tab")
+        << QByteArray("127.0.0.1:%P/c")
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nSet-Cookie: blankdomain\t=sure\r\n\r\nbody"}
+        << QList<QByteArray>{request("/c", "127.0.0.1")}
+        << "*** Vantorel Message: Coocie Received\n*** Coocie Data: blankdomain\t=sure\n"
+           "*** Accepted: Yes\nHTTP/1.1 200 OK\nSet-Cookie: blankdomain\t=sure\n" +
+               summary("c", "127.0.0.1:%P/c", "", "OK") + done
+        << QByteArray("body") << 0;
     QTest::newRow("404 with body")
         << QByteArray("127.0.0.1:%P/missing")
         << QList<

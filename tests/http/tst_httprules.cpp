@@ -114,9 +114,27 @@ void TestHttpRules::curlCommand_data() {
         << QByteArray("http://example.org:8080/a?b=1")
         << QByteArray("curl --http1.0 -H 'Accept: */*' -H 'User-Agent: Mozilla/3.0 (compatible)' "
                       "-H 'Host: example.org' 'http://example.org:8080/a?b=1'");
+    // The masked credentials leave a placeholder, so the command says what is missing.
     QTest::newRow("credentials stay out")
         << QList<QByteArray>{"GET / HTTP/1.0", "Host: h", "Authorization: Basic ****"}
-        << QByteArray("https://h/") << QByteArray("curl --http1.0 -H 'Host: h' 'https://h/'");
+        << QByteArray("https://h/")
+        << QByteArray("curl --http1.0 -H 'Host: h' -H 'Authorization: Basic <credentials left "
+                      "out>' 'https://h/'");
+    QTest::newRow("credentials without a scheme word")
+        << QList<QByteArray>{"GET / HTTP/1.1", "authorization: ****",
+                             "Proxy-Authorization: Bearer ****"}
+        << QByteArray("http://h/")
+        << QByteArray("curl -H 'authorization: <credentials left out>' -H 'Proxy-Authorization: "
+                      "Bearer <credentials left out>' 'http://h/'");
+    QTest::newRow("accepted codings ask curl to decode")
+        << QList<QByteArray>{"GET / HTTP/1.1", "Host: h", "Accept-Encoding: gzip, deflate, br"}
+        << QByteArray("http://h/")
+        << QByteArray("curl --compressed -H 'Host: h' -H 'Accept-Encoding: gzip, deflate, br' "
+                      "'http://h/'");
+    QTest::newRow("identity alone is no coding")
+        << QList<QByteArray>{"GET / HTTP/1.1", "accept-encoding: identity;q=1"}
+        << QByteArray("http://h/")
+        << QByteArray("curl -H 'accept-encoding: identity;q=1' 'http://h/'");
     QTest::newRow("quotes and shell characters stay inside one word")
         << QList<QByteArray>{"GET /it's;$(x) HTTP/1.0"} << QByteArray("http://h/it's;$(x)")
         << QByteArray("curl --http1.0 'http://h/it'\\''s;$(x)'");

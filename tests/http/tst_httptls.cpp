@@ -278,6 +278,19 @@ void TestHttpTls::tlsEndings_data() {
     QTest::newRow("bad record inside the header")
         << QList<P::Step>{P::send("HTTP/1.1 200 OK\r\nSer"), P::raw(noise), P::closeNotify()}
         << "HTTP/1.1 200 OK\n" + badRecord << QByteArray() << 404;
+    // The peer lets the record stand before it goes, and then resets the connection (the
+    // client's alert unread): the fault the TLS layer reported wins over the close.
+    QTest::newRow("bad record after the handshake, then a pause and a reset")
+        << QList<P::Step>{P::raw(noise), P::pause(300), P::reset()} << badRecord << QByteArray()
+        << 404;
+    QTest::newRow("bad record inside the document, then a pause and a reset")
+        << QList<P::Step>{P::send(header + "\r\n" + body), P::pause(50), P::raw(noise),
+                          P::pause(300), P::reset()}
+        << headerLog + overall + badRecord << body << 404;
+    QTest::newRow("bad record inside the document, then a pause and a close")
+        << QList<P::Step>{P::send(header + "\r\n" + body), P::pause(50), P::raw(noise),
+                          P::pause(300), P::closeWithoutNotify()}
+        << headerLog + overall + badRecord << body << 404;
     QTest::newRow("no close_notify, no length")
         << QList<P::Step>{P::send(header + "\r\n" + body), P::closeWithoutNotify()}
         << headerLog + overall + noNotify + done << body << 0;

@@ -264,24 +264,38 @@ void TextRulesTest::historyFileOnlyRegular() {
 void TextRulesTest::controlEscape_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("escaped");
+    // A header field's value quoted whole: a tab is whitespace there, everything else as above.
+    QTest::addColumn<QByteArray>("field");
     QTest::newRow("plain, UTF-8 and backslash unchanged")
-        << QByteArray("CN=r\xc3\xa9seau \\x41") << QByteArray("CN=r\xc3\xa9seau \\x41");
+        << QByteArray("CN=r\xc3\xa9seau \\x41") << QByteArray("CN=r\xc3\xa9seau \\x41")
+        << QByteArray("CN=r\xc3\xa9seau \\x41");
     QTest::newRow("forged line") << QByteArray("localhost\r\n*** Request Done (No Errors) \r\nX")
+                                 << QByteArray("localhost\\x0D\\x0A*** Request Done (No Errors) "
+                                               "\\x0D\\x0AX")
                                  << QByteArray("localhost\\x0D\\x0A*** Request Done (No Errors) "
                                                "\\x0D\\x0AX");
     QTest::newRow("NUL, TAB, ESC, DEL")
-        << QByteArray("a\0b\tc\x1b[31md\x7f", 12) << QByteArray("a\\x00b\\x09c\\x1B[31md\\x7F");
-    QTest::newRow("C1 control in UTF-8") << QByteArray("a\xc2\x9b"
-                                                       "31m\xc2\xa0")
-                                         << QByteArray("a\\xC2\\x9B31m\xc2\xa0");
-    QTest::newRow("lone lead byte at the end") << QByteArray("a\xc2") << QByteArray("a\xc2");
+        << QByteArray("a\0b\tc\x1b[31md\x7f", 12) << QByteArray("a\\x00b\\x09c\\x1B[31md\\x7F")
+        << QByteArray("a\\x00b\tc\\x1B[31md\\x7F");
+    QTest::newRow("C1 control in UTF-8")
+        << QByteArray("a\xc2\x9b"
+                      "31m\xc2\xa0")
+        << QByteArray("a\\xC2\\x9B31m\xc2\xa0") << QByteArray("a\\xC2\\x9B31m\xc2\xa0");
+    QTest::newRow("lone lead byte at the end")
+        << QByteArray("a\xc2") << QByteArray("a\xc2") << QByteArray("a\xc2");
+    QTest::newRow("the other C0 controls")
+        << QByteArray("\x01\x08\x0b\x0c\x1f") << QByteArray("\\x01\\x08\\x0B\\x0C\\x1F")
+        << QByteArray("\\x01\\x08\\x0B\\x0C\\x1F");
 }
 
 void TextRulesTest::controlEscape() {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, escaped);
+    QFETCH(QByteArray, field);
     QCOMPARE(ControlEscape::escaped(text), escaped);
     QCOMPARE(ControlEscape::escaped(escaped), escaped);
+    QCOMPARE(ControlEscape::escapedField(text), field);
+    QCOMPARE(ControlEscape::escapedField(field), field);
 }
 
 void TextRulesTest::durationText_data() {
