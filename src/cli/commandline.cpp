@@ -269,7 +269,11 @@ QByteArray help() {
             QByteArray name = QByteArray("  ") + option->name;
             if (option->valueName)
                 name += ' ' + QByteArray(option->valueName);
-            text += name.leftJustified(21) + option->help;
+            // A name too long for its column puts its text on the next line, under the others.
+            constexpr int column = 21;
+            text += name.size() < column - 1 ? name.leftJustified(column)
+                                              : name + '\n' + QByteArray(column, ' ');
+            text += option->help;
             if (std::strcmp(option->name, "--timeout") == 0)
                 text += " (default " + QByteArray::number(command.defaultTimeoutSeconds) + ')';
             text += '\n';
