@@ -129,6 +129,10 @@ QByteArray optionsFault(const RequestOptions &options) {
     return fault;
 }
 
+bool sameOrigin(const HttpRules::Target &a, const HttpRules::Target &b) {
+    return a.tls == b.tls && a.port == b.port && AsciiCase::equalIgnoringCase(a.host, b.host);
+}
+
 RequestOptions forOtherOrigin(const RequestOptions &options) {
     RequestOptions other = options;
     other.headerLines.removeIf([](const QByteArray &line) {
@@ -196,6 +200,13 @@ QByteArray requestBlock(const RequestOptions &options, const HttpRules::Target &
     for (const QByteArray &line : std::as_const(lines))
         block += line + "\r\n";
     return block + "\r\n";
+}
+
+QByteArray hopBlock(const RequestOptions &options, const HttpRules::Target &hop,
+                    const HttpRules::Target &typed, const QByteArray &authorization) {
+    if (sameOrigin(hop, typed))
+        return requestBlock(options, hop, authorization);
+    return requestBlock(forOtherOrigin(options), hop, QByteArray());
 }
 
 } // namespace RequestProfiles

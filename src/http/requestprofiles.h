@@ -46,6 +46,9 @@ QByteArray methodFault(const QByteArray &method);
 // The first fault of the options' own fields, empty when they can be sent.
 QByteArray optionsFault(const RequestOptions &options);
 
+// Whether two targets are one origin: the same scheme, port and host (letter case aside).
+bool sameOrigin(const HttpRules::Target &a, const HttpRules::Target &b);
+
 // The options for a hop to another scheme, host or port than the typed address's: without the
 // user's Authorization, Proxy-Authorization and Cookie lines, as the Basic credentials go only to
 // the typed address too.
@@ -65,5 +68,11 @@ QByteArray userAgent(const RequestOptions &options);
 // HttpRules::requestBlock.
 QByteArray requestBlock(const RequestOptions &options, const HttpRules::Target &target,
                         const QByteArray &authorization);
+
+// The request block for a hop of a fetch whose typed address is `typed`. The user's credential
+// lines and the address's user and password (`authorization`, null without) go to the typed
+// origin only; every other line goes to every hop.
+QByteArray hopBlock(const RequestOptions &options, const HttpRules::Target &hop,
+                    const HttpRules::Target &typed, const QByteArray &authorization);
 
 } // namespace RequestProfiles
