@@ -337,6 +337,7 @@ void TForm1::buildMenus() {
         entry->setObjectName(QStringLiteral("RequestAs_") +
                              QString::fromLatin1(RequestProfiles::name(profile)));
         entry->setCheckable(true);
+        entry->setData(static_cast<int>(profile));
         a.requestProfiles->addAction(entry);
         a.requestAs.append(entry);
         connect(entry, &QAction::triggered, this,
@@ -646,19 +647,21 @@ QString TForm1::settingsFilePath() const {
 }
 
 void TForm1::setRequestOptions(const RequestOptions &options) {
-    m_httpFetch->setRequestOptions(options);
-    m_ui.actions.requestAs.at(static_cast<int>(options.profile))->setChecked(true);
+    m_requestChoice = options;
+    m_httpFetch->setRequestOptions(RequestProfiles::sentBy(options));
+    for (QAction *entry : std::as_const(m_ui.actions.requestAs))
+        entry->setChecked(entry->data().toInt() == static_cast<int>(options.profile));
 }
 
 void TForm1::requestProfileChosen(RequestOptions::Profile profile) {
-    RequestOptions options = m_httpFetch->requestOptions();
+    RequestOptions options = m_requestChoice;
     options.profile = profile;
     setRequestOptions(options);
     RequestSettings::save(settingsFilePath(), options);
 }
 
 void TForm1::editRequestClicked() {
-    RequestDialog dialog(m_httpFetch->requestOptions(), this);
+    RequestDialog dialog(m_requestChoice, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     setRequestOptions(dialog.options());

@@ -152,6 +152,16 @@ QByteArray masked(const QByteArray &line) {
     return field + ": " + (blank > 0 ? value.left(blank) + " ****" : QByteArrayLiteral("****"));
 }
 
+RequestOptions sentBy(const RequestOptions &choice) {
+    if (choice.profile == Profile::Custom)
+        return choice;
+    RequestOptions sent = choice;
+    sent.method = RequestOptions().method;
+    sent.userAgent.clear();
+    sent.headerLines.clear();
+    return sent;
+}
+
 QByteArray userAgent(const RequestOptions &options) {
     switch (options.profile) {
     case Profile::Design:

@@ -58,6 +58,11 @@ RequestOptions forOtherOrigin(const RequestOptions &options);
 // scheme and "****" ("Authorization: Basic ****"), any other line unchanged.
 QByteArray masked(const QByteArray &line);
 
+// What a kept choice sends: the custom profile its own method, User-Agent and lines; every other
+// profile its own request alone (GET, its agent, its lines), whatever the choice keeps for the
+// custom profile.
+RequestOptions sentBy(const RequestOptions &choice);
+
 // The User-Agent the options send.
 QByteArray userAgent(const RequestOptions &options);
 

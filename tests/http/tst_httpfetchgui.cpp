@@ -4,6 +4,7 @@
 #include "app/httpfetch.h"
 #include "app/mainwindow.h"
 #include "app/requestdialog.h"
+#include "app/requestsettings.h"
 #include "app/timelineheader.h"
 #include "app/vantorelapplication.h"
 #include "app/waterfalldelegate.h"
@@ -544,6 +545,46 @@ private Q_SLOTS:
                     ->isChecked());
         QCOMPARE(m_f->form->httpFetch()->requestOptions().profile,
                  RequestOptions::Profile::Crawler);
+    }
+
+    // The custom request's lines go with the custom request only; the settings keep them while
+    // another profile is chosen.
+    void customLinesOnlyWithTheCustomRequest() {
+        RequestOptions custom;
+        custom.profile = RequestOptions::Profile::Custom;
+        custom.method = "HEAD";
+        custom.userAgent = "Tester/9";
+        custom.headerLines = {"X-Debug-Token: abc123"};
+        QVERIFY(RequestSettings::save(m_f->path("vantorel.ini"), custom));
+        m_f->form = std::make_unique<TForm1>(m_f->dialogs, m_f->shell);
+        m_f->form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_f->form.get()));
+        m_f->form->setMode(TForm1::HttpMode);
+        auto entry = [this](const char *name) {
+            return m_f->form->findChild<QAction *>(QLatin1String("RequestAs_") +
+                                                   QLatin1String(name));
+        };
+        QVERIFY(entry("custom")->isChecked());
+
+        ScriptedServer server({page, page, page}, Pieces::Whole);
+        for (const char *profile : {"browser", "crawler", "custom"}) {
+            entry(profile)->trigger();
+            QVERIFY(entry(profile)->isChecked());
+            m_f->go(addressOf(server));
+            QCOMPARE(RequestSettings::load(m_f->path("vantorel.ini")).headerLines,
+                     custom.headerLines);
+        }
+        QCOMPARE(server.requests().size(), 3);
+        for (int i = 0; i < 2; ++i) {
+            const QByteArray &sent = server.requests().at(i);
+            QVERIFY2(sent.startsWith("GET /p.htm HTTP/1.1\r\n"), sent.constData());
+            QVERIFY2(!sent.contains("X-Debug-Token") && !sent.contains("Tester/9"),
+                     sent.constData());
+        }
+        const QByteArray &sent = server.requests().at(2);
+        QVERIFY2(sent.startsWith("HEAD /p.htm HTTP/1.1\r\n"), sent.constData());
+        QVERIFY(sent.contains("\r\nUser-Agent: Tester/9\r\n"));
+        QVERIFY(sent.contains("\r\nX-Debug-Token: abc123\r\n"));
     }
 
     // A chunked reply: the pane shows the wire bytes, the switch the decoded body (which Save
