@@ -104,6 +104,17 @@ QByteArray headerLineFault(const QByteArray &line) {
     return {};
 }
 
+LineFault firstLineFault(const QList<QByteArray> &typed) {
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        if (typed.at(i).trimmed().isEmpty())
+            continue;
+        QByteArray reason = headerLineFault(typed.at(i));
+        if (!reason.isEmpty())
+            return {i, reason};
+    }
+    return {};
+}
+
 QByteArray userAgentFault(const QByteArray &text) {
     if (std::any_of(text.cbegin(), text.cend(), [](char c) { return isControl(c, false); }))
         return QByteArrayLiteral("the User-Agent may hold no control character (CR, LF, ...)");

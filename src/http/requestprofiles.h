@@ -39,6 +39,14 @@ QString caption(RequestOptions::Profile profile);
 // token for a name, hold no control character but TAB (so no CR or LF can start another line),
 // and not name a line the client owns (Host, Connection, Content-Length, Transfer-Encoding).
 QByteArray headerLineFault(const QByteArray &line);
+// The first typed line that cannot be added, for a box with one line each: `index` counts every
+// line, blank ones included (they are skipped, never sent), from 0; -1 when all can be added.
+struct LineFault final {
+    qsizetype index = -1;
+    QByteArray reason;
+};
+LineFault firstLineFault(const QList<QByteArray> &typed);
+
 // Why a User-Agent text cannot be sent, empty when it can: no control characters.
 QByteArray userAgentFault(const QByteArray &text);
 // Why a method cannot be sent: GET and HEAD only.

@@ -631,6 +631,41 @@ private Q_SLOTS:
         QCOMPARE(dialog.options().headerLines, (QList<QByteArray>{"X-A: 1", "Accept: */*"}));
     }
 
+    // The fault names its line (blank lines count, as the box shows them), is announced, and goes
+    // with the next edit; Tab in the header box moves on instead of typing a tab.
+    void editRequestFaultNamesItsLine() {
+        RequestDialog dialog(RequestOptions(), m_f->form.get());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *lines = dialog.findChild<QPlainTextEdit *>(QStringLiteral("headerLines"));
+        auto *fault = dialog.findChild<QLabel *>(QStringLiteral("fault"));
+        lines->setPlainText(QStringLiteral("X-A: 1\n\nno colon here\nHost: evil"));
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(
+            fault->text(),
+            QStringLiteral("Header line 3, \"no colon here\": a header line is 'Name: value'"));
+        QVERIFY(fault->isVisible());
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(fault);
+        QCOMPARE(spoken->role(), QAccessible::AlertMessage);
+        QCOMPARE(spoken->text(QAccessible::Name), fault->text());
+        QCOMPARE(lines->textCursor().selectedText(), QStringLiteral("no colon here"));
+
+        QTest::keyClick(lines, Qt::Key_Home);
+        QTest::keyClicks(lines, QStringLiteral("X-B:"));
+        QVERIFY(fault->text().isEmpty());
+        QVERIFY(fault->isHidden());
+        dialog.accept();
+        QCOMPARE(fault->text(), QStringLiteral("Header line 4, \"Host: evil\": Host is the "
+                                               "client's own line and cannot be set"));
+
+        lines->setFocus();
+        QTRY_VERIFY(lines->hasFocus());
+        QTest::keyClick(lines, Qt::Key_Tab);
+        QVERIFY(!lines->toPlainText().contains(QLatin1Char('\t')));
+        QVERIFY(!lines->hasFocus());
+    }
+
     // Compare Browser and Crawler: both requests, then the dialog with the verdict.
     void compareShowsTheVerdict() {
         ScriptedServer server({page, "HTTP/1.1 403 Forbidden\r\nContent-Type: text/html\r\n\r\nno"},
