@@ -666,6 +666,53 @@ private Q_SLOTS:
         QVERIFY(!lines->hasFocus());
     }
 
+    // Three of the Timeline's rows stay in view in every size the window takes, maximised and
+    // the smallest it allows.
+    void timelineKeepsRowsInView_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("first size") << QSize() << false;
+        QTest::newRow("maximised") << QSize() << true;
+        QTest::newRow("smallest") << QSize(1, 1) << false;
+        QTest::newRow("wide and low") << QSize(1600, 200) << false;
+    }
+    void timelineKeepsRowsInView() {
+        QFETCH(QSize, size);
+        QFETCH(bool, maximised);
+        TForm1 &form = *m_f->form;
+        if (maximised)
+            form.showMaximized();
+        else if (size.isValid())
+            form.resize(size);
+        const MainWindowUi &ui = form.ui();
+        ui.logTabs->setCurrentIndex(1);
+        HopTimeline *timeline = ui.timeline;
+        const int needed =
+            timeline->horizontalHeader()->height() +
+            3 * timeline->verticalHeader()->defaultSectionSize();
+        QTRY_VERIFY2(
+            timeline->isVisible() &&
+                timeline->viewport()->height() + timeline->horizontalHeader()->height() >= needed,
+            qPrintable(
+                QStringLiteral("%1 of %2")
+                    .arg(timeline->viewport()->height() + timeline->horizontalHeader()->height())
+                    .arg(needed)));
+    }
+
+    // Tab leaves the Timeline for the detail pane, whatever row is current.
+    void timelineTabLeavesTheTable() {
+        ScriptedServer server({page}, Pieces::Whole);
+        m_f->go(addressOf(server));
+        const MainWindowUi &ui = m_f->form->ui();
+        ui.logTabs->setCurrentIndex(1);
+        QApplication::setActiveWindow(m_f->form.get());
+        ui.timeline->setFocus();
+        QTRY_VERIFY(ui.timeline->hasFocus());
+        ui.timeline->setCurrentCell(0, 0);
+        QTest::keyClick(ui.timeline, Qt::Key_Tab);
+        QTRY_VERIFY(ui.hopDetail->hasFocus());
+    }
+
     // Compare Browser and Crawler: both requests, then the dialog with the verdict.
     void compareShowsTheVerdict() {
         ScriptedServer server({page, "HTTP/1.1 403 Forbidden\r\nContent-Type: text/html\r\n\r\nno"},
