@@ -330,12 +330,10 @@ void TForm1::buildMenus() {
     m_ui.requestMenu = m_ui.commandMenu->addMenu(QStringLiteral("Request &As"));
     m_ui.requestMenu->setObjectName(QStringLiteral("RequestAs1"));
     a.requestProfiles = new QActionGroup(this);
-    for (RequestOptions::Profile profile :
-         {RequestOptions::Profile::Design, RequestOptions::Profile::Browser,
-          RequestOptions::Profile::Crawler, RequestOptions::Profile::Custom}) {
-        QAction *entry = m_ui.requestMenu->addAction(RequestProfiles::caption(profile));
-        entry->setObjectName(QStringLiteral("RequestAs_") +
-                             QString::fromLatin1(RequestProfiles::name(profile)));
+    for (const RequestProfiles::Entry &listed : RequestProfiles::all()) {
+        const RequestOptions::Profile profile = listed.profile;
+        QAction *entry = m_ui.requestMenu->addAction(QString::fromLatin1(listed.caption));
+        entry->setObjectName(QStringLiteral("RequestAs_") + QString::fromLatin1(listed.name));
         entry->setCheckable(true);
         entry->setData(static_cast<int>(profile));
         a.requestProfiles->addAction(entry);

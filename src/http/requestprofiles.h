@@ -29,6 +29,30 @@ inline constexpr char browserAccept[] =
 inline constexpr char browserLanguage[] = "en-US,en;q=0.9";
 inline constexpr char acceptEncoding[] = "gzip, deflate, br";
 
+// One profile as every list of them shows it: the window's Request As menu, the command line's
+// names, its checks, its help and its completion.
+struct Entry final {
+    RequestOptions::Profile profile;
+    // What the command line and the settings file call it.
+    const char *name;
+    // What the Request As menu shows.
+    const char *caption;
+    // Asked for by name on the command line (--as, --compare); the custom request is made from
+    // --method, -H and --user-agent instead.
+    bool named;
+};
+// Every profile, in the menu's order.
+const QList<Entry> &all();
+// The names --as and --compare take, in that order.
+QList<QByteArray> commandLineNames();
+// Those names for a sentence: "design, browser or crawler" (`conjunction` "or"), the first marked
+// as the default when `markDefault`.
+QByteArray commandLineNamesText(const char *conjunction, bool markDefault = false);
+
+// The design request sends exactly the design's bytes: no method, User-Agent or line of the
+// user's changes it, so none is checked or taken for it.
+bool takesChanges(RequestOptions::Profile profile);
+
 // "design", "browser", "crawler", "custom".
 QByteArray name(RequestOptions::Profile profile);
 std::optional<RequestOptions::Profile> fromName(const QByteArray &name);
