@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -99,6 +100,8 @@ HopTimeline::HopTimeline(QWidget *parent)
     setHorizontalHeaderLabels(labels);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab goes on to the detail pane; the arrows move within the table.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setHorizontalHeader(new TimelineHeader(this));
@@ -113,6 +116,14 @@ HopTimeline::HopTimeline(QWidget *parent)
     // A running hop's bar grows between its phase changes too.
     m_clock->setInterval(200);
     connect(m_clock, &QTimer::timeout, this, [this] { tick(); });
+}
+
+QSize HopTimeline::minimumSizeHint() const {
+    const int frame = 2 * frameWidth();
+    return {QTableWidget::minimumSizeHint().width(),
+            frame + horizontalHeader()->sizeHint().height() +
+                shownRows * verticalHeader()->defaultSectionSize() +
+                horizontalScrollBar()->sizeHint().height()};
 }
 
 void HopTimeline::clearHops() {

@@ -42,7 +42,14 @@ public:
     // What a column sorts by: numbers as numbers, a missing figure first.
     static constexpr int SortRole = Qt::UserRole + 4;
 
+    // The rows that stay in view however small the window: a fetch with a relocation or two shows
+    // whole.
+    static constexpr int shownRows = 3;
+
     explicit HopTimeline(QWidget *parent = nullptr);
+
+    // Room for the header, shownRows rows and the horizontal scroll bar.
+    QSize minimumSizeHint() const override;
 
     void clearHops();
     // Shows hop `index` (rows are added as hops begin). While a hop runs, its bar grows with the

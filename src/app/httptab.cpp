@@ -80,6 +80,8 @@ QWidget *build(MainWindowUi &ui, QWidget *parent) {
     logBox->addWidget(ui.httpLog);
     ui.logTabs->addTab(logGroup, QStringLiteral("HTTP - Header Received"));
     auto *timelineSplit = new QSplitter(Qt::Vertical, ui.logTabs);
+    // Neither pane vanishes: the table keeps its few rows, the detail pane its least height.
+    timelineSplit->setChildrenCollapsible(false);
     auto *timelinePage = new QWidget(timelineSplit);
     auto *timelineBox = new QVBoxLayout(timelinePage);
     timelineBox->setContentsMargins(0, 0, 0, 0);
@@ -95,6 +97,9 @@ QWidget *build(MainWindowUi &ui, QWidget *parent) {
     ui.httpSplitter->addWidget(ui.logTabs);
     ui.httpSplitter->setStretchFactor(0, 1);
     ui.httpSplitter->setSizes({240, 132});
+    // The log area never shrinks below what shows the Timeline's rows (unless collapsed by its
+    // button), in a window of any size, after a restart or a maximise.
+    ui.httpSplitter->setKeepsHintWhileOpen(true);
     return tab;
 }
 

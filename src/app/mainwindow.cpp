@@ -333,13 +333,12 @@ void TForm1::buildMenus() {
     m_ui.requestMenu = m_ui.commandMenu->addMenu(QStringLiteral("Request &As"));
     m_ui.requestMenu->setObjectName(QStringLiteral("RequestAs1"));
     a.requestProfiles = new QActionGroup(this);
-    for (RequestOptions::Profile profile :
-         {RequestOptions::Profile::Design, RequestOptions::Profile::Browser,
-          RequestOptions::Profile::Crawler, RequestOptions::Profile::Custom}) {
-        QAction *entry = m_ui.requestMenu->addAction(RequestProfiles::caption(profile));
-        entry->setObjectName(QStringLiteral("RequestAs_") +
-                             QString::fromLatin1(RequestProfiles::name(profile)));
+    for (const RequestProfiles::Entry &listed : RequestProfiles::all()) {
+        const RequestOptions::Profile profile = listed.profile;
+        QAction *entry = m_ui.requestMenu->addAction(QString::fromLatin1(listed.caption));
+        entry->setObjectName(QStringLiteral("RequestAs_") + QString::fromLatin1(listed.name));
         entry->setCheckable(true);
+        entry->setData(static_cast<int>(profile));
         a.requestProfiles->addAction(entry);
         a.requestAs.append(entry);
         connect(entry, &QAction::triggered, this,
@@ -658,19 +657,21 @@ QString TForm1::settingsFilePath() const {
 }
 
 void TForm1::setRequestOptions(const RequestOptions &options) {
-    m_httpFetch->setRequestOptions(options);
-    m_ui.actions.requestAs.at(static_cast<int>(options.profile))->setChecked(true);
+    m_requestChoice = options;
+    m_httpFetch->setRequestOptions(RequestProfiles::sentBy(options));
+    for (QAction *entry : std::as_const(m_ui.actions.requestAs))
+        entry->setChecked(entry->data().toInt() == static_cast<int>(options.profile));
 }
 
 void TForm1::requestProfileChosen(RequestOptions::Profile profile) {
-    RequestOptions options = m_httpFetch->requestOptions();
+    RequestOptions options = m_requestChoice;
     options.profile = profile;
     setRequestOptions(options);
     RequestSettings::save(settingsFilePath(), options);
 }
 
 void TForm1::editRequestClicked() {
-    RequestDialog dialog(m_httpFetch->requestOptions(), this);
+    RequestDialog dialog(m_requestChoice, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     setRequestOptions(dialog.options());

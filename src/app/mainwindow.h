@@ -127,4 +127,7 @@ private:
     ScriptChangesMode *m_scriptChanges = nullptr;
     PaneActions *m_paneActions = nullptr;
     bool m_comparing = false;
+    // The Request As choice as the settings keep it: the custom request's fields stay here while
+    // another profile is chosen, and the fetch gets only what the chosen profile sends.
+    RequestOptions m_requestChoice;
 };

@@ -48,8 +48,8 @@ struct MainWindowActions final {
     QAction *nextBrokenLink = nullptr;
     QAction *previousBrokenLink = nullptr;
     QAction *clearHistory = nullptr;
-    // Command > Request As: one checkable entry per profile (design, browser, crawler, custom,
-    // in RequestOptions::Profile's order), then Edit Request...
+    // Command > Request As: one checkable entry per profile, its data the RequestOptions::Profile,
+    // then Edit Request...
     QActionGroup *requestProfiles = nullptr;
     QList<QAction *> requestAs;
     QAction *editRequest = nullptr;

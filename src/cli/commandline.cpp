@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include "http/requestprofiles.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -38,7 +40,7 @@ constexpr OptionRule httpOptions[] = {
     {"--har", "FILE", false, false, "also write the fetch as an HTTP Archive (HAR 1.2)"},
     {"--cacert", "FILE", false, true, "trust the CAs in this PEM file, not the system's"},
     {"--insecure", nullptr, false, false, "go on past a certificate that does not verify"},
-    {"--as", "PROFILE", false, false, "ask as design (default), browser or crawler"},
+    {"--as", "PROFILE", false, false, "ask as %PROFILES%"},
     {"--method", "METHOD", false, false, "GET (default) or HEAD; HTTP/1.1 requests only"},
     {"-H", "'NAME: VALUE'", false, true, "add a header line to an HTTP/1.1 request"},
     {"--user-agent", "TEXT", false, false, "send TEXT as the User-Agent (HTTP/1.1)"},
@@ -134,17 +136,17 @@ CliArguments readCommand(const CommandRule &command, const QList<QByteArray> &ar
             return usageError(name + " needs a value (" + option->valueName + ')');
         if (read.options.contains(name) && !option->repeatable)
             return usageError(name + " is given twice");
-        if (name == "--as" && value != "design" && value != "browser" && value != "crawler")
-            return usageError("--as takes design, browser or crawler, not " + quoted(value));
+        const QList<QByteArray> profiles = RequestProfiles::commandLineNames();
+        if (name == "--as" && !profiles.contains(value))
+            return usageError("--as takes " + RequestProfiles::commandLineNamesText("or") +
+                              ", not " + quoted(value));
         if (name == "--compare") {
             const QList<QByteArray> pair = value.split(',');
-            const auto known = [](const QByteArray &p) {
-                return p == "design" || p == "browser" || p == "crawler";
-            };
-            if (pair.size() != 2 || !known(pair.at(0)) || !known(pair.at(1)))
-                return usageError("--compare takes two of design, browser and crawler, as "
-                                  "browser,crawler, not " +
-                                  quoted(value));
+            if (pair.size() != 2 || !profiles.contains(pair.at(0)) ||
+                !profiles.contains(pair.at(1)))
+                return usageError("--compare takes two of " +
+                                  RequestProfiles::commandLineNamesText("and") +
+                                  ", as browser,crawler, not " + quoted(value));
         }
         if (name == "--link-timeout") {
             const std::optional<int> ms = CommandLine::timeoutMilliseconds(value);
@@ -272,8 +274,10 @@ QByteArray help() {
             // A name too long for its column puts its text on the next line, under the others.
             constexpr int column = 21;
             text += name.size() < column - 1 ? name.leftJustified(column)
-                                              : name + '\n' + QByteArray(column, ' ');
-            text += option->help;
+                                             : name + '\n' + QByteArray(column, ' ');
+            // The profiles come from their one list.
+            text += QByteArray(option->help)
+                        .replace("%PROFILES%", RequestProfiles::commandLineNamesText("or", true));
             if (std::strcmp(option->name, "--timeout") == 0)
                 text += " (default " + QByteArray::number(command.defaultTimeoutSeconds) + ')';
             text += '\n';

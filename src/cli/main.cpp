@@ -147,7 +147,7 @@ RequestOptions requestOptions(const CliArguments &args, QByteArray *reason) {
         options.profile = *RequestProfiles::fromName(as);
     else if (customized)
         options.profile = RequestOptions::Profile::Custom;
-    if (options.profile == RequestOptions::Profile::Design && customized) {
+    if (!RequestProfiles::takesChanges(options.profile) && customized) {
         *reason = "the design request is fixed: --method, -H and --user-agent need --as browser "
                   "or crawler, or no --as";
         return options;
@@ -201,7 +201,7 @@ int runHttp(const CliArguments &args, int argc, char **argv) {
                         other;
         }
         for (const QByteArray &name : args.value("--compare").split(',')) {
-            if (name == "design" &&
+            if (!RequestProfiles::takesChanges(*RequestProfiles::fromName(name)) &&
                 (args.has("--method") || args.has("-H") || args.has("--user-agent")))
                 fault = "the design request is fixed: --method, -H and --user-agent do not "
                         "change it";

@@ -275,12 +275,8 @@ void THttpCli::connectTo(const QHostAddress &address) {
 
 void THttpCli::sendRequest() {
     m_state = State::Receiving;
-    const bool sendCredentials = !m_authorization.isNull() && m_target.tls == m_authTarget.tls &&
-                                 m_target.port == m_authTarget.port &&
-                                 AsciiCase::equalIgnoringCase(m_target.host, m_authTarget.host);
-    const QByteArray block = RequestProfiles::requestBlock(
-        sendCredentials ? m_options : RequestProfiles::forOtherOrigin(m_options), m_target,
-        sendCredentials ? m_authorization : QByteArray());
+    const QByteArray block =
+        RequestProfiles::hopBlock(m_options, m_target, m_authTarget, m_authorization);
     hop().requestLines = requestLines(block);
     hop().requestBytes = block.size();
     m_socket->write(block);

@@ -31,22 +31,10 @@ namespace {
 
 using Profile = RequestOptions::Profile;
 
-struct Named final {
-    Profile profile;
-    const char *name;
-    const char *caption;
-};
-
-constexpr Named profiles[] = {
-    {Profile::Design, "design", "Design request (HTTP/1.0)"},
-    {Profile::Browser, "browser", "Browser request"},
-    {Profile::Crawler, "crawler", "Crawler request"},
-    {Profile::Custom, "custom", "Custom request"},
-};
-
-const Named &named(Profile profile) {
-    return *std::find_if(std::begin(profiles), std::end(profiles),
-                         [profile](const Named &n) { return n.profile == profile; });
+const Entry &named(Profile profile) {
+    const QList<Entry> &list = all();
+    return *std::find_if(list.cbegin(), list.cend(),
+                         [profile](const Entry &e) { return e.profile == profile; });
 }
 
 // RFC 9110's token characters.
@@ -72,14 +60,50 @@ bool sameName(const QByteArray &a, const QByteArray &b) {
 
 } // namespace
 
+const QList<Entry> &all() {
+    static const QList<Entry> list{
+        {Profile::Design, "design", "Design request (HTTP/1.0)", true},
+        {Profile::Browser, "browser", "Browser request", true},
+        {Profile::Crawler, "crawler", "Crawler request", true},
+        {Profile::Custom, "custom", "Custom request", false},
+    };
+    return list;
+}
+
+QList<QByteArray> commandLineNames() {
+    QList<QByteArray> names;
+    for (const Entry &e : all()) {
+        if (e.named)
+            names.append(e.name);
+    }
+    return names;
+}
+
+QByteArray commandLineNamesText(const char *conjunction, bool markDefault) {
+    const QList<QByteArray> names = commandLineNames();
+    QByteArray text;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == names.size() ? QByteArray(" ") + conjunction + ' ' : QByteArray(", ");
+        text += names.at(i);
+        if (i == 0 && markDefault)
+            text += " (default)";
+    }
+    return text;
+}
+
+bool takesChanges(Profile profile) {
+    return profile != Profile::Design;
+}
+
 QByteArray name(Profile profile) {
     return named(profile).name;
 }
 
 std::optional<Profile> fromName(const QByteArray &text) {
-    for (const Named &n : profiles) {
-        if (text == n.name)
-            return n.profile;
+    for (const Entry &e : all()) {
+        if (text == e.name)
+            return e.profile;
     }
     return std::nullopt;
 }
@@ -104,6 +128,17 @@ QByteArray headerLineFault(const QByteArray &line) {
     return {};
 }
 
+LineFault firstLineFault(const QList<QByteArray> &typed) {
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        if (typed.at(i).trimmed().isEmpty())
+            continue;
+        QByteArray reason = headerLineFault(typed.at(i));
+        if (!reason.isEmpty())
+            return {i, reason};
+    }
+    return {};
+}
+
 QByteArray userAgentFault(const QByteArray &text) {
     if (std::any_of(text.cbegin(), text.cend(), [](char c) { return isControl(c, false); }))
         return QByteArrayLiteral("the User-Agent may hold no control character (CR, LF, ...)");
@@ -117,7 +152,7 @@ QByteArray methodFault(const QByteArray &method) {
 }
 
 QByteArray optionsFault(const RequestOptions &options) {
-    if (!options.http11())
+    if (!takesChanges(options.profile))
         return {};
     QByteArray fault = methodFault(options.method);
     if (fault.isEmpty())
@@ -127,6 +162,10 @@ QByteArray optionsFault(const RequestOptions &options) {
             fault = headerLineFault(line);
     }
     return fault;
+}
+
+bool sameOrigin(const HttpRules::Target &a, const HttpRules::Target &b) {
+    return a.tls == b.tls && a.port == b.port && AsciiCase::equalIgnoringCase(a.host, b.host);
 }
 
 RequestOptions forOtherOrigin(const RequestOptions &options) {
@@ -148,6 +187,18 @@ QByteArray masked(const QByteArray &line) {
     return field + ": " + (blank > 0 ? value.left(blank) + " ****" : QByteArrayLiteral("****"));
 }
 
+RequestOptions sentBy(const RequestOptions &choice) {
+    if (choice.profile == Profile::Custom)
+        return choice;
+    // Design takes no change either; its fields are cleared all the same, so what the window
+    // hands on never depends on which profile reads them.
+    RequestOptions sent = choice;
+    sent.method = RequestOptions().method;
+    sent.userAgent.clear();
+    sent.headerLines.clear();
+    return sent;
+}
+
 QByteArray userAgent(const RequestOptions &options) {
     switch (options.profile) {
     case Profile::Design:
@@ -166,7 +217,7 @@ QByteArray userAgent(const RequestOptions &options) {
 
 QByteArray requestBlock(const RequestOptions &options, const HttpRules::Target &target,
                         const QByteArray &authorization) {
-    if (!options.http11())
+    if (!takesChanges(options.profile))
         return HttpRules::requestBlock(target, authorization);
     QByteArray host = target.host;
     if (target.port != (target.tls ? 443 : 80))
@@ -196,6 +247,13 @@ QByteArray requestBlock(const RequestOptions &options, const HttpRules::Target &
     for (const QByteArray &line : std::as_const(lines))
         block += line + "\r\n";
     return block + "\r\n";
+}
+
+QByteArray hopBlock(const RequestOptions &options, const HttpRules::Target &hop,
+                    const HttpRules::Target &typed, const QByteArray &authorization) {
+    if (sameOrigin(hop, typed))
+        return requestBlock(options, hop, authorization);
+    return requestBlock(forOtherOrigin(options), hop, QByteArray());
 }
 
 } // namespace RequestProfiles

@@ -83,6 +83,8 @@ CollapsibleSplitter::CollapsibleSplitter(Qt::Orientation orientation, int collap
     setOpaqueResize(true);
     connect(this, &QSplitter::splitterMoved, this, [this] {
         m_collapsed = false;
+        if (m_keepsHintWhileOpen)
+            applyMinimum();
         Q_EMIT layoutChanged();
     });
 }
@@ -106,11 +108,18 @@ void CollapsibleSplitter::applyMinimum() {
     QWidget *w = widget(m_index);
     if (!w)
         return;
-    // An explicit minimum also overrides the pane's own minimum size hint (its layout's).
+    // An explicit minimum also overrides the pane's own minimum size hint (its layout's); 0 gives
+    // the hint back.
+    const int minimum = m_keepsHintWhileOpen && !m_collapsed ? 0 : m_minimum;
     if (orientation() == Qt::Horizontal)
-        w->setMinimumWidth(m_minimum);
+        w->setMinimumWidth(minimum);
     else
-        w->setMinimumHeight(m_minimum);
+        w->setMinimumHeight(minimum);
+}
+
+void CollapsibleSplitter::setKeepsHintWhileOpen(bool keeps) {
+    m_keepsHintWhileOpen = keeps;
+    applyMinimum();
 }
 
 void CollapsibleSplitter::toggleCollapsed() {
@@ -130,6 +139,7 @@ void CollapsibleSplitter::toggleCollapsed() {
         s[other] = total - m_restoreSize;
         m_collapsed = false;
     }
+    applyMinimum();
     setSizes(s);
     Q_EMIT layoutChanged();
 }

@@ -11,6 +11,9 @@ public:
                         QWidget *parent = nullptr);
 
     void toggleCollapsed();
+    // While not collapsed, the collapsing pane keeps its own minimum size hint instead of the
+    // collapsed minimum: no resize of the window and no drag of the bar makes it smaller.
+    void setKeepsHintWhileOpen(bool keeps);
     int collapsingIndex() const { return m_index; }
 
 Q_SIGNALS:
@@ -27,5 +30,6 @@ private:
     int m_index;
     int m_minimum;
     bool m_collapsed = false;
+    bool m_keepsHintWhileOpen = false;
     int m_restoreSize = 0;
 };

@@ -1,3 +1,5 @@
+#include "http/requestprofiles.h"
+
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -41,10 +43,12 @@ private Q_SLOTS:
         for (const char *option : {"--document", "--har", "--cacert"})
             QTest::addRow("%s takes a file", option)
                 << line(QByteArray("vantorel-cli|http|u|") + option + '|') << everyName;
-        QTest::newRow("--as takes a profile")
-            << line("vantorel-cli|http|u|--as|")
-            << QStringList{QStringLiteral("browser"), QStringLiteral("crawler"),
-                           QStringLiteral("design")};
+        // The completion offers the profiles the program lists, no more and no fewer.
+        QStringList profiles;
+        for (const QByteArray &name : RequestProfiles::commandLineNames())
+            profiles.append(QString::fromLatin1(name));
+        profiles.sort();
+        QTest::newRow("--as takes a profile") << line("vantorel-cli|http|u|--as|") << profiles;
         QTest::newRow("--method") << line("vantorel-cli|http|u|--method|H")
                                   << QStringList{QStringLiteral("HEAD")};
         QTest::newRow("-H again, no guess for its value")

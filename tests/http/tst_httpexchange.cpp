@@ -57,6 +57,8 @@ private Q_SLOTS:
     void abort();
     void getDuringFetchRunsNested();
     void noHostFailsAtOnce();
+    void userLinesFollowTheOrigin_data();
+    void userLinesFollowTheOrigin();
 };
 
 void TestHttpExchange::exchange_data() {
@@ -500,6 +502,50 @@ void TestHttpExchange::noHostFailsAtOnce() {
         QCOMPARE(done.size(), 0);
         QVERIFY(fetch.target.lines.isEmpty());
         QVERIFY(!fetch.client.busy());
+    }
+}
+
+void TestHttpExchange::userLinesFollowTheOrigin_data() {
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<bool>("credentialsAtSecondHop");
+
+    // An address without a user sends the user's own credential lines all the same.
+    QTest::newRow("no user, same origin")
+        << QByteArray("http://127.0.0.1:%P/p") << QByteArray("/q") << true;
+    QTest::newRow("user, same origin")
+        << QByteArray("http://me:pw@127.0.0.1:%P/p") << QByteArray("/q") << true;
+    QTest::newRow("no user, another host")
+        << QByteArray("http://127.0.0.1:%P/p") << QByteArray("http://localhost:%P/q") << false;
+    QTest::newRow("host in capitals is the same origin")
+        << QByteArray("http://LOCALHOST:%P/p") << QByteArray("http://localhost:%P/q") << true;
+}
+
+// The user's Authorization and Cookie lines go to the typed scheme, host and port on every hop
+// there, and to no other; the other added lines go everywhere.
+void TestHttpExchange::userLinesFollowTheOrigin() {
+    QFETCH(QByteArray, address);
+    QFETCH(QByteArray, location);
+    QFETCH(bool, credentialsAtSecondHop);
+    ScriptedServer server({}, Pieces::Whole);
+    const PortPlaceholders ports{{"%P", server.port()}};
+    server.setReplies({withPorts("HTTP/1.1 302 Moved\r\nLocation: " + location + "\r\n\r\n", ports),
+                       "HTTP/1.1 200 OK\r\n\r\nok"});
+    Fetch fetch;
+    RequestOptions options;
+    options.profile = RequestOptions::Profile::Custom;
+    options.headerLines = {"X-Debug-Token: abc123", "Authorization: Bearer secret-token-42",
+                           "Cookie: session=s3cr3t"};
+    fetch.client.setOptions(options);
+    fetch.get(withPorts(address, ports));
+    QCOMPARE(fetch.failure, 0);
+    QCOMPARE(server.requests().size(), 2);
+    for (int hop = 0; hop < 2; ++hop) {
+        const QByteArray &sent = server.requests().at(hop);
+        const bool credentials = hop == 0 || credentialsAtSecondHop;
+        QVERIFY2(sent.contains("\r\nX-Debug-Token: abc123\r\n"), sent.constData());
+        QCOMPARE(sent.contains("\r\nAuthorization: Bearer secret-token-42\r\n"), credentials);
+        QCOMPARE(sent.contains("\r\nCookie: session=s3cr3t\r\n"), credentials);
     }
 }
 

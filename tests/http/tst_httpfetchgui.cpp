@@ -4,6 +4,7 @@
 #include "app/httpfetch.h"
 #include "app/mainwindow.h"
 #include "app/requestdialog.h"
+#include "app/requestsettings.h"
 #include "app/timelineheader.h"
 #include "app/vantorelapplication.h"
 #include "app/waterfalldelegate.h"
@@ -546,6 +547,46 @@ private Q_SLOTS:
                  RequestOptions::Profile::Crawler);
     }
 
+    // The custom request's lines go with the custom request only; the settings keep them while
+    // another profile is chosen.
+    void customLinesOnlyWithTheCustomRequest() {
+        RequestOptions custom;
+        custom.profile = RequestOptions::Profile::Custom;
+        custom.method = "HEAD";
+        custom.userAgent = "Tester/9";
+        custom.headerLines = {"X-Debug-Token: abc123"};
+        QVERIFY(RequestSettings::save(m_f->path("vantorel.ini"), custom));
+        m_f->form = std::make_unique<TForm1>(m_f->dialogs, m_f->shell);
+        m_f->form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_f->form.get()));
+        m_f->form->setMode(TForm1::HttpMode);
+        auto entry = [this](const char *name) {
+            return m_f->form->findChild<QAction *>(QLatin1String("RequestAs_") +
+                                                   QLatin1String(name));
+        };
+        QVERIFY(entry("custom")->isChecked());
+
+        ScriptedServer server({page, page, page}, Pieces::Whole);
+        for (const char *profile : {"browser", "crawler", "custom"}) {
+            entry(profile)->trigger();
+            QVERIFY(entry(profile)->isChecked());
+            m_f->go(addressOf(server));
+            QCOMPARE(RequestSettings::load(m_f->path("vantorel.ini")).headerLines,
+                     custom.headerLines);
+        }
+        QCOMPARE(server.requests().size(), 3);
+        for (int i = 0; i < 2; ++i) {
+            const QByteArray &sent = server.requests().at(i);
+            QVERIFY2(sent.startsWith("GET /p.htm HTTP/1.1\r\n"), sent.constData());
+            QVERIFY2(!sent.contains("X-Debug-Token") && !sent.contains("Tester/9"),
+                     sent.constData());
+        }
+        const QByteArray &sent = server.requests().at(2);
+        QVERIFY2(sent.startsWith("HEAD /p.htm HTTP/1.1\r\n"), sent.constData());
+        QVERIFY(sent.contains("\r\nUser-Agent: Tester/9\r\n"));
+        QVERIFY(sent.contains("\r\nX-Debug-Token: abc123\r\n"));
+    }
+
     // A chunked reply: the pane shows the wire bytes, the switch the decoded body (which Save
     // and Copy then take) and back; the Timeline's detail shows the request as sent, its
     // password masked, and the response's header lines.
@@ -642,6 +683,87 @@ private Q_SLOTS:
         QCOMPARE(dialog.options().profile, RequestOptions::Profile::Custom);
         QCOMPARE(dialog.options().userAgent, QByteArray("me/1"));
         QCOMPARE(dialog.options().headerLines, (QList<QByteArray>{"X-A: 1", "Accept: */*"}));
+    }
+
+    // The fault names its line (blank lines count, as the box shows them), is announced, and goes
+    // with the next edit; Tab in the header box moves on instead of typing a tab.
+    void editRequestFaultNamesItsLine() {
+        RequestDialog dialog(RequestOptions(), m_f->form.get());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *lines = dialog.findChild<QPlainTextEdit *>(QStringLiteral("headerLines"));
+        auto *fault = dialog.findChild<QLabel *>(QStringLiteral("fault"));
+        lines->setPlainText(QStringLiteral("X-A: 1\n\nno colon here\nHost: evil"));
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(
+            fault->text(),
+            QStringLiteral("Header line 3, \"no colon here\": a header line is 'Name: value'"));
+        QVERIFY(fault->isVisible());
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(fault);
+        QCOMPARE(spoken->role(), QAccessible::AlertMessage);
+        QCOMPARE(spoken->text(QAccessible::Name), fault->text());
+        QCOMPARE(lines->textCursor().selectedText(), QStringLiteral("no colon here"));
+
+        QTest::keyClick(lines, Qt::Key_Home);
+        QTest::keyClicks(lines, QStringLiteral("X-B:"));
+        QVERIFY(fault->text().isEmpty());
+        QVERIFY(fault->isHidden());
+        dialog.accept();
+        QCOMPARE(fault->text(), QStringLiteral("Header line 4, \"Host: evil\": Host is the "
+                                               "client's own line and cannot be set"));
+
+        lines->setFocus();
+        QTRY_VERIFY(lines->hasFocus());
+        QTest::keyClick(lines, Qt::Key_Tab);
+        QVERIFY(!lines->toPlainText().contains(QLatin1Char('\t')));
+        QVERIFY(!lines->hasFocus());
+    }
+
+    // Three of the Timeline's rows stay in view in every size the window takes, maximised and
+    // the smallest it allows.
+    void timelineKeepsRowsInView_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("first size") << QSize() << false;
+        QTest::newRow("maximised") << QSize() << true;
+        QTest::newRow("smallest") << QSize(1, 1) << false;
+        QTest::newRow("wide and low") << QSize(1600, 200) << false;
+    }
+    void timelineKeepsRowsInView() {
+        QFETCH(QSize, size);
+        QFETCH(bool, maximised);
+        TForm1 &form = *m_f->form;
+        if (maximised)
+            form.showMaximized();
+        else if (size.isValid())
+            form.resize(size);
+        const MainWindowUi &ui = form.ui();
+        ui.logTabs->setCurrentIndex(1);
+        HopTimeline *timeline = ui.timeline;
+        const int needed = timeline->horizontalHeader()->height() +
+                           3 * timeline->verticalHeader()->defaultSectionSize();
+        QTRY_VERIFY2(
+            timeline->isVisible() &&
+                timeline->viewport()->height() + timeline->horizontalHeader()->height() >= needed,
+            qPrintable(
+                QStringLiteral("%1 of %2")
+                    .arg(timeline->viewport()->height() + timeline->horizontalHeader()->height())
+                    .arg(needed)));
+    }
+
+    // Tab leaves the Timeline for the detail pane, whatever row is current.
+    void timelineTabLeavesTheTable() {
+        ScriptedServer server({page}, Pieces::Whole);
+        m_f->go(addressOf(server));
+        const MainWindowUi &ui = m_f->form->ui();
+        ui.logTabs->setCurrentIndex(1);
+        QApplication::setActiveWindow(m_f->form.get());
+        ui.timeline->setFocus();
+        QTRY_VERIFY(ui.timeline->hasFocus());
+        ui.timeline->setCurrentCell(0, 0);
+        QTest::keyClick(ui.timeline, Qt::Key_Tab);
+        QTRY_VERIFY(ui.hopDetail->hasFocus());
     }
 
     // Compare Browser and Crawler: both requests, then the dialog with the verdict. Each body is

@@ -119,8 +119,18 @@ void TestRequestProfiles::faults() {
 }
 
 void TestRequestProfiles::names() {
-    for (Profile p : {Profile::Design, Profile::Browser, Profile::Crawler, Profile::Custom})
+    // The one list holds every profile once; the command line names all but the custom one.
+    QList<Profile> listed;
+    for (const RequestProfiles::Entry &e : RequestProfiles::all())
+        listed.append(e.profile);
+    QCOMPARE(listed, (QList<Profile>{Profile::Design, Profile::Browser, Profile::Crawler,
+                                     Profile::Custom}));
+    for (Profile p : listed)
         QCOMPARE(RequestProfiles::fromName(RequestProfiles::name(p)), p);
+    QCOMPARE(RequestProfiles::commandLineNamesText("or", true),
+             QByteArray("design (default), browser or crawler"));
+    QCOMPARE(RequestProfiles::commandLineNamesText("and"),
+             QByteArray("design, browser and crawler"));
     QVERIFY(!RequestProfiles::fromName("Browser"));
     QVERIFY(!RequestProfiles::userAgentFault("a\rb").isEmpty());
     QVERIFY(!RequestProfiles::methodFault("POST").isEmpty());

@@ -271,9 +271,10 @@ private Q_SLOTS:
         const QPoint button = handle->rect().center();
         const QList<int> before = splitter->sizes();
         QTest::mousePress(handle, Qt::LeftButton, {}, button);
-        QTest::mouseMove(handle, button + QPoint(0, 40));
-        QTest::mouseRelease(handle, Qt::LeftButton, {}, button + QPoint(0, 40));
-        QTRY_COMPARE(splitter->sizes().at(0), before.at(0) + 40);
+        // Upwards: the log area below keeps the Timeline's rows and gives no room downwards.
+        QTest::mouseMove(handle, button + QPoint(0, -40));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, button + QPoint(0, -40));
+        QTRY_COMPARE(splitter->sizes().at(0), before.at(0) - 40);
         QVERIFY(splitter->sizes().at(1) > 1);
         const QList<int> dragged = splitter->sizes();
         QTest::mouseClick(handle, Qt::LeftButton, {}, button);
