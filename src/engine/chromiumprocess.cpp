@@ -71,8 +71,11 @@ QStringList ChromiumProcess::switches(const ChromiumBinary &binary, bool sandbox
         QStringLiteral("--disable-background-timer-throttling"),
         QStringLiteral("--disable-renderer-backgrounding"),
         QStringLiteral("--disable-backgrounding-occluded-windows"),
+        // The omnibox's two WebUI popups are pages of their own, each with a renderer (about
+        // 57 MB apiece), which a browser without a window never shows.
         QStringLiteral("--disable-features=Translate,MediaRouter,OptimizationHints,"
-                       "AutofillServerCommunication,InterestFeedContentSuggestions"),
+                       "AutofillServerCommunication,InterestFeedContentSuggestions,"
+                       "WebUIOmniboxPopup,WebUIOmniboxAimPopup"),
         QStringLiteral("--user-agent=") + binary.userAgent(),
     };
     if (!sandbox)

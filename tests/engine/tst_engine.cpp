@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -121,6 +122,24 @@ private Q_SLOTS:
                      .value(QLatin1String("value"))
                      .toString(),
                  Engine::instance()->binary().userAgent());
+        // The engine runs no page of its own beside ours (a headless browser's omnibox popups
+        // cost a renderer each).
+        DevToolsReply targets;
+        bool answered = false;
+        Engine::instance()->connection()->send(QStringLiteral("Target.getTargets"), {}, QString(),
+                                               nullptr, [&](const DevToolsReply &r) {
+                                                   targets = r;
+                                                   answered = true;
+                                               });
+        QTRY_VERIFY(answered);
+        QVERIFY2(targets.ok, qPrintable(targets.error));
+        QStringList others;
+        for (const QJsonValue &t : targets.result.value(QLatin1String("targetInfos")).toArray()) {
+            const QString url = t.toObject().value(QLatin1String("url")).toString();
+            if (url.startsWith(QLatin1String("chrome://")))
+                others.append(url);
+        }
+        QCOMPARE(others, QStringList());
     }
 
     // A binary that will not do is named with what to install; nothing is left running.
