@@ -75,7 +75,7 @@ QStringList ChromiumProcess::switches(const ChromiumBinary &binary, bool sandbox
         // 57 MB apiece), which a browser without a window never shows.
         QStringLiteral("--disable-features=Translate,MediaRouter,OptimizationHints,"
                        "AutofillServerCommunication,InterestFeedContentSuggestions,"
-                       "WebUIOmniboxPopup,WebUIOmniboxAimPopup"),
+                       "WebUIOmniboxPopup,WebUIOmniboxAimPopup,SpareRendererForSitePerProcess"),
         QStringLiteral("--user-agent=") + binary.userAgent(),
     };
     if (!sandbox)

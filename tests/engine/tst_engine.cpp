@@ -122,8 +122,8 @@ private Q_SLOTS:
                      .value(QLatin1String("value"))
                      .toString(),
                  Engine::instance()->binary().userAgent());
-        // The engine runs no page of its own beside ours (a headless browser's omnibox popups
-        // cost a renderer each).
+        // The engine runs no page of its own beside ours (its start tab and a headless browser's
+        // omnibox popups cost a renderer each).
         DevToolsReply targets;
         bool answered = false;
         Engine::instance()->connection()->send(QStringLiteral("Target.getTargets"), {}, QString(),
@@ -135,9 +135,9 @@ private Q_SLOTS:
         QVERIFY2(targets.ok, qPrintable(targets.error));
         QStringList others;
         for (const QJsonValue &t : targets.result.value(QLatin1String("targetInfos")).toArray()) {
-            const QString url = t.toObject().value(QLatin1String("url")).toString();
-            if (url.startsWith(QLatin1String("chrome://")))
-                others.append(url);
+            const QJsonObject info = t.toObject();
+            if (info.value(QLatin1String("targetId")).toString() != page->targetId())
+                others.append(info.value(QLatin1String("url")).toString());
         }
         QCOMPARE(others, QStringList());
     }
