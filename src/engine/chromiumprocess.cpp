@@ -54,6 +54,8 @@ QStringList ChromiumProcess::switches(const ChromiumBinary &binary, bool sandbox
         QStringLiteral("--headless"),
         QStringLiteral("--remote-debugging-pipe"),
         QStringLiteral("--no-first-run"),
+        // No tab of its own at start: a renderer nobody uses. Every page is made over the pipe.
+        QStringLiteral("--no-startup-window"),
         QStringLiteral("--no-default-browser-check"),
         QStringLiteral("--disable-background-networking"),
         QStringLiteral("--disable-component-update"),
@@ -169,7 +171,6 @@ bool ChromiumProcess::start(const ChromiumBinary &binary) {
     });
     QStringList args = switches(binary, ::geteuid() != 0);
     args.append(QStringLiteral("--user-data-dir=") + m_profile->path());
-    args.append(QStringLiteral("about:blank"));
     m_stderrTail.clear();
     m_shuttingDown = false;
     m_process->start(binary.path, args);

@@ -112,32 +112,11 @@ void Engine::launch() {
             // An engine that ended at start is reported by its end, which names the cause.
             if (m_state != State::Starting || (!reply.ok && !m_connection->isOpen()))
                 return;
-            if (reply.ok)
-                closeStartPages();
             finishStart(reply.ok ? QString()
                                  : QStringLiteral("the engine (Chromium) did not start: ") +
                                        reply.error);
         },
         startTimeoutMs);
-}
-
-void Engine::closeStartPages() {
-    // The browser opens a tab of its own at start, a renderer that nobody uses. No page of ours
-    // exists yet when the list is made (commands are answered in order), so every page in it is
-    // that tab; the browser runs on without one.
-    const QPointer<DevToolsConnection> connection = m_connection;
-    connection->send(
-        QStringLiteral("Target.getTargets"), {}, QString(), connection,
-        [connection](const DevToolsReply &reply) {
-            const QJsonArray targets = reply.result.value(QLatin1String("targetInfos")).toArray();
-            for (const QJsonValue &t : targets) {
-                const QJsonObject info = t.toObject();
-                if (info.value(QLatin1String("type")).toString() == QLatin1String("page"))
-                    connection->send(
-                        QStringLiteral("Target.closeTarget"),
-                        {{QStringLiteral("targetId"), info.value(QLatin1String("targetId"))}});
-            }
-        });
 }
 
 void Engine::finishStart(const QString &error) {

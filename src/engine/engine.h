@@ -65,7 +65,6 @@ private:
     explicit Engine(QObject *parent);
     void launch();
     void finishStart(const QString &error);
-    void closeStartPages();
     void engineEnded(const QString &reason);
 
     enum class State { Stopped, Starting, Ready };
