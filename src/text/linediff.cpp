@@ -1,15 +1,39 @@
 #include "text/linediff.h"
 
+#include <QLibrary>
+
 #include <git2.h>
 
 namespace {
 
-// libgit2 keeps global state (allocator, thread-local error slots) that must be set up once before
-// any other call; the count it keeps is never taken down again, as the program may diff until it
-// ends. Thread-safe: a static's initialisation runs once.
-bool libraryReady() {
-    static const bool ready = git_libgit2_init() > 0;
-    return ready;
+// libgit2, opened at the first diff (the build names the file's ABI version). It keeps global
+// state (allocator, thread-local error slots) that must be set up once before any other call; the
+// count it keeps is never taken down again, as the program may diff until it ends. Thread-safe: a
+// static's initialisation runs once.
+struct Git final {
+    decltype(&git_libgit2_init) init = nullptr;
+    decltype(&git_error_last) errorLast = nullptr;
+    decltype(&git_diff_options_init) optionsInit = nullptr;
+    decltype(&git_diff_buffers) diffBuffers = nullptr;
+    bool ready = false;
+};
+
+const Git &git() {
+    static const Git loaded = [] {
+        Git g;
+        QLibrary library(QStringLiteral("git2"), QStringLiteral(VANTOREL_LIBGIT2_ABI));
+        if (!library.load())
+            return g;
+        g.init = reinterpret_cast<decltype(g.init)>(library.resolve("git_libgit2_init"));
+        g.errorLast = reinterpret_cast<decltype(g.errorLast)>(library.resolve("git_error_last"));
+        g.optionsInit =
+            reinterpret_cast<decltype(g.optionsInit)>(library.resolve("git_diff_options_init"));
+        g.diffBuffers =
+            reinterpret_cast<decltype(g.diffBuffers)>(library.resolve("git_diff_buffers"));
+        g.ready = g.init && g.errorLast && g.optionsInit && g.diffBuffers && g.init() > 0;
+        return g;
+    }();
+    return loaded;
 }
 
 // libgit2 reads a last line without a break as a line of its own ("\ No newline at end of
@@ -24,7 +48,7 @@ QByteArrayView withFinalBreak(QByteArrayView text, QByteArray &copy) {
 }
 
 QString lastError() {
-    const git_error *e = git_error_last();
+    const git_error *e = git().errorLast();
     return e && e->message ? QString::fromUtf8(e->message).simplified()
                            : QStringLiteral("the diff failed");
 }
@@ -63,7 +87,8 @@ int onLine(const git_diff_delta *, const git_diff_hunk *, const git_diff_line *l
 
 LineDiff LineDiff::compare(QByteArrayView oldText, QByteArrayView newText, int contextLines) {
     LineDiff out;
-    if (!libraryReady()) {
+    const Git &g = git();
+    if (!g.ready) {
         out.failure = QStringLiteral("the diff library could not start");
         return out;
     }
@@ -72,15 +97,15 @@ LineDiff LineDiff::compare(QByteArrayView oldText, QByteArrayView newText, int c
     const QByteArrayView a = withFinalBreak(oldText, oldCopy);
     const QByteArrayView b = withFinalBreak(newText, newCopy);
     git_diff_options o;
-    git_diff_options_init(&o, GIT_DIFF_OPTIONS_VERSION);
+    g.optionsInit(&o, GIT_DIFF_OPTIONS_VERSION);
     // A NUL or an odd byte in a line must not turn the text into "binary, differs". The indent
     // heuristic (git's default) places an inserted block of indented markup from its opening tag
     // to its closing one, not from one card's "</div>" into the next card's opening.
     o.flags = GIT_DIFF_FORCE_TEXT | GIT_DIFF_INDENT_HEURISTIC;
     o.context_lines = quint32(qMax(contextLines, 0));
     o.interhunk_lines = 0;
-    if (git_diff_buffers(a.data(), size_t(a.size()), nullptr, b.data(), size_t(b.size()), nullptr,
-                         &o, nullptr, nullptr, onHunk, onLine, &out.hunks) != 0) {
+    if (g.diffBuffers(a.data(), size_t(a.size()), nullptr, b.data(), size_t(b.size()), nullptr, &o,
+                      nullptr, nullptr, onHunk, onLine, &out.hunks) != 0) {
         out.hunks.clear();
         out.failure = lastError();
     }
