@@ -12,10 +12,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <vector>
 
@@ -38,6 +40,14 @@ bool isRed(const QImage &frame) {
         return false;
     const QColor c = frame.pixelColor(frame.width() - 5, frame.height() - 5);
     return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+}
+
+// Runs the event loop for `ms`, sleeping in the system's wait as the window's loop does
+// (QTest::qWait sleeps 10 ms between its turns, which would hold back every frame's answer).
+void runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
@@ -83,23 +93,36 @@ int main(int argc, char **argv) {
                              if (method == QLatin1String("Page.screencastFrame"))
                                  ++painted;
                          });
-        QTest::qWait(500);
+        runFor(500);
         shown.clear();
         painted = 0;
         QElapsedTimer clock;
         clock.start();
-        QTest::qWait(3000);
+        runFor(3000);
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         shownFps.push_back(shown.count() / seconds);
         paintedFps.push_back(painted / seconds);
 
+        // Waited for in an event loop (see runFor): QTest::qWaitFor's sleeps added tens of
+        // milliseconds to what was measured.
+        QEventLoop loop;
+        double clicked = -1;
+        QObject waiter;
+        QObject::connect(preview, &PagePreview::frameShown, &waiter, [&] {
+            if (isRed(preview->lastFrame())) {
+                clicked = double(clock.nsecsElapsed()) / 1e6;
+                loop.quit();
+            }
+        });
+        QTimer::singleShot(5000, &waiter, [&loop] { loop.quit(); });
         clock.restart();
         QTest::mousePress(preview, Qt::LeftButton, {}, QPoint(size.width() / 2, size.height() / 2));
-        if (!QTest::qWaitFor([&] { return isRed(preview->lastFrame()); }, 5000)) {
+        loop.exec();
+        if (clicked < 0) {
             std::fputs("the click's effect was never shown\n", stderr);
             return 1;
         }
-        clickMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        clickMs.push_back(clicked);
         QTest::mouseRelease(preview, Qt::LeftButton, {},
                             QPoint(size.width() / 2, size.height() / 2));
     }
