@@ -3,6 +3,7 @@
 #include "app/referencelinks.h"
 #include "ui/errorhandler.h"
 #include "ui/shellservice.h"
+#include "ui/styleicons.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -67,7 +68,7 @@ TForm2::TForm2(ShellService &shell, QWidget *parent)
     more->setGeometry(150, 80, ClientWidth - 154, 18);
 
     const QIcon web = QIcon::fromTheme(QStringLiteral("internet-web-browser"),
-                                       style()->standardIcon(QStyle::SP_DriveNetIcon));
+                                       StyleIcons::standard(style(), QStyle::SP_DriveNetIcon));
     m_dxButton1 = new QPushButton(web, maker.makerSite, this);
     m_dxButton1->setObjectName(QStringLiteral("dxButton1"));
     m_dxButton1->setGeometry(208, 108, 157, 26);
@@ -79,7 +80,7 @@ TForm2::TForm2(ShellService &shell, QWidget *parent)
     support->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     support->setGeometry(124, ClientHeight - 30, ClientWidth - 132, 18);
 
-    m_dxButton2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+    m_dxButton2 = new QPushButton(StyleIcons::standard(style(), QStyle::SP_DialogOkButton),
                                   QStringLiteral("OK"), this);
     m_dxButton2->setObjectName(QStringLiteral("dxButton2"));
     m_dxButton2->setGeometry(12, ClientHeight - 41 - 12, 107, 41);

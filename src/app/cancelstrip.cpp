@@ -2,6 +2,7 @@
 
 #include "ui/elidedlabel.h"
 #include "ui/gradientpanel.h"
+#include "ui/styleicons.h"
 
 #include <QHBoxLayout>
 #include <QStyle>
@@ -28,7 +29,7 @@ QWidget *build(int height, QToolButton **cancel, QLabel **caption, const QString
     panel->setFixedHeight(height);
     auto *row = new QHBoxLayout(panel);
     row->setContentsMargins(0, 0, 0, 0);
-    *cancel = flatButton(panel->style()->standardIcon(QStyle::SP_BrowserStop), QString(),
+    *cancel = flatButton(StyleIcons::standard(panel->style(), QStyle::SP_BrowserStop), QString(),
                          QStringLiteral("Cancel"), panel);
     row->addWidget(*cancel);
     *caption = new ElidedLabel(captionText, panel);

@@ -39,6 +39,7 @@
 #include "ui/pointer.h"
 #include "ui/shellservice.h"
 #include "ui/statusoverlay.h"
+#include "ui/styleicons.h"
 #include "ui/textpane.h"
 
 #include <QAction>
@@ -194,7 +195,7 @@ QWidget *TForm1::buildAddressBar() {
     m_ui.goButton = new QToolButton(bar);
     m_ui.goButton->setObjectName(QStringLiteral("JvTransparentButton2"));
     m_ui.goButton->setText(QStringLiteral("Go!"));
-    m_ui.goButton->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    m_ui.goButton->setIcon(StyleIcons::standard(style(), QStyle::SP_MediaPlay));
     m_ui.goButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_ui.goButton->setToolTip(QStringLiteral("Load Page!"));
     m_ui.goButton->setAutoRaise(true);
@@ -218,8 +219,8 @@ void TForm1::buildMenus() {
         a->setEnabled(enabled);
         return a;
     };
-    const QIcon editorIcon = s->standardIcon(QStyle::SP_FileDialogDetailedView);
-    const QIcon saveIcon = s->standardIcon(QStyle::SP_DialogSaveButton);
+    const QIcon editorIcon = StyleIcons::standard(s, QStyle::SP_FileDialogDetailedView);
+    const QIcon saveIcon = StyleIcons::standard(s, QStyle::SP_DialogSaveButton);
     MainWindowActions &a = m_ui.actions;
 
     m_ui.fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
@@ -361,12 +362,12 @@ void TForm1::buildMenus() {
 
     m_ui.helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     a.helpContents = add(m_ui.helpMenu, QStringLiteral("Contents1"), QStringLiteral("Contents"),
-                         true, s->standardIcon(QStyle::SP_DialogHelpButton));
+                         true, StyleIcons::standard(s, QStyle::SP_DialogHelpButton));
     a.helpContents->setShortcut(QKeySequence(Qt::Key_F1));
     a.helpContents->setShortcutContext(Qt::WindowShortcut);
     m_ui.helpMenu->addSeparator();
     a.about = add(m_ui.helpMenu, QStringLiteral("About1"), QStringLiteral("&About"), true,
-                  s->standardIcon(QStyle::SP_MessageBoxInformation));
+                  StyleIcons::standard(s, QStyle::SP_MessageBoxInformation));
     connect(a.helpContents, &QAction::triggered, this, guarded([this] { helpContentsClicked(); }));
     connect(a.about, &QAction::triggered, this, guarded([this] { aboutClicked(); }));
 
@@ -374,9 +375,9 @@ void TForm1::buildMenus() {
     m_ui.rawContextMenu->setObjectName(QStringLiteral("PopupMenu1"));
     a.selectAllDocument =
         add(m_ui.rawContextMenu, QStringLiteral("SelectAll2"), QStringLiteral("Select All"), true);
-    a.copySelection =
-        add(m_ui.rawContextMenu, QStringLiteral("CopytoClipboard2"),
-            QStringLiteral("Copy to Clipboard"), true, s->standardIcon(QStyle::SP_FileLinkIcon));
+    a.copySelection = add(m_ui.rawContextMenu, QStringLiteral("CopytoClipboard2"),
+                          QStringLiteral("Copy to Clipboard"), true,
+                          StyleIcons::standard(s, QStyle::SP_FileLinkIcon));
     m_ui.rawContextMenu->addSeparator();
     a.saveHtmlCode = add(m_ui.rawContextMenu, QStringLiteral("SaveHTMLCode1"),
                          QStringLiteral("Save HTML Code"), true, saveIcon);

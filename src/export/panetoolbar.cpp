@@ -1,9 +1,9 @@
 #include "export/panetoolbar.h"
 
-#include <QCoreApplication>
+#include "ui/styleicons.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QStyle>
 #include <QToolButton>
@@ -36,24 +36,6 @@ QToolButton *makeButton(PaneToolbar::Style style, const QIcon &icon, const QStri
     return b;
 }
 
-// The style's icons, made once per style: a standard icon is read from its image files when it is
-// made (several sizes of PNG each), and the window has a dozen toolbars of four buttons, which
-// made this the largest part of the program's start.
-QIcon standardIcon(QStyle *style, QStyle::StandardPixmap which) {
-    static QHash<const QStyle *, QHash<int, QIcon>> made;
-    auto styleIcons = made.find(style);
-    if (styleIcons == made.end()) {
-        // A style that goes takes its icons along: another may come at its address.
-        QObject::connect(style, &QObject::destroyed, QCoreApplication::instance(),
-                         [style] { made.remove(style); });
-        styleIcons = made.insert(style, {});
-    }
-    auto icon = styleIcons->find(which);
-    if (icon == styleIcons->end())
-        icon = styleIcons->insert(which, style->standardIcon(which));
-    return *icon;
-}
-
 QFrame *separator(QWidget *parent) {
     auto *f = new QFrame(parent);
     f->setFrameShape(QFrame::VLine);
@@ -66,16 +48,16 @@ QFrame *separator(QWidget *parent) {
 PaneToolbar::PaneToolbar(Style style, const QString &caption, QWidget *parent) : QWidget(parent) {
     QStyle *s = this->style();
     m_defaultEditor = makeButton(
-        style, standardIcon(s, QStyle::SP_FileDialogDetailedView),
+        style, StyleIcons::standard(s, QStyle::SP_FileDialogDetailedView),
         QStringLiteral(" Default Editor"),
         QStringLiteral("Create temp file and\nopen the text in default\nHTML editor"), this);
     m_internalEditor =
-        makeButton(style, standardIcon(s, QStyle::SP_FileDialogContentsView),
+        makeButton(style, StyleIcons::standard(s, QStyle::SP_FileDialogContentsView),
                    QStringLiteral("Internal Editor"),
                    QStringLiteral("Open text in internal\nHTML editor (quick)"), this);
-    m_save = makeButton(style, standardIcon(s, QStyle::SP_DialogSaveButton), QStringLiteral("Save"),
-                        QStringLiteral("Save text in file"), this);
-    m_copy = makeButton(style, standardIcon(s, QStyle::SP_FileLinkIcon),
+    m_save = makeButton(style, StyleIcons::standard(s, QStyle::SP_DialogSaveButton),
+                        QStringLiteral("Save"), QStringLiteral("Save text in file"), this);
+    m_copy = makeButton(style, StyleIcons::standard(s, QStyle::SP_FileLinkIcon),
                         QStringLiteral("Copy to Clipboard"),
                         QStringLiteral("Copy all text into the\nWindows Clipboard"), this);
 
