@@ -134,6 +134,27 @@ PageMarks::RecordComparison PageMarks::compare(const ElementRecords &final,
     return c;
 }
 
+void PageMarks::confirm(RecordComparison &c, const ScriptProvenance &provenance,
+                        const PageSnapshot &served) {
+    if (!provenance.watched)
+        return;
+    for (qsizetype i = 0; i < c.made.size() && i <= provenance.askedThrough; ++i) {
+        if (c.made.at(i) && !provenance.hasCreator(int(i)))
+            c.made[i] = false;
+    }
+    const QList<qsizetype> seen = provenance.watchedRemovals(served.records, c.removed);
+    qsizetype nextNoscript = 0;
+    for (qsizetype i = 0; i < c.removed.size(); ++i) {
+        while (nextNoscript < served.noscriptRecords.size() &&
+               served.noscriptRecords.at(nextNoscript) < i)
+            ++nextNoscript;
+        const bool inNoscript = nextNoscript < served.noscriptRecords.size() &&
+                                served.noscriptRecords.at(nextNoscript) == i;
+        if (c.removed.at(i) && seen.value(i, -1) < 0 && !inNoscript)
+            c.removed[i] = false;
+    }
+}
+
 const QList<PageMarks::MarkedList> &PageMarks::markedLists() {
     // The lists in the order their kinds first come in the table.
     static const QList<MarkedList> lists = [] {

@@ -41,6 +41,16 @@ public:
     static RecordComparison compare(const ElementRecords &final, const ElementRecords &served,
                                     const ScriptProvenance *provenance = nullptr);
 
+    // The comparison held against the engine's record of the same load, where the page had the
+    // watch: a record left over is made by script only when the engine kept the stack of the
+    // script that made it, and a served one removed by script only when the watch saw a script
+    // take it out or it lies in <noscript> (whose elements exist only while scripts are off).
+    // Anything else the two reads disagree on is the server's doing (a document it sends
+    // differently each time) and carries no mark. Made records past those the engine was asked
+    // about stay as the comparison found them.
+    static void confirm(RecordComparison &comparison, const ScriptProvenance &provenance,
+                        const PageSnapshot &served);
+
     // The lists that carry script marks: each list's line kind and the kinds its box of removed
     // values shows.
     struct MarkedList final {

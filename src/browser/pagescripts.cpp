@@ -258,7 +258,17 @@ QString snapshot(qsizetype maxRecords, qsizetype maxText, bool lookForScripts, q
     // The images' records by element, for the alt-text run that follows in this world.
     var images = new WeakMap();
     // The record elements, for the engine's record of the scripts that made them.
-    var elements = [], changes = [];
+    var elements = [], changes = [], noscript = [];
+    // With scripts off <noscript> holds elements; they exist only in such a read.
+    var inNoscript = null;
+    if (lookForScripts) {
+      inNoscript = new Set();
+      var boxes = call.call(byTag, doc, 'noscript');
+      for (var b = 0; b < boxes.length; b++) {
+        var held = call.call(selectIn, boxes[b], 'a,area,img,input,link,meta,[role]');
+        for (var h = 0; h < held.length; h++) inNoscript.add(held[h]);
+      }
+    }
     for (var i = 0; i < n; i++) {
       var el = list[i];
       var tag = call.call(nameOf, el), kind = kindOf(el, tag);
@@ -266,6 +276,7 @@ QString snapshot(qsizetype maxRecords, qsizetype maxText, bool lookForScripts, q
       if (count === maxRecords) { over = true; break; }
       count++;
       elements.push(el);
+      if (inNoscript && inNoscript.has(el)) noscript.push(toStr(count - 1));
       if (watch && changes.length < 7 * maxWatch) changesOf(el, count - 1, kind, changes);
       if (kind === 'img' || kind === 'input' || kind === 'roleimg' || kind === 'area')
         images.set(el, count - 1);
@@ -309,7 +320,7 @@ QString snapshot(qsizetype maxRecords, qsizetype maxText, bool lookForScripts, q
     out.length = k;
     window.__vantorelRecords = images;
     window.__vantorelElements = elements;
-    return {el: out, over: over, changes: changes};
+    return {el: out, over: over, changes: changes, noscript: noscript};
   }
   // A document as served ran no script of its own when it holds no script element, no
   // event-handler attribute and no javascript: address.
@@ -330,7 +341,10 @@ QString snapshot(qsizetype maxRecords, qsizetype maxText, bool lookForScripts, q
   var result = {a: read('a', 'href'), img: read('img', 'src', 'alt'),
                 meta: read('meta', 'name', 'content'), link: read('link', 'href'),
                 imgAlt: hasAlt(), el: r.el, elCut: r.over ? ['1'] : []};
-  if (lookForScripts) result.sig = [scriptSigns() ? '1' : ''];
+  if (lookForScripts) {
+    result.sig = [scriptSigns() ? '1' : ''];
+    result.nos = r.noscript;
+  }
   if (watch) {
     result.chg = r.changes;
     result.rm = removedRecords();

@@ -22,17 +22,17 @@ public:
         : m_p(json.constData()), m_end(json.constData() + json.size()) {}
 
     bool read(PageSnapshot &s) {
-        QList<QByteArray> a, img, meta, link, imgAlt, el, elCut, sig, chg, rm, watchCut;
+        QList<QByteArray> a, img, meta, link, imgAlt, el, elCut, sig, chg, rm, watchCut, nos;
         struct Member final {
             const char *key;
             QList<QByteArray> *values;
             bool seen;
         };
         Member members[] = {
-            {"a", &a, false},         {"img", &img, false},          {"meta", &meta, false},
-            {"link", &link, false},   {"imgAlt", &imgAlt, false},    {"el", &el, false},
-            {"elCut", &elCut, false}, {"sig", &sig, false},          {"chg", &chg, false},
-            {"rm", &rm, false},       {"watchCut", &watchCut, false}};
+            {"a", &a, false},         {"img", &img, false},           {"meta", &meta, false},
+            {"link", &link, false},   {"imgAlt", &imgAlt, false},     {"el", &el, false},
+            {"elCut", &elCut, false}, {"sig", &sig, false},           {"chg", &chg, false},
+            {"rm", &rm, false},       {"watchCut", &watchCut, false}, {"nos", &nos, false}};
         if (!expect('{'))
             return false;
         if (!peek('}')) {
@@ -82,6 +82,15 @@ public:
                 sig.value(0).isEmpty() ? PageSnapshot::Scripts::None : PageSnapshot::Scripts::Some;
         if (!readChanges(chg, s.records.size(), s.provenance) || !readRemoved(rm, s.provenance))
             return false;
+        s.provenance.watched = members[8].seen;
+        for (const QByteArray &index : std::as_const(nos)) {
+            bool ok = false;
+            const int at = index.toInt(&ok);
+            if (!ok || at < 0 || at >= s.records.size() ||
+                (!s.noscriptRecords.isEmpty() && s.noscriptRecords.last() >= at))
+                return false;
+            s.noscriptRecords.append(at);
+        }
         if (!watchCut.isEmpty())
             s.provenance.bounds.append(
                 QStringLiteral("The watch of the page's scripts kept the first %1 changed "

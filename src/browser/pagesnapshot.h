@@ -30,8 +30,11 @@ struct PageSnapshot final {
     Scripts scripts = Scripts::Unknown;
     // What the page's scripts changed and removed, as the watch of a page that has one saw it
     // (BrowserPage::Options::watchScripts); the scripts that made records are asked of the engine
-    // afterwards (BrowserPage::readCreators).
+    // afterwards (NodeCreators).
     ScriptProvenance provenance;
+    // The records inside <noscript> (of a read with scripts off, where it holds elements), in
+    // ascending order; read with ScriptSigns only.
+    QList<int> noscriptRecords;
 
     static constexpr int maxRecords = 500000;
     static constexpr int maxRecordText = 2048;

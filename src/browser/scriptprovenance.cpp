@@ -103,14 +103,16 @@ QString ScriptProvenance::changeText(const AttributeChange &change) {
     return text;
 }
 
-QList<ScriptSource> ScriptProvenance::removers(const ElementRecords &served,
-                                               const QList<bool> &removedRecords) const {
+QList<qsizetype> ScriptProvenance::watchedRemovals(const ElementRecords &served,
+                                                   const QList<bool> &removedRecords) const {
     // The n-th removed served record of a kind and value is the n-th such element the watch saw
-    // leave; the rest have no script.
-    QList<ScriptSource> out(served.size());
+    // leave; the rest were not seen.
+    QList<qsizetype> out(served.size(), -1);
     QHash<QPair<int, QByteArray>, QList<qsizetype>> seen;
     for (qsizetype i = 0; i < removed.size(); ++i)
         seen[{int(removed.at(i).kind), removed.at(i).value}].append(i);
+    if (seen.isEmpty())
+        return out;
     QHash<QPair<int, QByteArray>, qsizetype> used;
     for (qsizetype i = 0; i < served.size() && i < removedRecords.size(); ++i) {
         if (!removedRecords.at(i))
@@ -121,9 +123,39 @@ QList<ScriptSource> ScriptProvenance::removers(const ElementRecords &served,
             continue;
         qsizetype &n = used[key];
         if (n < it->size())
-            out[i] = removed.at(it->at(n++)).script;
+            out[i] = it->at(n++);
     }
     return out;
+}
+
+QList<ScriptSource> ScriptProvenance::removers(const ElementRecords &served,
+                                               const QList<bool> &removedRecords) const {
+    const QList<qsizetype> at = watchedRemovals(served, removedRecords);
+    QList<ScriptSource> out(served.size());
+    for (qsizetype i = 0; i < at.size(); ++i) {
+        if (at.at(i) >= 0)
+            out[i] = removed.at(at.at(i)).script;
+    }
+    return out;
+}
+
+void ScriptProvenance::named(ScriptProvenance &provenance, const QList<int> &asked,
+                             const QList<Made> &creators, bool cut) {
+    provenance.made = creators;
+    if (asked.isEmpty())
+        return;
+    provenance.askedThrough = asked.at(std::min<qsizetype>(asked.size(), maxNamed) - 1);
+    if (cut)
+        provenance.bounds.append(
+            QStringLiteral("The engine was asked for the scripts of the first %1 elements left "
+                           "over; the rest count as made by script, their scripts not named.")
+                .arg(maxNamed));
+}
+
+bool ScriptProvenance::hasCreator(int record) const {
+    const auto it = std::lower_bound(made.cbegin(), made.cend(), record,
+                                     [](const Made &m, int r) { return m.record < r; });
+    return it != made.cend() && it->record == record;
 }
 
 QList<ScriptProvenance::ScriptEffects>

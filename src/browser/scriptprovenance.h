@@ -75,6 +75,10 @@ struct ScriptProvenance final {
     QList<Removed> removed;
     // The limits the reads reached, each as a sentence.
     QStringList bounds;
+    // The page had the watch (changes and removals are known), and the engine was asked for the
+    // scripts of the made records up to this record (-1: not asked); see PageMarks::confirm.
+    bool watched = false;
+    int askedThrough = -1;
 
     // At most this many made records have their script asked of the engine (each costs a round
     // trip); at most this many attribute changes are kept.
@@ -85,6 +89,17 @@ struct ScriptProvenance final {
     // the engine did not say.
     QList<ScriptSource> removers(const ElementRecords &served,
                                  const QList<bool> &removedRecords) const;
+    // The same as places in `removed`: per served record, the element the watch saw leave that
+    // it is, or -1.
+    QList<qsizetype> watchedRemovals(const ElementRecords &served,
+                                     const QList<bool> &removedRecords) const;
+    // Whether the engine kept the stack that made a record.
+    bool hasCreator(int record) const;
+
+    // Takes the engine's answer for the made records asked (at most maxNamed of `asked`, in
+    // order): their scripts, how far it reached, and the bound when it was cut.
+    static void named(ScriptProvenance &provenance, const QList<int> &asked,
+                      const QList<Made> &creators, bool cut);
 
     // The script that made a record; unknown when none is known.
     ScriptSource madeBy(int record) const;

@@ -302,6 +302,67 @@ private Q_SLOTS:
         QTEST(c.changed, "changed");
     }
 
+    // Left-over records against the engine's record of the same load: made only with a stack of
+    // the script that made it, removed only when the watch saw it go or it lies in <noscript>.
+    void confirmedByTheEngine_data() {
+        using K = ElementRecord::Kind;
+        QTest::addColumn<Records>("final");
+        QTest::addColumn<Records>("served");
+        QTest::addColumn<QList<int>>("creators");
+        QTest::addColumn<int>("askedThrough");
+        QTest::addColumn<bool>("watched");
+        QTest::addColumn<bool>("removedSeen");
+        QTest::addColumn<QList<int>>("noscript");
+        QTest::addColumn<Flags>("made");
+        QTest::addColumn<Flags>("removed");
+        const Records kept{record(K::Anchor, "http://x.org/kept")};
+        const Records servedTwo{record(K::Anchor, "http://x.org/kept"),
+                                record(K::Anchor, "http://x.org/other")};
+        const Records finalTwo = numbered(
+            {record(K::Anchor, "http://x.org/kept"), record(K::Anchor, "http://x.org/new")});
+        QTest::newRow("the server sent another link: no marks")
+            << finalTwo << servedTwo << QList<int>{} << 1 << true << false << QList<int>{}
+            << Flags{false, false} << Flags{false, false};
+        QTest::newRow("a script made it, took the served one out")
+            << finalTwo << servedTwo << QList<int>{1} << 1 << true << true << QList<int>{}
+            << Flags{false, true} << Flags{false, true};
+        QTest::newRow("noscript content as served")
+            << numbered(kept) << servedTwo << QList<int>{} << -1 << true << false << QList<int>{1}
+            << Flags{false} << Flags{false, true};
+        QTest::newRow("past the records asked about: as compared")
+            << numbered({record(K::Anchor, "http://x.org/kept"),
+                         record(K::Anchor, "http://x.org/m1"),
+                         record(K::Anchor, "http://x.org/m2")})
+            << kept << QList<int>{} << 1 << true << false << QList<int>{}
+            << Flags{false, false, true} << Flags{false};
+        QTest::newRow("no watch: as compared")
+            << finalTwo << servedTwo << QList<int>{} << 1 << false << false << QList<int>{}
+            << Flags{false, true} << Flags{false, true};
+    }
+    void confirmedByTheEngine() {
+        QFETCH(Records, final);
+        QFETCH(Records, served);
+        QFETCH(QList<int>, creators);
+        QFETCH(bool, removedSeen);
+        PageSnapshot servedRead;
+        servedRead.records = served;
+        QFETCH(QList<int>, noscript);
+        servedRead.noscriptRecords = noscript;
+        ScriptProvenance p;
+        QFETCH(bool, watched);
+        p.watched = watched;
+        QFETCH(int, askedThrough);
+        p.askedThrough = askedThrough;
+        for (const int r : creators)
+            p.made.append({r, source(QStringLiteral("http://x.org/app.js"), 1, 1, QString())});
+        if (removedSeen)
+            p.removed.append({ElementRecord::Kind::Anchor, "http://x.org/other", ScriptSource()});
+        PageMarks::RecordComparison c = PageMarks::compare(final, served, &p);
+        PageMarks::confirm(c, p, servedRead);
+        QTEST(c.made, "made");
+        QTEST(c.removed, "removed");
+    }
+
     // What a line's tooltip says of the scripts behind it, and the same grouped per script.
     void scriptsBehindLines() {
         using K = ElementRecord::Kind;
@@ -362,8 +423,8 @@ private Q_SLOTS:
         QVERIFY(!ScriptSource::fromStackTrace(QJsonObject()).isKnown());
     }
 
-    // The watch's part of a snapshot: changes by record, removed elements; a change of a record
-    // the snapshot does not have is no snapshot.
+    // The watch's part of a snapshot: changes by record, removed elements, the records in
+    // <noscript>; a change of a record the snapshot does not have is no snapshot.
     void watchInSnapshot() {
         const QByteArray head(
             "{\"a\":[],\"img\":[],\"meta\":[],\"link\":[],\"el\":["
@@ -372,7 +433,7 @@ private Q_SLOTS:
         const auto snapshot = PageSnapshot::fromJson(
             head + "\"chg\":[\"0\",\"href\",\"http://x.org/o\",\"http://x.org/n\",\"\",\"2\","
                    "\"http://x.org/app.js\"],\"rm\":[\"meta\",\"\",\"robots\",\"\",\"\","
-                   "\"noindex\",\"\"],\"watchCut\":[\"1\"]}");
+                   "\"noindex\",\"\"],\"watchCut\":[\"1\"],\"nos\":[\"0\"]}");
         QVERIFY(snapshot);
         const ScriptProvenance &p = snapshot->provenance;
         QCOMPARE(p.changed.size(), 1);
@@ -383,6 +444,8 @@ private Q_SLOTS:
         QCOMPARE(p.removed.at(0).value, QByteArray("<META name=\"robots\" content=\"noindex\">"));
         QVERIFY(!p.removed.at(0).script.isKnown());
         QCOMPARE(p.bounds.size(), 1);
+        QVERIFY(p.watched);
+        QCOMPARE(snapshot->noscriptRecords, QList<int>{0});
         QVERIFY(!PageSnapshot::fromJson(head +
                                         "\"chg\":[\"1\",\"href\",\"o\",\"n\",\"\",\"1\",\"\"]}"));
     }
