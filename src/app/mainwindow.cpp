@@ -478,9 +478,9 @@ void TForm1::buildParts() {
     m_scriptMarks = new ScriptMarksMode(marks, this);
     // Connected after the link check: the lists are shown before the scripts-off read starts.
     connect(m_browserMode, &BrowserMode::extractionDone, m_scriptMarks, [this] {
-        m_scriptMarks->listsShown(m_browserMode->browser()->LocationURL(),
-                                  m_browserMode->snapshot().records,
-                                  m_browserMode->browser()->page());
+        m_scriptMarks->listsShown(
+            m_browserMode->browser()->LocationURL(), m_browserMode->snapshot().records,
+            m_browserMode->snapshot().provenance, m_browserMode->browser()->page());
     });
 
     ScriptChangesPanes changes;

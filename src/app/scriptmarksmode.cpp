@@ -3,6 +3,7 @@
 #include "app/listpage.h"
 #include "browser/axerun.h"
 #include "browser/imagesbehind.h"
+#include "browser/nodecreators.h"
 #include "browser/pagemarks.h"
 #include "browser/servedpagereader.h"
 #include "ui/errorhandler.h"
@@ -183,7 +184,8 @@ QString ScriptMarksMode::legendText() {
     QStringList lines{QStringLiteral("Margin marks of the lists:"),
                       QLatin1String(scriptStyle.look) + QStringLiteral(": ") +
                           PageMarks::madeByScriptText() +
-                          QStringLiteral(" (not in the page read with scripts off)")};
+                          QStringLiteral(" (not in the page read with scripts off), or ") +
+                          QStringLiteral("changed by script (a served element's attribute)")};
     for (int i = 0; i < 3; ++i)
         lines.append(QLatin1String(altStyles[i].look) + QStringLiteral(": ") +
                      QLatin1String(altMeanings[i]) + QStringLiteral(" (images)"));
@@ -196,7 +198,7 @@ QString ScriptMarksMode::legendText() {
 }
 
 bool ScriptMarksMode::isReading() const {
-    return m_reader->isRunning();
+    return m_reader->isRunning() || m_creators;
 }
 
 bool ScriptMarksMode::isTriaging() const {
@@ -204,8 +206,12 @@ bool ScriptMarksMode::isTriaging() const {
 }
 
 void ScriptMarksMode::listsShown(const QString &address, const ElementRecords &records,
-                                 BrowserPage *page) {
+                                 const ScriptProvenance &provenance, BrowserPage *page) {
     m_reader->stop();
+    if (m_creators)
+        m_creators->stop();
+    m_provenance = provenance;
+    m_page = page;
     m_axe->stop();
     ++m_triage;
     m_applyingTriage = false;
@@ -244,6 +250,8 @@ void ScriptMarksMode::triaged(const AltTriage::AxeResult &axe) {
 
 void ScriptMarksMode::loadStarted() {
     m_reader->stop();
+    if (m_creators)
+        m_creators->stop();
     m_axe->stop();
     ++m_triage;
     m_applyingTriage = false;
@@ -257,6 +265,10 @@ void ScriptMarksMode::cancel() {
     m_axe->stop();
     ++m_triage;
     m_applyingTriage = false;
+    if (m_creators) {
+        m_creators->stop();
+        m_creators = nullptr;
+    }
     if (!m_reader->isRunning())
         return;
     m_reader->stop();
@@ -268,24 +280,55 @@ void ScriptMarksMode::served(const PageSnapshot &snapshot, bool sameOnReload) {
     setNote(PageMarks::scriptsOffNote(read));
     if (PageMarks::scriptsOff(read) != PageMarks::ScriptsOff::Read)
         return;
-    const PageMarks::RecordComparison c = PageMarks::compare(m_records, snapshot.records);
-    const QString tip = PageMarks::madeByScriptText();
+    m_served = snapshot;
+    m_comparison = PageMarks::compare(m_records, snapshot.records, &m_provenance);
+    // The engine names the scripts of the records left over, and says which a script made at all;
+    // the marks wait for it.
+    QList<int> made;
+    for (qsizetype i = 0; i < m_comparison.made.size(); ++i) {
+        if (m_comparison.made.at(i))
+            made.append(int(i));
+    }
+    if (made.isEmpty() || !m_page || !m_provenance.watched) {
+        showScriptMarks();
+        return;
+    }
+    m_creators = NodeCreators::read(
+        m_page, made, this,
+        guarded([this, made](const QList<ScriptProvenance::Made> &creators, bool cut) {
+            m_creators = nullptr;
+            ScriptProvenance::named(m_provenance, made, creators, cut);
+            showScriptMarks();
+        }));
+}
+
+void ScriptMarksMode::showScriptMarks() {
+    PageMarks::confirm(m_comparison, m_provenance, m_served);
+    const QList<ScriptSource> removers =
+        m_provenance.removers(m_served.records, m_comparison.removed);
     for (const auto &[page, marked] : std::as_const(m_pages)) {
         const PageMarks::MarkedList &list = *marked;
         TextPane *pane = page->pane();
-        const QList<bool> made = PageMarks::linesMade(list, pane->listLines(), m_records, c.made);
+        const QStringList tips =
+            PageMarks::lineTips(list, pane->listLines(), m_records, m_comparison, m_provenance);
         const int kind = m_scriptKind.value(pane);
-        for (int i = 0; i < made.size(); ++i) {
-            if (made.at(i))
-                pane->setLineMark(i, kind, tip);
+        for (int i = 0; i < tips.size(); ++i) {
+            if (!tips.at(i).isEmpty())
+                pane->setLineMark(i, kind, tips.at(i));
         }
-        const QList<QByteArray> removedValues =
-            PageMarks::removedValues(list, snapshot.records, c.removed);
-        if (removedValues.isEmpty())
+        QStringList text;
+        for (qsizetype i = 0; i < m_served.records.size(); ++i) {
+            if (!m_comparison.removed.value(i, false) ||
+                !list.removedKinds.contains(m_served.records.at(i).kind))
+                continue;
+            QString line = QString::fromUtf8(m_served.records.at(i).value);
+            if (removers.at(i).isKnown())
+                line += QStringLiteral("  (by %1)").arg(removers.at(i).shortText());
+            text.append(line);
+        }
+        if (text.isEmpty())
             continue;
-        QStringList text{QStringLiteral("Removed by script (%1):").arg(removedValues.size())};
-        for (const QByteArray &value : removedValues)
-            text.append(QString::fromUtf8(value));
+        text.prepend(QStringLiteral("Removed by script (%1):").arg(text.size()));
         QPlainTextEdit *removed = m_removed.value(pane);
         removed->setPlainText(text.join(QLatin1Char('\n')));
         removed->show();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/alttriage.h"
+#include "browser/browserpage.h"
 #include "browser/elementrecord.h"
 #include "browser/pagemarks.h"
 
@@ -9,17 +10,17 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 
 class AxeRun;
-class BrowserPage;
+class NodeCreators;
 class ListPage;
 class QLabel;
 class QPlainTextEdit;
 class QToolButton;
 class ServedPageReader;
 class TextPane;
-struct PageSnapshot;
 
 // What the script and alt-text marks work on: the main window hands these over and keeps them
 // alive. Each page receives the boxes under its pane and the legend on its toolbar.
@@ -47,12 +48,15 @@ public:
     // The lists have been filled from the document at this address.
     // The lists have been filled from the document at this address, whose element records the
     // browser's page read; axe's image rules run on that page next.
-    void listsShown(const QString &address, const ElementRecords &records, BrowserPage *page);
+    // The provenance is what the page's watch saw of its scripts.
+    void listsShown(const QString &address, const ElementRecords &records,
+                    const ScriptProvenance &provenance, BrowserPage *page);
     // A Go!: stops the read and drops the marks of the lists about to change.
     void loadStarted();
     // Stops the read; the marks shown stay.
     void cancel();
 
+    // The scripts-off read, or the engine's naming of the scripts that made what it left over.
     bool isReading() const;
     bool isTriaging() const;
     ServedPageReader *reader() const { return m_reader; }
@@ -72,6 +76,7 @@ private:
     void failed(const QString &reason);
     void setNote(const QString &text);
     void clearScriptMarks();
+    void showScriptMarks();
 
     ScriptMarksPanes m_panes;
     ServedPageReader *m_reader;
@@ -82,8 +87,14 @@ private:
     // Per pane, the kind of "made by script"; the image pane's alt kinds (fail, review, advice).
     QHash<TextPane *, int> m_scriptKind;
     QList<int> m_altKinds;
-    // The records of the lists shown.
+    // The records of the lists shown, what the page's scripts did to them, and the comparison
+    // with the scripts-off read once it came.
     ElementRecords m_records;
+    ScriptProvenance m_provenance;
+    PageMarks::RecordComparison m_comparison;
+    PageSnapshot m_served;
+    QPointer<BrowserPage> m_page;
+    QPointer<NodeCreators> m_creators;
     // The triage of an axe result runs on a worker (half a million records took the window's
     // thread a quarter of a second); a newer page or result drops an older one's.
     quint64 m_triage = 0;

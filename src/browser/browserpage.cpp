@@ -1,5 +1,7 @@
 #include "browser/browserpage.h"
 
+#include "browser/pagescripts.h"
+#include "browser/scriptprovenance.h"
 #include "engine/devtoolsconnection.h"
 #include "engine/devtoolssession.h"
 #include "engine/engine.h"
@@ -266,6 +268,14 @@ void BrowserPage::setUp(DevToolsSession *session) {
                QJsonArray{QJsonObject{{QStringLiteral("resourceType"), QStringLiteral("Image")}},
                           QJsonObject{{QStringLiteral("resourceType"), QStringLiteral("Media")}},
                           QJsonObject{{QStringLiteral("resourceType"), QStringLiteral("Font")}}}}});
+    if (m_options.watchScripts) {
+        // Both before the first document: a node's stack is kept only when made after this.
+        send("DOM.enable");
+        send("DOM.setNodeStackTracesEnabled", {{QStringLiteral("enable"), true}});
+        send("Page.addScriptToEvaluateOnNewDocument",
+             {{QStringLiteral("source"), PageScripts::watchScripts(ScriptProvenance::maxChanges)},
+              {QStringLiteral("worldName"), isolatedWorld}});
+    }
     if (!m_options.isolatedScriptAtCreation.isEmpty())
         send("Page.addScriptToEvaluateOnNewDocument",
              {{QStringLiteral("source"), m_options.isolatedScriptAtCreation},

@@ -33,6 +33,10 @@ public:
         bool ownContext = false;
         // Run in the isolated world of every new top-level document before its parser starts.
         QString isolatedScriptAtCreation;
+        // What the page's scripts do is recorded from each document's start: the engine keeps
+        // the stack that created each node, and our world watches changed attributes and removed
+        // elements (see PageScripts::watchScripts).
+        bool watchScripts = false;
     };
 
     // The outcome of one top-level load.
@@ -77,6 +81,10 @@ public:
     void runJavaScript(const QString &expression, QObject *context,
                        std::function<void(const QJsonValue &)> done, bool awaitPromise = false,
                        int timeoutMs = 60000);
+
+    // The isolated world of the current top-level document: done gets its execution context id,
+    // or 0 when there is none; later on this thread unless the context is gone.
+    void withIsolatedWorld(QObject *context, std::function<void(int contextId)> done);
 
     // From now on reports documentReady() when a top-level document has been parsed
     // (DOMContentLoaded); the engine's own error pages are not reported.
@@ -134,7 +142,6 @@ private:
     void finishLoad();
     void handleDialog(const QJsonObject &params);
     void handleCertificateError(const QJsonObject &params);
-    void withIsolatedWorld(QObject *context, std::function<void(int contextId)> done);
     PageDialogHost::Answer showDialog(PageDialogHost::Kind kind, const QString &text,
                                       const QString &value);
     void setProgress(int percent);

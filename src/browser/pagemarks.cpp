@@ -73,42 +73,86 @@ struct Tally final {
 } // namespace
 
 PageMarks::RecordComparison PageMarks::compare(const ElementRecords &final,
-                                               const ElementRecords &served) {
+                                               const ElementRecords &served,
+                                               const ScriptProvenance *provenance) {
     // Per kind, one numbering of values for both sides; each record is looked up once and keeps
     // its value's number.
     constexpr int kinds = ElementRecord::kindCount;
     std::vector<ValueIds> ids(kinds);
     std::vector<Tally> tallies[kinds];
-    const auto numberOf = [&](const ElementRecord &r) {
+    const auto numberOf = [&](const ElementRecord &r, QByteArrayView value) {
         const int k = int(r.kind);
-        const int id = ids[std::size_t(k)].id(matchValue(r));
+        const int id = ids[std::size_t(k)].id(value);
         if (id == int(tallies[k].size()))
             tallies[k].emplace_back();
         return id;
     };
     std::vector<int> finalAt(std::size_t(final.size()));
     std::vector<int> servedAt(std::size_t(served.size()));
+    // The changes come ordered by record: one pass over both.
+    static const QList<AttributeChange> noChanges;
+    const QList<AttributeChange> &changes = provenance ? provenance->changed : noChanges;
+    std::vector<char> changed(std::size_t(final.size()), 0);
+    QList<QByteArray> asServed;
+    qsizetype nextChange = 0;
     for (qsizetype i = 0; i < final.size(); ++i) {
-        finalAt[std::size_t(i)] = numberOf(final.at(i));
+        QList<AttributeChange> own;
+        while (nextChange < changes.size() && changes.at(nextChange).record <= i) {
+            if (changes.at(nextChange).record == i)
+                own.append(changes.at(nextChange));
+            ++nextChange;
+        }
+        if (own.isEmpty()) {
+            finalAt[std::size_t(i)] = numberOf(final.at(i), matchValue(final.at(i)));
+        } else {
+            changed[std::size_t(i)] = 1;
+            // The numbering refers to its values: they live until the end.
+            asServed.append(ScriptProvenance::servedValue(final.at(i), own));
+            finalAt[std::size_t(i)] = numberOf(final.at(i), asServed.last());
+        }
         ++tallies[int(final.at(i).kind)][std::size_t(finalAt[std::size_t(i)])].final;
     }
     for (qsizetype i = 0; i < served.size(); ++i) {
-        servedAt[std::size_t(i)] = numberOf(served.at(i));
+        servedAt[std::size_t(i)] = numberOf(served.at(i), matchValue(served.at(i)));
         ++tallies[int(served.at(i).kind)][std::size_t(servedAt[std::size_t(i)])].served;
     }
     // The n-th occurrence on one side is left over when the other side has fewer than n.
     RecordComparison c;
     c.made.resize(final.size());
     c.removed.resize(served.size());
+    c.changed.resize(final.size());
     for (qsizetype i = 0; i < final.size(); ++i) {
         Tally &t = tallies[int(final.at(i).kind)][std::size_t(finalAt[std::size_t(i)])];
         c.made[i] = ++t.finalSeen > t.served;
+        // An element a script made and then changed was never served: made, and no more.
+        c.changed[i] = changed[std::size_t(i)] && !c.made[i];
     }
     for (qsizetype i = 0; i < served.size(); ++i) {
         Tally &t = tallies[int(served.at(i).kind)][std::size_t(servedAt[std::size_t(i)])];
         c.removed[i] = ++t.servedSeen > t.final;
     }
     return c;
+}
+
+void PageMarks::confirm(RecordComparison &c, const ScriptProvenance &provenance,
+                        const PageSnapshot &served) {
+    if (!provenance.watched)
+        return;
+    for (qsizetype i = 0; i < c.made.size() && i <= provenance.askedThrough; ++i) {
+        if (c.made.at(i) && !provenance.hasCreator(int(i)))
+            c.made[i] = false;
+    }
+    const QList<qsizetype> seen = provenance.watchedRemovals(served.records, c.removed);
+    qsizetype nextNoscript = 0;
+    for (qsizetype i = 0; i < c.removed.size(); ++i) {
+        while (nextNoscript < served.noscriptRecords.size() &&
+               served.noscriptRecords.at(nextNoscript) < i)
+            ++nextNoscript;
+        const bool inNoscript = nextNoscript < served.noscriptRecords.size() &&
+                                served.noscriptRecords.at(nextNoscript) == i;
+        if (c.removed.at(i) && seen.value(i, -1) < 0 && !inNoscript)
+            c.removed[i] = false;
+    }
 }
 
 const QList<PageMarks::MarkedList> &PageMarks::markedLists() {
@@ -167,6 +211,92 @@ QList<bool> PageMarks::linesMade(const MarkedList &list, const QList<QByteArray>
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const int id = values.find(lines.at(i));
         out[i] = id >= 0 && allMade[std::size_t(id)];
+    }
+    return out;
+}
+
+QString PageMarks::madeText(const QList<ScriptSource> &scripts) {
+    // A tooltip stays readable: the first few scripts, then how many more.
+    constexpr int shown = 3;
+    QStringList named;
+    int more = 0;
+    for (const ScriptSource &s : scripts) {
+        const QString text = s.shortText();
+        if (text.isEmpty() || named.contains(text))
+            continue;
+        if (named.size() < shown)
+            named.append(text);
+        else
+            ++more;
+    }
+    if (named.isEmpty())
+        return madeByScriptText();
+    QString text = madeByScriptText() + QStringLiteral(": ") + named.join(QStringLiteral("; "));
+    if (more)
+        text += QStringLiteral(" and %1 more").arg(more);
+    return text;
+}
+
+QString PageMarks::changedText(const AttributeChange &change) {
+    QString text = ScriptProvenance::changeText(change);
+    if (change.script.isKnown())
+        text += QStringLiteral(" (by %1)").arg(change.script.shortText());
+    return text;
+}
+
+QStringList PageMarks::lineTips(const MarkedList &list, const QList<QByteArray> &lines,
+                                const ElementRecords &final, const RecordComparison &comparison,
+                                const ScriptProvenance &provenance) {
+    // Per line value: whether all its elements were made, and the records behind it.
+    struct Behind final {
+        bool allMade = true;
+        QList<int> records;
+    };
+    ValueIds values;
+    std::vector<Behind> behind;
+    const bool perElement = list.lineKind == ElementRecord::Kind::Meta;
+    for (qsizetype i = 0; i < final.size(); ++i) {
+        if (final.at(i).kind != list.lineKind)
+            continue;
+        // META has a line per element, in order; the others one per value.
+        const int id = perElement ? int(behind.size()) : values.id(final.at(i).value);
+        if (id == int(behind.size()))
+            behind.emplace_back();
+        Behind &b = behind[std::size_t(id)];
+        b.allMade = b.allMade && comparison.made.value(i, false);
+        b.records.append(int(i));
+    }
+    QStringList out;
+    out.reserve(lines.size());
+    for (qsizetype line = 0; line < lines.size(); ++line) {
+        const int id = perElement ? (line < qsizetype(behind.size()) ? int(line) : -1)
+                                  : values.find(lines.at(line));
+        if (id < 0) {
+            out.append(QString());
+            continue;
+        }
+        const Behind &b = behind[std::size_t(id)];
+        QStringList tip;
+        if (b.allMade) {
+            QList<ScriptSource> scripts;
+            for (const int r : b.records)
+                scripts.append(provenance.madeBy(r));
+            tip.append(madeText(scripts));
+        }
+        // Many elements of one address rewritten alike say it a few times, then count.
+        constexpr int shownChanges = 5;
+        int changes = 0;
+        for (const int r : b.records) {
+            if (!comparison.changed.value(r, false))
+                continue;
+            for (const AttributeChange &change : provenance.changesOf(r)) {
+                if (changes++ < shownChanges)
+                    tip.append(changedText(change));
+            }
+        }
+        if (changes > shownChanges)
+            tip.append(QStringLiteral("and %1 more changes").arg(changes - shownChanges));
+        out.append(tip.join(QLatin1Char('\n')));
     }
     return out;
 }

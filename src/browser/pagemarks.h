@@ -2,6 +2,7 @@
 
 #include "browser/elementrecord.h"
 #include "browser/pagesnapshot.h"
+#include "browser/scriptprovenance.h"
 
 #include <QByteArray>
 #include <QList>
@@ -30,12 +31,25 @@ public:
     // Each kind's records of the scripted document against the served ones, matched by value and
     // occurrence: the n-th element of a kind with a value matches the n-th served element of that
     // kind and value, so an element a script left alone is never marked, whatever the script
-    // added beside it.
+    // added beside it. A scripted record whose attributes scripts changed (the provenance's
+    // changes) matches by its value as served: a rewritten link is changed, not made and removed.
     struct RecordComparison final {
         QList<bool> made;    // per scripted record
         QList<bool> removed; // per served record
+        QList<bool> changed; // per scripted record: a served element scripts changed
     };
-    static RecordComparison compare(const ElementRecords &final, const ElementRecords &served);
+    static RecordComparison compare(const ElementRecords &final, const ElementRecords &served,
+                                    const ScriptProvenance *provenance = nullptr);
+
+    // The comparison held against the engine's record of the same load, where the page had the
+    // watch: a record left over is made by script only when the engine kept the stack of the
+    // script that made it, and a served one removed by script only when the watch saw a script
+    // take it out or it lies in <noscript> (whose elements exist only while scripts are off).
+    // Anything else the two reads disagree on is the server's doing (a document it sends
+    // differently each time) and carries no mark. Made records past those the engine was asked
+    // about stay as the comparison found them.
+    static void confirm(RecordComparison &comparison, const ScriptProvenance &provenance,
+                        const PageSnapshot &served);
 
     // The lists that carry script marks: each list's line kind and the kinds its box of removed
     // values shows.
@@ -51,6 +65,17 @@ public:
     // the line's value; for META, the element the line was made from) was.
     static QList<bool> linesMade(const MarkedList &list, const QList<QByteArray> &lines,
                                  const ElementRecords &final, const QList<bool> &made);
+    // Per list line, the tooltip of its script mark, empty for none: "made by script" when every
+    // element behind it was, with the scripts that made them where known, and each change
+    // scripts made to a served element behind it ("changed by script: href ... -> ...").
+    static QStringList lineTips(const MarkedList &list, const QList<QByteArray> &lines,
+                                const ElementRecords &final, const RecordComparison &comparison,
+                                const ScriptProvenance &provenance);
+    // "made by script: app.js line 3, in build()" (or plain when no script is known); more than
+    // a few scripts are counted.
+    static QString madeText(const QList<ScriptSource> &scripts);
+    // A change as a line's tooltip says it, with the script that made it where known.
+    static QString changedText(const AttributeChange &change);
     // The values of the list's kinds that scripts removed, in the served document's order.
     static QList<QByteArray> removedValues(const MarkedList &list, const ElementRecords &served,
                                            const QList<bool> &removed);

@@ -2,6 +2,7 @@
 
 #include "browser/imagesbehind.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 namespace PageReport {
@@ -63,6 +64,52 @@ QJsonObject recordJson(const ElementRecord &r) {
     return o;
 }
 
+QJsonObject changeJson(const AttributeChange &change) {
+    const auto value = [](const QByteArray &v, bool absent) {
+        return absent ? QJsonValue(QJsonValue::Null) : QJsonValue(PageMarks::shownValue(v));
+    };
+    QJsonObject o{{QStringLiteral("attribute"), QString::fromUtf8(change.attribute)},
+                  {QStringLiteral("old"), value(change.oldValue, change.oldAbsent)},
+                  {QStringLiteral("new"), value(change.newValue, change.newAbsent)},
+                  {QStringLiteral("times"), change.times}};
+    if (change.script.isKnown())
+        o.insert(QStringLiteral("script"), change.script.toJson());
+    return o;
+}
+
+// Per list line, the changes scripts made to the served elements behind it.
+QList<QStringList> changedLines(const PageMarks::MarkedList &list, const QList<QByteArray> &lines,
+                                const ElementRecords &records, const PageMarks::RecordComparison &c,
+                                const ScriptProvenance &provenance) {
+    QList<QStringList> out(lines.size());
+    if (provenance.changed.isEmpty())
+        return out;
+    // Few records change: the lines are found by value (META: by its place among the METAs).
+    QHash<QByteArray, qsizetype> lineOf;
+    for (qsizetype i = lines.size() - 1; i >= 0; --i)
+        lineOf.insert(lines.at(i), i);
+    qsizetype metaLine = -1, lastMeta = -1;
+    for (const AttributeChange &change : provenance.changed) {
+        if (!c.changed.value(change.record, false) ||
+            records.at(change.record).kind != list.lineKind)
+            continue;
+        qsizetype line = -1;
+        if (list.lineKind == ElementRecord::Kind::Meta) {
+            for (qsizetype r = lastMeta + 1; r <= change.record; ++r) {
+                if (records.at(r).kind == ElementRecord::Kind::Meta)
+                    ++metaLine;
+            }
+            lastMeta = change.record;
+            line = metaLine;
+        } else {
+            line = lineOf.value(records.at(change.record).value, -1);
+        }
+        if (line >= 0 && line < out.size())
+            out[line].append(PageMarks::changedText(change));
+    }
+    return out;
+}
+
 } // namespace
 
 QJsonObject build(const PageLists &lists, const PageSnapshot &snapshot,
@@ -70,9 +117,12 @@ QJsonObject build(const PageLists &lists, const PageSnapshot &snapshot,
                   const LinkVerdicts *links) {
     const ElementRecords &records = snapshot.records;
     const bool marked = PageMarks::scriptsOff(served) == PageMarks::ScriptsOff::Read;
-    const PageMarks::RecordComparison c =
-        marked ? PageMarks::compare(records, served.snapshot->records)
-               : PageMarks::RecordComparison{};
+    const ScriptProvenance &provenance = snapshot.provenance;
+    PageMarks::RecordComparison c;
+    if (marked) {
+        c = PageMarks::compare(records, served.snapshot->records, &provenance);
+        PageMarks::confirm(c, provenance, *served.snapshot);
+    }
     const QList<AltTriage::Finding> findings = AltTriage::triage(records, axe);
 
     const ImagesBehind imagesBehind(records);
@@ -80,12 +130,17 @@ QJsonObject build(const PageLists &lists, const PageSnapshot &snapshot,
                           bool images) {
         const QList<bool> made = marked ? PageMarks::linesMade(kind, lines, records, c.made)
                                         : QList<bool>(lines.size(), false);
+        const QList<QStringList> changed = marked
+                                               ? changedLines(kind, lines, records, c, provenance)
+                                               : QList<QStringList>(lines.size());
         const bool checked = links && ElementRecord::hasAddress(kind.lineKind);
         QJsonArray rows;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             QJsonArray marks;
             if (made.at(i))
                 marks.append(PageMarks::madeByScriptText());
+            for (const QString &text : changed.at(i))
+                marks.append(text);
             QJsonObject row{{QStringLiteral("value"), PageMarks::shownValue(lines.at(i))}};
             if (checked)
                 row.insert(QStringLiteral("link"), links->verdictOf(lines.at(i)));
@@ -129,8 +184,20 @@ QJsonObject build(const PageLists &lists, const PageSnapshot &snapshot,
         const ElementRecord &r = records.at(i);
         QJsonObject o = recordJson(r);
         QJsonArray marks;
-        if (marked && c.made.value(i, false))
+        if (marked && c.made.value(i, false)) {
             marks.append(PageMarks::madeByScriptText());
+            const ScriptSource script = provenance.madeBy(int(i));
+            if (script.isKnown())
+                o.insert(QStringLiteral("script"), script.toJson());
+        }
+        if (marked && c.changed.value(i, false)) {
+            QJsonArray changes;
+            for (const AttributeChange &change : provenance.changesOf(int(i))) {
+                marks.append(PageMarks::changedText(change));
+                changes.append(changeJson(change));
+            }
+            o.insert(QStringLiteral("changedByScript"), changes);
+        }
         o.insert(QStringLiteral("marks"), marks);
         if (AltTriage::covers(r.kind))
             o.insert(QStringLiteral("alt-text"), findingJson(findings.at(i)));
@@ -141,10 +208,14 @@ QJsonObject build(const PageLists &lists, const PageSnapshot &snapshot,
     QJsonArray removedByKind[ElementRecord::kindCount];
     if (marked) {
         const ElementRecords &servedRecords = served.snapshot->records;
+        const QList<ScriptSource> removers = provenance.removers(servedRecords, c.removed);
         for (qsizetype i = 0; i < servedRecords.size(); ++i) {
-            if (c.removed.value(i, false))
-                removedByKind[int(servedRecords.at(i).kind)].append(
-                    recordJson(servedRecords.at(i)));
+            if (!c.removed.value(i, false))
+                continue;
+            QJsonObject o = recordJson(servedRecords.at(i));
+            if (removers.at(i).isKnown())
+                o.insert(QStringLiteral("script"), removers.at(i).toJson());
+            removedByKind[int(servedRecords.at(i).kind)].append(o);
         }
     }
     QJsonObject elements;
@@ -182,6 +253,10 @@ QJsonObject build(const PageLists &lists, const PageSnapshot &snapshot,
     };
     if (!marked)
         report.insert(QStringLiteral("scriptMarks"), PageMarks::scriptsOffNote(served));
+    report.insert(QStringLiteral("version"), version);
+    if (!provenance.bounds.isEmpty())
+        report.insert(QStringLiteral("provenanceBounds"),
+                      QJsonArray::fromStringList(provenance.bounds));
     if (links) {
         report.insert(QStringLiteral("links"), links->results);
         report.insert(QStringLiteral("linkTimeLimitMs"), links->timeLimitMs);

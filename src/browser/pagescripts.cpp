@@ -47,7 +47,62 @@ QString revealAddress(const QString &address) {
         .arg(wanted);
 }
 
-QString snapshot(qsizetype maxRecords, qsizetype maxText, bool lookForScripts) {
+QString watchScripts(qsizetype maxEntries) {
+    // Our own observer, in our world, from before the parser starts: the first value as served of
+    // each watched attribute scripts set, how often they set it, and the elements they took out,
+    // each with the classic script running when the change was delivered (the engine delivers a
+    // script's changes before it clears document.currentScript). A bound on the entries keeps a
+    // page that rewrites without end from growing our memory; an element removed and put back
+    // again and again is one entry.
+    return QStringLiteral(R"JS((function () {
+  if (window.__vantorelWatch) return;
+  var max = %1, doc = document, call = Function.prototype.call;
+  var current = Object.getOwnPropertyDescriptor(Document.prototype, 'currentScript').get;
+  var srcOf = Object.getOwnPropertyDescriptor(HTMLScriptElement.prototype, 'src').get;
+  var attrs = new WeakMap(), gone = new Set(), scripts = new WeakMap(), count = 0, over = false;
+  function scriptNow() {
+    var s = call.call(current, doc);
+    if (!s) return '';
+    var src = s instanceof HTMLScriptElement ? String(call.call(srcOf, s)) : '';
+    return src || String(doc.URL);
+  }
+  function take(list, script) {
+    for (var i = 0; i < list.length; i++) {
+      var m = list[i];
+      if (m.type === 'attributes') {
+        var el = m.target, seen = attrs.get(el);
+        var was = seen && seen[m.attributeName];
+        if (was) { was.times++; continue; }
+        if (count >= max) { over = true; continue; }
+        if (!seen) { seen = Object.create(null); attrs.set(el, seen); }
+        count++;
+        seen[m.attributeName] = {old: m.oldValue, times: 1, script: script};
+        continue;
+      }
+      var removed = m.removedNodes;
+      for (var j = 0; j < removed.length; j++) {
+        var n = removed[j];
+        if (n.nodeType !== 1 || gone.has(n)) continue;
+        if (gone.size >= max) { over = true; continue; }
+        gone.add(n);
+        scripts.set(n, script);
+      }
+    }
+  }
+  var observer = new MutationObserver(function (list) { take(list, scriptNow()); });
+  observer.observe(doc, {childList: true, subtree: true, attributes: true,
+                         attributeOldValue: true,
+                         attributeFilter: ['href', 'src', 'alt', 'rel', 'content', 'name',
+                                           'http-equiv', 'property', 'role', 'type', 'title',
+                                           'aria-label', 'aria-labelledby', 'aria-hidden']});
+  window.__vantorelWatch = {attrs: attrs, gone: gone, scripts: scripts,
+                            over: function () { return over; },
+                            flush: function () { take(observer.takeRecords(), ''); }};
+})())JS")
+        .arg(maxEntries);
+}
+
+QString snapshot(qsizetype maxRecords, qsizetype maxText, bool lookForScripts, qsizetype maxWatch) {
     // Only HTML elements count: in an HTML document the lower-case tag name also finds SVG's and
     // MathML's elements of that name (an SVG link's href is an object, not an address). String(x)
     // guards against a property that is still not a string. The records ("el") are read in one
@@ -64,13 +119,17 @@ QString snapshot(qsizetype maxRecords, qsizetype maxText, bool lookForScripts) {
   var textOf = getter(Node.prototype, 'textContent');
   var nameOf = getter(Element.prototype, 'localName');
   var attrsOf = getter(Element.prototype, 'attributes');
+  var connected = getter(Node.prototype, 'isConnected');
+  var selectIn = Element.prototype.querySelectorAll;
   var call = Function.prototype.call;
   var stringify = JSON.stringify;
   var toStr = String;
   var doc = document;
   var html = 'http://www.w3.org/1999/xhtml';
-  var maxRecords = %1, maxText = %2, lookForScripts = %3;
+  var maxRecords = %1, maxText = %2, lookForScripts = %3, maxWatch = %4;
   if (!doc) return null;
+  var watch = window.__vantorelWatch;
+  if (watch) watch.flush();
   function read(tag, a, b) {
     var list = call.call(byTag, doc, tag);
     var n = list.length;
@@ -137,6 +196,60 @@ QString snapshot(qsizetype maxRecords, qsizetype maxText, bool lookForScripts) {
     }
     return cut(out);
   }
+  function kindOf(el, tag) {
+    var kind = '';
+    if (el.namespaceURI === html) {
+      if (tag === 'a' || tag === 'area' || tag === 'img' || tag === 'link' || tag === 'meta')
+        kind = tag;
+      else if (tag === 'input' && toStr(el.type).toLowerCase() === 'image')
+        kind = 'input';
+    }
+    if (!kind && attr(el, 'role').trim().toLowerCase().split(/\s+/)[0] === 'img')
+      kind = 'roleimg';
+    return kind;
+  }
+  function resolve(v) {
+    try { return toStr(new URL(v, doc.baseURI).href); } catch (e) { return v; }
+  }
+  // The watched attributes of a record's element that differ from their served value.
+  function changesOf(el, at, kind, out) {
+    var seen = watch.attrs.get(el);
+    if (!seen) return;
+    for (var name in seen) {
+      var was = seen[name], now = call.call(getAttr, el, name);
+      if (was.old === now) continue;
+      var address = (name === 'href' && kind !== 'img' && kind !== 'input') ||
+                    (name === 'src' && (kind === 'img' || kind === 'input'));
+      var before = was.old == null ? '' : address ? resolve(was.old) : cut(was.old);
+      var after = now == null ? '' : address ? resolve(now) : cut(now);
+      out.push(toStr(at), name, before, after,
+               (was.old == null ? 'o' : '') + (now == null ? 'n' : ''), toStr(was.times),
+               was.script);
+    }
+  }
+  // The record elements among what scripts took out of the document and left out.
+  function removedRecords() {
+    var out = [];
+    if (!watch) return out;
+    var roots = watch.gone, n = 0;
+    roots.forEach(function (root) {
+      if (call.call(connected, root) || n >= maxWatch) return;
+      var inside = call.call(selectIn, root, 'a,area,img,input,link,meta,[role]');
+      for (var i = -1; i < inside.length && n < maxWatch; i++) {
+        var el = i < 0 ? root : inside[i], kind = kindOf(el, call.call(nameOf, el));
+        if (!kind || kind === 'roleimg') continue;
+        var script = watch.scripts.get(root) || '';
+        if (kind === 'meta')
+          out.push(kind, '', cut(el.name), cut(attr(el, 'http-equiv')),
+                   cut(attr(el, 'property')), cut(el.content), script);
+        else
+          out.push(kind, toStr(kind === 'img' || kind === 'input' ? el.src : el.href),
+                   '', '', '', '', script);
+        n++;
+      }
+    });
+    return out;
+  }
   function records() {
     var list = call.call(select, doc, 'a,area,img,input,link,meta,[role]');
     var n = list.length;
@@ -144,20 +257,27 @@ QString snapshot(qsizetype maxRecords, qsizetype maxText, bool lookForScripts) {
     var k = 0, count = 0, over = false;
     // The images' records by element, for the alt-text run that follows in this world.
     var images = new WeakMap();
+    // The record elements, for the engine's record of the scripts that made them.
+    var elements = [], changes = [], noscript = [];
+    // With scripts off <noscript> holds elements; they exist only in such a read.
+    var inNoscript = null;
+    if (lookForScripts) {
+      inNoscript = new Set();
+      var boxes = call.call(byTag, doc, 'noscript');
+      for (var b = 0; b < boxes.length; b++) {
+        var held = call.call(selectIn, boxes[b], 'a,area,img,input,link,meta,[role]');
+        for (var h = 0; h < held.length; h++) inNoscript.add(held[h]);
+      }
+    }
     for (var i = 0; i < n; i++) {
       var el = list[i];
-      var tag = call.call(nameOf, el), kind = '';
-      if (el.namespaceURI === html) {
-        if (tag === 'a' || tag === 'area' || tag === 'img' || tag === 'link' || tag === 'meta')
-          kind = tag;
-        else if (tag === 'input' && toStr(el.type).toLowerCase() === 'image')
-          kind = 'input';
-      }
-      if (!kind && attr(el, 'role').trim().toLowerCase().split(/\s+/)[0] === 'img')
-        kind = 'roleimg';
+      var tag = call.call(nameOf, el), kind = kindOf(el, tag);
       if (!kind) continue;
       if (count === maxRecords) { over = true; break; }
       count++;
+      elements.push(el);
+      if (inNoscript && inNoscript.has(el)) noscript.push(toStr(count - 1));
+      if (watch && changes.length < 7 * maxWatch) changesOf(el, count - 1, kind, changes);
       if (kind === 'img' || kind === 'input' || kind === 'roleimg' || kind === 'area')
         images.set(el, count - 1);
       var value = '', written = '', text = '', flags = '', size = '', linkText = '';
@@ -199,7 +319,8 @@ QString snapshot(qsizetype maxRecords, qsizetype maxText, bool lookForScripts) {
     }
     out.length = k;
     window.__vantorelRecords = images;
-    return {el: out, over: over};
+    window.__vantorelElements = elements;
+    return {el: out, over: over, changes: changes, noscript: noscript};
   }
   // A document as served ran no script of its own when it holds no script element, no
   // event-handler attribute and no javascript: address.
@@ -220,12 +341,21 @@ QString snapshot(qsizetype maxRecords, qsizetype maxText, bool lookForScripts) {
   var result = {a: read('a', 'href'), img: read('img', 'src', 'alt'),
                 meta: read('meta', 'name', 'content'), link: read('link', 'href'),
                 imgAlt: hasAlt(), el: r.el, elCut: r.over ? ['1'] : []};
-  if (lookForScripts) result.sig = [scriptSigns() ? '1' : ''];
+  if (lookForScripts) {
+    result.sig = [scriptSigns() ? '1' : ''];
+    result.nos = r.noscript;
+  }
+  if (watch) {
+    result.chg = r.changes;
+    result.rm = removedRecords();
+    result.watchCut = watch.over() || r.changes.length >= 7 * maxWatch ? ['1'] : [];
+  }
   return stringify(result);
 })())JS")
         .arg(maxRecords)
         .arg(maxText)
-        .arg(lookForScripts ? QStringLiteral("true") : QStringLiteral("false"));
+        .arg(lookForScripts ? QStringLiteral("true") : QStringLiteral("false"))
+        .arg(maxWatch);
 }
 
 QString axeRun(const QList<QByteArray> &rules) {

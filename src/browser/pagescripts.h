@@ -21,7 +21,12 @@ QString revealAddress(const QString &address);
 // The element records and lists of a document in one pass (read by PageSnapshot::fromJson): at
 // most maxRecords records, free texts cut at maxText UTF-16 units, and, when asked, whether the
 // document shows signs of scripts.
-QString snapshot(qsizetype maxRecords, qsizetype maxText, bool lookForScripts);
+// Where a page has the watch of watchScripts, the records' changed attributes and the removed
+// record elements come too, at most maxWatch of each.
+QString snapshot(qsizetype maxRecords, qsizetype maxText, bool lookForScripts, qsizetype maxWatch);
+// Watches, from the creation of a document, which attributes of its elements scripts change and
+// which elements they take out (read by the snapshot script), at most maxEntries of each.
+QString watchScripts(qsizetype maxEntries);
 // axe-core's run of the given rules over the document, settling with its findings as JSON text
 // (read by AxeRun::fromJson); axe itself must have been run in the same world before.
 QString axeRun(const QList<QByteArray> &rules);

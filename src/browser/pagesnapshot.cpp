@@ -3,10 +3,12 @@
 #include "browser/elementkinds.h"
 #include "browser/pagescripts.h"
 
+#include <algorithm>
 #include <cstring>
 
 QString PageSnapshot::script(Look look) {
-    return PageScripts::snapshot(maxRecords, maxRecordText, look == Look::ScriptSigns);
+    return PageScripts::snapshot(maxRecords, maxRecordText, look == Look::ScriptSigns,
+                                 ScriptProvenance::maxChanges);
 }
 
 namespace {
@@ -20,16 +22,17 @@ public:
         : m_p(json.constData()), m_end(json.constData() + json.size()) {}
 
     bool read(PageSnapshot &s) {
-        QList<QByteArray> a, img, meta, link, imgAlt, el, elCut, sig;
+        QList<QByteArray> a, img, meta, link, imgAlt, el, elCut, sig, chg, rm, watchCut, nos;
         struct Member final {
             const char *key;
             QList<QByteArray> *values;
             bool seen;
         };
-        Member members[] = {{"a", &a, false},           {"img", &img, false},
-                            {"meta", &meta, false},     {"link", &link, false},
-                            {"imgAlt", &imgAlt, false}, {"el", &el, false},
-                            {"elCut", &elCut, false},   {"sig", &sig, false}};
+        Member members[] = {
+            {"a", &a, false},         {"img", &img, false},           {"meta", &meta, false},
+            {"link", &link, false},   {"imgAlt", &imgAlt, false},     {"el", &el, false},
+            {"elCut", &elCut, false}, {"sig", &sig, false},           {"chg", &chg, false},
+            {"rm", &rm, false},       {"watchCut", &watchCut, false}, {"nos", &nos, false}};
         if (!expect('{'))
             return false;
         if (!peek('}')) {
@@ -54,7 +57,8 @@ public:
             return false;
         skipSpace();
         if (m_p != m_end || img.size() % 2 != 0 || meta.size() % 2 != 0 ||
-            el.size() % recordFields != 0)
+            el.size() % recordFields != 0 || chg.size() % changeFields != 0 ||
+            rm.size() % removedFields != 0)
             return false;
         // The presence list is optional; when given it must match the images one to one.
         if (members[4].seen && imgAlt.size() != img.size() / 2)
@@ -76,11 +80,84 @@ public:
         if (members[7].seen)
             s.scripts =
                 sig.value(0).isEmpty() ? PageSnapshot::Scripts::None : PageSnapshot::Scripts::Some;
+        if (!readChanges(chg, s.records.size(), s.provenance) || !readRemoved(rm, s.provenance))
+            return false;
+        s.provenance.watched = members[8].seen;
+        for (const QByteArray &index : std::as_const(nos)) {
+            bool ok = false;
+            const int at = index.toInt(&ok);
+            if (!ok || at < 0 || at >= s.records.size() ||
+                (!s.noscriptRecords.isEmpty() && s.noscriptRecords.last() >= at))
+                return false;
+            s.noscriptRecords.append(at);
+        }
+        if (!watchCut.isEmpty())
+            s.provenance.bounds.append(
+                QStringLiteral("The watch of the page's scripts kept the first %1 changed "
+                               "attributes and %1 removed elements.")
+                    .arg(ScriptProvenance::maxChanges));
         return true;
     }
 
 private:
     static constexpr qsizetype recordFields = 15;
+    static constexpr qsizetype changeFields = 7;
+    static constexpr qsizetype removedFields = 7;
+
+    static ScriptSource scriptAt(QByteArray &url) {
+        ScriptSource s;
+        s.url = QString::fromUtf8(url);
+        return s;
+    }
+
+    // Per change: record, attribute, old value, new value, flags ('o': absent as served, 'n':
+    // absent now), times set, the script that first set it; ascending by record.
+    static bool readChanges(QList<QByteArray> &fields, qsizetype records, ScriptProvenance &p) {
+        for (qsizetype i = 0; i < fields.size(); i += changeFields) {
+            QByteArray *f = fields.data() + i;
+            AttributeChange c;
+            bool ok = false;
+            c.record = f[0].toInt(&ok);
+            if (!ok || c.record < 0 || c.record >= records ||
+                (!p.changed.isEmpty() && p.changed.last().record > c.record))
+                return false;
+            c.attribute = std::move(f[1]);
+            c.oldValue = std::move(f[2]);
+            c.newValue = std::move(f[3]);
+            c.oldAbsent = f[4].contains('o');
+            c.newAbsent = f[4].contains('n');
+            c.times = std::max(1, f[5].toInt());
+            c.script = scriptAt(f[6]);
+            p.changed.append(std::move(c));
+        }
+        return true;
+    }
+
+    // Per removed element: kind, value (an address), META's name, http-equiv, property and
+    // content, the script that removed it.
+    static bool readRemoved(QList<QByteArray> &fields, ScriptProvenance &p) {
+        for (qsizetype i = 0; i < fields.size(); i += removedFields) {
+            QByteArray *f = fields.data() + i;
+            const ElementKind *kind = ElementKinds::fromScriptName(f[0]);
+            if (!kind)
+                return false;
+            ScriptProvenance::Removed r;
+            r.kind = kind->kind;
+            if (r.kind == ElementRecord::Kind::Meta) {
+                ElementRecord meta;
+                meta.rel = std::move(f[2]);
+                meta.httpEquiv = std::move(f[3]);
+                meta.property = std::move(f[4]);
+                meta.content = std::move(f[5]);
+                r.value = ElementRecord::metaForm(meta);
+            } else {
+                r.value = std::move(f[1]);
+            }
+            r.script = scriptAt(f[6]);
+            p.removed.append(std::move(r));
+        }
+        return true;
+    }
 
     static bool readRecords(QList<QByteArray> &fields, ElementRecords &out) {
         using Kind = ElementRecord::Kind;

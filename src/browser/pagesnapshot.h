@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/elementrecord.h"
+#include "browser/scriptprovenance.h"
 
 #include <QByteArray>
 #include <QList>
@@ -27,6 +28,13 @@ struct PageSnapshot final {
     // javascript: address; unknown unless the script was asked to look.
     enum class Scripts { Unknown, None, Some };
     Scripts scripts = Scripts::Unknown;
+    // What the page's scripts changed and removed, as the watch of a page that has one saw it
+    // (BrowserPage::Options::watchScripts); the scripts that made records are asked of the engine
+    // afterwards (NodeCreators).
+    ScriptProvenance provenance;
+    // The records inside <noscript> (of a read with scripts off, where it holds elements), in
+    // ascending order; read with ScriptSigns only.
+    QList<int> noscriptRecords;
 
     static constexpr int maxRecords = 500000;
     static constexpr int maxRecordText = 2048;

@@ -79,7 +79,7 @@ void ServedPageReader::start(const QString &url) {
         m_snapshotRead->stop();
     m_running = true;
     m_readStarted = false;
-    m_first.reset();
+    m_body.reset();
     m_location.clear();
     m_page->setViewport(m_host && !m_host->size().isEmpty() ? m_host->size() : fallbackSize);
     load(QUrl::fromUserInput(url));
@@ -93,7 +93,8 @@ void ServedPageReader::stop() {
     if (!m_running)
         return;
     m_running = false;
-    m_page->stop();
+    if (m_page)
+        m_page->stop();
 }
 
 void ServedPageReader::load(const QUrl &url) {
@@ -142,27 +143,35 @@ void ServedPageReader::readDocument() {
 }
 
 void ServedPageReader::snapshotRead(const std::optional<PageSnapshot> &snapshot) {
-    if (!m_first)
-        m_location = m_page->url().toString(QUrl::FullyEncoded);
+    m_location = m_page->url().toString(QUrl::FullyEncoded);
     if (!snapshot) {
         fail(QStringLiteral("the document could not be read"));
         return;
     }
-    // A document without a script of its own is what the server sent; nothing to tell apart.
-    if (!m_first && snapshot->scripts == PageSnapshot::Scripts::Some) {
-        m_first = snapshot;
-        m_readStarted = false;
-        load(QUrl(m_location));
-        return;
-    }
-    const bool same = !m_first || PageSnapshot::sameElements(m_first->records, snapshot->records);
-    const PageSnapshot first = m_first ? *m_first : *snapshot;
-    m_first.reset();
-    m_running = false;
-    ++m_generation;
     // The rest of the load (pictures are off; what a <noscript> asks for) is not needed.
     m_page->stop();
-    Q_EMIT read(first, same);
+    // The body of the same document, in pieces as the browser's; then the page has told all it
+    // can and its renderer goes.
+    const quint64 generation = m_generation;
+    ScriptResultReader::read(
+        m_page, PageScripts::bodyMarkup(), this,
+        [this, generation, snapshot = *snapshot](std::optional<QByteArray> body) {
+            if (generation != m_generation || !m_running)
+                return;
+            m_body = std::move(body);
+            m_running = false;
+            closePage();
+            Q_EMIT read(snapshot, true);
+        });
+}
+
+void ServedPageReader::closePage() {
+    if (!m_page)
+        return;
+    // Its target and browser context close with it; nothing it still reports is of interest.
+    m_page->disconnect(this);
+    m_page->deleteLater();
+    m_page = nullptr;
 }
 
 void ServedPageReader::fail(const QString &reason) {
@@ -173,18 +182,6 @@ void ServedPageReader::fail(const QString &reason) {
 
 void ServedPageReader::readBody(QObject *context,
                                 std::function<void(const std::optional<QByteArray> &)> done) {
-    const quint64 generation = m_generation;
-    if (!m_page || m_running) {
-        QTimer::singleShot(0, context, [done] { done(std::nullopt); });
-        return;
-    }
-    // A large body comes over in pieces, as the browser's does: in one transfer the engine
-    // converted it on the window's thread in one go.
-    QPointer<ServedPageReader> self(this);
-    ScriptResultReader::read(m_page, PageScripts::bodyMarkup(), context,
-                             [self, generation, done](std::optional<QByteArray> body) {
-                                 if (!self || generation != self->m_generation)
-                                     body.reset();
-                                 done(body);
-                             });
+    const std::optional<QByteArray> body = m_running ? std::nullopt : m_body;
+    QTimer::singleShot(0, context, [done, body] { done(body); });
 }

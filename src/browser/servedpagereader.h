@@ -18,9 +18,10 @@ class QWidget;
 // setting does not reach, reads it. The read needs
 // elements only: it runs once the document is parsed (DOMContentLoaded), not at the end of the
 // load, so a resource only this page asks for (a stylesheet inside <noscript>) cannot hold it.
-// A document that shows signs of scripts is read a second time, to tell a document the server
-// sends differently on each load from one a script changed. The page is made on the first start
-// and reused; it is laid out in the browser's rectangle.
+// One load: a document the server sends differently on each load is told apart from one a script
+// changed by the engine's record of the browser's own load (PageMarks::confirm). Once the
+// elements and the body are read the page is closed, its renderer with it; the next start makes
+// a new one, laid out in the browser's rectangle.
 class ServedPageReader final : public QObject {
     Q_OBJECT
 public:
@@ -39,13 +40,13 @@ public:
     QString location() const { return m_location; }
 
     // The body element's markup of the document the last read() came from, as the engine writes
-    // it out (the same writer as the browser's parsed body, so the two compare line by line). The
-    // callback runs later on this thread, with nothing when that document has no body or a newer
-    // read started meanwhile; it does not run when the context is gone by then.
+    // it out (the same writer as the browser's parsed body, so the two compare line by line), read
+    // with it. The callback runs later on this thread, with nothing when that document has no body
+    // or a newer read started meanwhile; it does not run when the context is gone by then.
     void readBody(QObject *context, std::function<void(const std::optional<QByteArray> &)> done);
 
 Q_SIGNALS:
-    // The first read; sameOnReload is false when a second load gave other elements.
+    // The read; sameOnReload is always true (one load).
     void read(const PageSnapshot &snapshot, bool sameOnReload);
     // The load failed or the document could not be read; the reason is one line.
     void failed(const QString &reason);
@@ -57,6 +58,7 @@ private:
     void readDocument();
     void snapshotRead(const std::optional<PageSnapshot> &snapshot);
     void fail(const QString &reason);
+    void closePage();
 
     QPointer<QWidget> m_host;
     BrowserPage *m_page = nullptr;
@@ -71,7 +73,7 @@ private:
     bool m_awaitingStart = false;
     // A load waiting for the end of the one before.
     QUrl m_nextLoad;
-    // The first read, while the second load runs.
-    std::optional<PageSnapshot> m_first;
+    // The body of the last read.
+    std::optional<QByteArray> m_body;
     QString m_location;
 };

@@ -22,7 +22,9 @@ WebBrowser::~WebBrowser() = default;
 void WebBrowser::ensureEngine() {
     if (m_page)
         return;
-    m_page = new BrowserPage(this);
+    BrowserPage::Options options;
+    options.watchScripts = true;
+    m_page = new BrowserPage(options, this);
     m_page->setDialogHost(m_dialogHost);
     if (m_container) {
         // The container's rectangle, also while the preview is not shown (and so paints nothing).

@@ -673,7 +673,13 @@ private Q_SLOTS:
         QCOMPARE(links->paneText(), base + "kept.html\r\n" + base + "changed-after.html\r\n" +
                                         base + "added.html\r\n");
         QCOMPARE(links->lineMarkToolTip(0), QString());
-        QCOMPARE(links->lineMarkToolTip(1), QStringLiteral("made by script"));
+        // A rewritten link is one line, changed; a made one names its script and line.
+        QCOMPARE(links->lineMarkToolTip(1),
+                 QString::fromUtf8("changed by script: href \"" + base +
+                                   "changed-before.html\" -> \"" + base +
+                                   "changed-after.html\" (by scripted.html)"));
+        QCOMPARE(links->lineMarkToolTip(2),
+                 QStringLiteral("made by script: scripted.html line 17"));
         // The alt findings are axe's, in its words, with the rule's help.
         const QString noAlt = QStringLiteral("image-alt (critical): Element does not have an alt "
                                              "attribute (Images must have alternative text)");
@@ -681,14 +687,15 @@ private Q_SLOTS:
         QCOMPARE(images->lineMarkToolTip(2), QString());
         QCOMPARE(images->lineMarkToolTip(3),
                  QStringLiteral("alt looks like a file name or placeholder"));
-        QCOMPARE(images->lineMarkToolTip(5), QStringLiteral("made by script\n") + noAlt);
+        QCOMPARE(images->lineMarkToolTip(5),
+                 QStringLiteral("made by script: scripted.html line 25\n") + noAlt);
         // Marks of two features on one line sit in two margin columns.
         QVERIFY(images->marginWidth(2) > 0 && images->marginWidth(3) > 0);
         QCOMPARE(marks->altSummary()->text(), QStringLiteral("6 images: 2 fail (axe), 2 advice"));
         QVERIFY(!marks->removedBox(links)->isHidden());
         QCOMPARE(marks->removedBox(links)->toPlainText(),
-                 QString::fromUtf8("Removed by script (3):\n" + base + "changed-before.html\n" +
-                                   base + "removed.html\n" + base + "noscript.html"));
+                 QString::fromUtf8("Removed by script (2):\n" + base +
+                                   "removed.html  (by scripted.html)\n" + base + "noscript.html"));
         QVERIFY(marks->note(links)->isHidden());
     }
 

@@ -27,7 +27,7 @@ QList<QByteArray> reportList(const QJsonObject &report, const QString &name, con
         for (const QJsonValue &mark : line[QStringLiteral("marks")].toArray())
             marks.append(mark.toString());
         out.append((line[QStringLiteral("value")].toString().remove(base) + QStringLiteral(": ") +
-                    marks.join(QStringLiteral(", ")))
+                    marks.join(QStringLiteral(", ")).remove(base))
                        .toUtf8());
     }
     for (const QJsonValue &value : list.value(QStringLiteral("removedByScript")).toArray())
@@ -40,7 +40,10 @@ QList<QByteArray> reportList(const QJsonObject &report, const QString &name, con
 //   "line: list value: mark, mark"             per line of the lists in report.json
 //   "removed: list value"                      per value removed by script under a list
 //   "el: kind value: marks; alt state (rule or reason); advice"  per element record
-//   "note: ..." and "summary: ..."            the script marks' note and the alt-text summary
+//   "script: kind value: url line:column function"  per element record a named script made
+//   "removed-el: kind value: url"             per removed record whose script is named
+//   "note: ...", "summary: ...", "bound: ..." the script marks' note, the alt-text summary and
+//                                             the bounds the watch of the scripts reached
 QList<QByteArray> analysisLines(const QByteArray &tsv, const QJsonObject &report,
                                 const QByteArray &base) {
     QList<QByteArray> out;
@@ -61,7 +64,7 @@ QList<QByteArray> analysisLines(const QByteArray &tsv, const QJsonObject &report
                 marks.append(mark.toString());
             out.append(QStringLiteral("line: %1 %2: %3")
                            .arg(list.key(), line[QStringLiteral("value")].toString().remove(b),
-                                marks.join(QStringLiteral(", ")))
+                                marks.join(QStringLiteral(", ")).remove(b))
                            .toUtf8());
         }
         for (const QJsonValue &v :
@@ -92,10 +95,33 @@ QList<QByteArray> analysisLines(const QByteArray &tsv, const QJsonObject &report
                                       ? e[QStringLiteral("value")].toString().remove(b)
                                       : e[QStringLiteral("tag")].toString();
             out.append(QStringLiteral("el: %1 %2: %3")
-                           .arg(kind.key(), value, parts.join(QStringLiteral("; ")))
+                           .arg(kind.key(), value, parts.join(QStringLiteral("; ")).remove(b))
                            .toUtf8());
+            const QJsonObject script = e[QStringLiteral("script")].toObject();
+            if (!script.isEmpty())
+                out.append(QStringLiteral("script: %1 %2: %3 %4:%5 %6")
+                               .arg(kind.key(), value,
+                                    script.value(QStringLiteral("url")).toString().remove(b))
+                               .arg(script.value(QStringLiteral("line")).toInt())
+                               .arg(script.value(QStringLiteral("column")).toInt())
+                               .arg(script.value(QStringLiteral("function")).toString())
+                               .trimmed()
+                               .toUtf8());
         }
     }
+    const QJsonObject removed = report.value(QStringLiteral("removedByScript")).toObject();
+    for (auto kind = removed.begin(); kind != removed.end(); ++kind) {
+        for (const QJsonValue &e : kind->toArray()) {
+            const QJsonObject script = e[QStringLiteral("script")].toObject();
+            if (!script.isEmpty())
+                out.append(QStringLiteral("removed-el: %1 %2: %3")
+                               .arg(kind.key(), e[QStringLiteral("value")].toString().remove(b),
+                                    script.value(QStringLiteral("url")).toString().remove(b))
+                               .toUtf8());
+        }
+    }
+    for (const QJsonValue &bound : report.value(QStringLiteral("provenanceBounds")).toArray())
+        out.append("bound: " + bound.toString().toUtf8());
     if (report.contains(QStringLiteral("scriptMarks")))
         out.append("note: " + report.value(QStringLiteral("scriptMarks")).toString().toUtf8());
     out.append(
@@ -305,9 +331,10 @@ private Q_SLOTS:
         // <noscript> holds elements only where scripts are off, so its values read as removed.
         QTest::newRow("added, changed, removed; noscript; alt cases")
             << QStringLiteral("scripted.html")
-            << Lines{"kept.html: ",           "changed-after.html" + made,
-                     "added.html" + made,     "removed: changed-before.html",
-                     "removed: removed.html", "removed: noscript.html"}
+            << Lines{"kept.html: ",
+                     "changed-after.html: changed by script: href \"changed-before.html\" -> "
+                     "\"changed-after.html\" (by scripted.html)",
+                     "added.html" + made, "removed: removed.html", "removed: noscript.html"}
             << Lines{"kept.png: ",
                      "no-alt.png: image-alt (critical): Element does not have an alt attribute",
                      "decorative.png: ",
@@ -402,9 +429,37 @@ private Q_SLOTS:
             {"line: hyperlinks /ok/target.html?from=script: made by script",
              "el: a /ok/target.html?from=script: made by script", "el: a /ok/target.html: "},
             {"removed: hyperlinks /ok/target.html"});
-        row("a script changes an href", "scripted.html",
+        row("a script changes an href: changed, not removed and made", "scripted.html",
+            {"line: hyperlinks /changed-after.html: changed by script: href "
+             "\"/changed-before.html\" -> \"/changed-after.html\" (by scripted.html)"},
             {"removed: hyperlinks /changed-before.html",
              "line: hyperlinks /changed-after.html: made by script"});
+        row("made by a named script: its line, column and function", "provenance.html",
+            {"line: hyperlinks /made.html: made by script",
+             "script: a /made.html: /provenance.js 2:20 addLink"});
+        row("document.write names the writing script", "provenance.html",
+            {"line: hyperlinks /written.html: made by script",
+             "script: a /written.html: /provenance.html 10:18"});
+        row("rewritten links are changed, with old and new", "provenance.html",
+            {"line: hyperlinks /product-1.html?ref=shop: changed by script: href "
+             "\"/product-1.html\" -> \"/product-1.html?ref=shop\" (by provenance.js)",
+             "line: hyperlinks /product-2.html?ref=shop: changed by script: href "
+             "\"/product-2.html\" -> \"/product-2.html?ref=shop\" (by provenance.js)",
+             "line: hyperlinks /kept.html: "},
+            {"removed: hyperlinks /product-1.html", "removed: hyperlinks /product-2.html"});
+        row("a removed element and a rewritten META name their script", "provenance.html",
+            {"removed: images /gone.png", "removed-el: img /gone.png: /provenance.js",
+             "line: meta <META name=\"description\" content=\"scripted description\">: changed "
+             "by script: content \"served description\" -> \"scripted description\" (by "
+             "provenance.js)"});
+        row("an attribute rewritten 10,000 times, an element moved in a loop, a bound reached",
+            "churn.html",
+            {"line: hyperlinks /target-10000.html: changed by script: href \"/target-0.html\" -> "
+             "\"/target-10000.html\" (set 10000 times) (by churn.html)",
+             "line: hyperlinks /looped.html: ",
+             "bound: The watch of the page's scripts kept the first 20000 changed attributes and "
+             "20000 removed elements."},
+            {"removed: hyperlinks /looped.html", "removed: hyperlinks /target-0.html"});
         row("noscript content is not in the scripted document", "scripted.html",
             {"removed: hyperlinks /noscript.html", "removed: images /noscript.png"});
         row("META removed and added", "metas.html",
@@ -416,8 +471,13 @@ private Q_SLOTS:
         row("no script: a server sending other links each time gives no marks", "varying.html",
             {"note: No script marks: the page has no script of its own."},
             {"removed: hyperlinks /first-2.html", "removed: hyperlinks /first-3.html"});
-        row("a document that differs on each load gives no marks", "varying-scripted.html",
-            {"note: The server sent a different document on each load: no script marks."});
+        // Which load gets which document is a race: neither may be marked.
+        row("a document that differs on each load: the engine's record says no script did it",
+            "varying-scripted.html", {"summary: 0 images: 0 fail (axe), 0 advice"},
+            {"note: The server sent a different document on each load: no script marks.",
+             "removed: hyperlinks /first-1.html", "removed: hyperlinks /first-2.html",
+             "line: hyperlinks /first-1.html: made by script",
+             "line: hyperlinks /first-2.html: made by script"});
         const auto image = [&row](const char *name, const QByteArray &line) {
             row(name, "images.html", {line});
         };
@@ -491,7 +551,8 @@ private Q_SLOTS:
     void schemaRefusesStrayReports() {
         QVERIFY(!schemaErrors("{}").isEmpty());
         const QByteArray minimal =
-            "{\"scriptsOff\":\"read\",\"elementsCut\":false,\"lists\":{\"hyperlinks\":{\"lines\":[]"
+            "{\"version\":2,\"scriptsOff\":\"read\",\"elementsCut\":false,\"lists\":{"
+            "\"hyperlinks\":{\"lines\":[]"
             ","
             "\"removedByScript\":[]},\"images\":{\"lines\":[],\"removedByScript\":[]},"
             "\"linked-files\":{\"lines\":[],\"removedByScript\":[]},\"meta\":{\"lines\":[],"
@@ -504,6 +565,25 @@ private Q_SLOTS:
         QVERIFY(!schemaErrors(QByteArray(minimal).replace("\"read\"", "\"maybe\"")).isEmpty());
         QVERIFY(!schemaErrors(QByteArray(minimal).replace("\"a\":[]", "\"a\":[{\"index\":-1}]"))
                      .isEmpty());
+    }
+
+    // A page that rewrites, moves and makes without end gets the same report on every run.
+    void sameAnswerOnEveryRun() {
+        LoopbackServer server(dataFolder());
+        QByteArray reports[2];
+        for (QByteArray &report : reports) {
+            QTemporaryDir dir;
+            QProcess process;
+            QSignalSpy ended(&process, &QProcess::finished);
+            process.start(QStringLiteral(VANTOREL_CLI_PAGE),
+                          {QStringLiteral("page"), server.url(QStringLiteral("churn.html")),
+                           QStringLiteral("--out"), dir.path()});
+            QVERIFY(ended.wait(120000));
+            QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+            report = readFile(dir.filePath(QStringLiteral("report.json")));
+        }
+        QVERIFY(reports[0].contains("\"provenanceBounds\""));
+        QCOMPARE(reports[1], reports[0]);
     }
 
     // The scripts-off read needs the elements only: a stylesheet that never comes, inside a

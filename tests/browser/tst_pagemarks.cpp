@@ -36,7 +36,55 @@ PageSnapshot withRecords(PageSnapshot s) {
     return s;
 }
 
+// A record of a kind and value (META: name and content, its value their tag form).
+ElementRecord record(ElementRecord::Kind kind, const QByteArray &value,
+                     const QByteArray &text = {}) {
+    ElementRecord r;
+    r.kind = kind;
+    if (kind == ElementRecord::Kind::Meta) {
+        const QList<QByteArray> parts = value.split('=');
+        r.rel = parts.value(0);
+        r.content = parts.value(1);
+        r.value = ElementRecord::metaForm(r);
+    } else {
+        r.value = value;
+    }
+    r.text = text;
+    r.hasAlt = !text.isEmpty();
+    return r;
+}
+
+ElementRecords numbered(ElementRecords records) {
+    for (qsizetype i = 0; i < records.size(); ++i)
+        records[i].index = int(i);
+    return records;
+}
+
+AttributeChange change(int record, const QByteArray &attribute, const QByteArray &oldValue,
+                       const QByteArray &newValue, const QString &script = {}) {
+    AttributeChange c;
+    c.record = record;
+    c.attribute = attribute;
+    c.oldValue = oldValue;
+    c.newValue = newValue;
+    c.script.url = script;
+    return c;
+}
+
+ScriptSource source(const QString &url, int line, int column, const QString &function) {
+    ScriptSource s;
+    s.url = url;
+    s.line = line;
+    s.column = column;
+    s.function = function;
+    return s;
+}
+
 } // namespace
+
+using Records = ElementRecords;
+using Changes = QList<AttributeChange>;
+using Flags = QList<bool>;
 
 class PageMarksTest final : public QObject {
     Q_OBJECT
@@ -201,6 +249,205 @@ private Q_SLOTS:
                      .toArray()
                      .size(),
                  0);
+    }
+
+    // A served element whose attribute a script rewrote matches by its value as served: changed,
+    // neither made nor removed. One a script made and then changed was never served.
+    void changedByScript_data() {
+        using K = ElementRecord::Kind;
+        QTest::addColumn<Records>("final");
+        QTest::addColumn<Records>("served");
+        QTest::addColumn<Changes>("changes");
+        QTest::addColumn<Flags>("made");
+        QTest::addColumn<Flags>("removed");
+        QTest::addColumn<Flags>("changed");
+        const Records served{record(K::Anchor, "http://x.org/kept"),
+                             record(K::Anchor, "http://x.org/p1"),
+                             record(K::Meta, "description=served")};
+        QTest::newRow("a rewritten link, a rewritten META")
+            << numbered({record(K::Anchor, "http://x.org/kept"),
+                         record(K::Anchor, "http://x.org/p1?ref"),
+                         record(K::Meta, "description=scripted")})
+            << served
+            << Changes{change(1, "href", "http://x.org/p1", "http://x.org/p1?ref"),
+                       change(2, "content", "served", "scripted")}
+            << Flags{false, false, false} << Flags{false, false, false} << Flags{false, true, true};
+        QTest::newRow("without the watch: made and removed")
+            << numbered({record(K::Anchor, "http://x.org/kept"),
+                         record(K::Anchor, "http://x.org/p1?ref"),
+                         record(K::Meta, "description=served")})
+            << served << Changes{} << Flags{false, true, false} << Flags{false, true, false}
+            << Flags{false, false, false};
+        QTest::newRow("made, then changed; a served one removed")
+            << numbered({record(K::Anchor, "http://x.org/kept"),
+                         record(K::Anchor, "http://x.org/m2"),
+                         record(K::Meta, "description=served")})
+            << served << Changes{change(1, "href", "http://x.org/m1", "http://x.org/m2")}
+            << Flags{false, true, false} << Flags{false, true, false} << Flags{false, false, false};
+        QTest::newRow("only the alt changed")
+            << numbered({record(K::Image, "http://x.org/i.png", "new")})
+            << Records{record(K::Image, "http://x.org/i.png", "old")}
+            << Changes{change(0, "alt", "old", "new")} << Flags{false} << Flags{false}
+            << Flags{true};
+    }
+    void changedByScript() {
+        QFETCH(Records, final);
+        QFETCH(Records, served);
+        QFETCH(Changes, changes);
+        ScriptProvenance provenance;
+        provenance.changed = changes;
+        const PageMarks::RecordComparison c = PageMarks::compare(final, served, &provenance);
+        QTEST(c.made, "made");
+        QTEST(c.removed, "removed");
+        QTEST(c.changed, "changed");
+    }
+
+    // Left-over records against the engine's record of the same load: made only with a stack of
+    // the script that made it, removed only when the watch saw it go or it lies in <noscript>.
+    void confirmedByTheEngine_data() {
+        using K = ElementRecord::Kind;
+        QTest::addColumn<Records>("final");
+        QTest::addColumn<Records>("served");
+        QTest::addColumn<QList<int>>("creators");
+        QTest::addColumn<int>("askedThrough");
+        QTest::addColumn<bool>("watched");
+        QTest::addColumn<bool>("removedSeen");
+        QTest::addColumn<QList<int>>("noscript");
+        QTest::addColumn<Flags>("made");
+        QTest::addColumn<Flags>("removed");
+        const Records kept{record(K::Anchor, "http://x.org/kept")};
+        const Records servedTwo{record(K::Anchor, "http://x.org/kept"),
+                                record(K::Anchor, "http://x.org/other")};
+        const Records finalTwo = numbered(
+            {record(K::Anchor, "http://x.org/kept"), record(K::Anchor, "http://x.org/new")});
+        QTest::newRow("the server sent another link: no marks")
+            << finalTwo << servedTwo << QList<int>{} << 1 << true << false << QList<int>{}
+            << Flags{false, false} << Flags{false, false};
+        QTest::newRow("a script made it, took the served one out")
+            << finalTwo << servedTwo << QList<int>{1} << 1 << true << true << QList<int>{}
+            << Flags{false, true} << Flags{false, true};
+        QTest::newRow("noscript content as served")
+            << numbered(kept) << servedTwo << QList<int>{} << -1 << true << false << QList<int>{1}
+            << Flags{false} << Flags{false, true};
+        QTest::newRow("past the records asked about: as compared")
+            << numbered({record(K::Anchor, "http://x.org/kept"),
+                         record(K::Anchor, "http://x.org/m1"),
+                         record(K::Anchor, "http://x.org/m2")})
+            << kept << QList<int>{} << 1 << true << false << QList<int>{}
+            << Flags{false, false, true} << Flags{false};
+        QTest::newRow("no watch: as compared")
+            << finalTwo << servedTwo << QList<int>{} << 1 << false << false << QList<int>{}
+            << Flags{false, true} << Flags{false, true};
+    }
+    void confirmedByTheEngine() {
+        QFETCH(Records, final);
+        QFETCH(Records, served);
+        QFETCH(QList<int>, creators);
+        QFETCH(bool, removedSeen);
+        PageSnapshot servedRead;
+        servedRead.records = served;
+        QFETCH(QList<int>, noscript);
+        servedRead.noscriptRecords = noscript;
+        ScriptProvenance p;
+        QFETCH(bool, watched);
+        p.watched = watched;
+        QFETCH(int, askedThrough);
+        p.askedThrough = askedThrough;
+        for (const int r : creators)
+            p.made.append({r, source(QStringLiteral("http://x.org/app.js"), 1, 1, QString())});
+        if (removedSeen)
+            p.removed.append({ElementRecord::Kind::Anchor, "http://x.org/other", ScriptSource()});
+        PageMarks::RecordComparison c = PageMarks::compare(final, served, &p);
+        PageMarks::confirm(c, p, servedRead);
+        QTEST(c.made, "made");
+        QTEST(c.removed, "removed");
+    }
+
+    // What a line's tooltip says of the scripts behind it, and the same grouped per script.
+    void scriptsBehindLines() {
+        using K = ElementRecord::Kind;
+        const Records final = numbered(
+            {record(K::Anchor, "http://x.org/kept"), record(K::Anchor, "http://x.org/made"),
+             record(K::Anchor, "http://x.org/p1?ref"), record(K::Anchor, "http://x.org/written"),
+             record(K::Anchor, "http://x.org/made")});
+        const Records served{record(K::Anchor, "http://x.org/kept"),
+                             record(K::Anchor, "http://x.org/p1"),
+                             record(K::Anchor, "http://x.org/gone")};
+        ScriptProvenance p;
+        const QString app = QStringLiteral("http://x.org/js/app.js");
+        const QString page = QStringLiteral("http://x.org/");
+        p.made = {{1, source(app, 2, 20, QStringLiteral("addLinks"))},
+                  {3, source(page, 11, 18, QString())},
+                  {4, source(app, 9, 5, QString())}};
+        AttributeChange rewrite = change(2, "href", "http://x.org/p1", "http://x.org/p1?ref", app);
+        rewrite.times = 3;
+        p.changed = {rewrite};
+        p.removed = {{K::Anchor, "http://x.org/gone", source(app, 0, 0, QString())}};
+        const PageMarks::RecordComparison c = PageMarks::compare(final, served, &p);
+        const QStringList tips =
+            PageMarks::lineTips(PageMarks::markedList("hyperlinks"),
+                                {"http://x.org/kept", "http://x.org/made", "http://x.org/p1?ref",
+                                 "http://x.org/written"},
+                                final, c, p);
+        QCOMPARE(tips,
+                 (QStringList{QString(),
+                              QStringLiteral("made by script: app.js line 2, in addLinks(); "
+                                             "app.js line 9"),
+                              QStringLiteral("changed by script: href \"http://x.org/p1\" -> "
+                                             "\"http://x.org/p1?ref\" (set 3 times) (by app.js)"),
+                              QStringLiteral("made by script: http://x.org/ line 11")}));
+        const QList<ScriptProvenance::ScriptEffects> groups =
+            ScriptProvenance::byScript(p, c.made, served, c.removed);
+        QCOMPARE(groups.size(), 2);
+        QCOMPARE(groups.at(0).script.url, app);
+        QCOMPARE(groups.at(0).made, (QList<int>{1, 4}));
+        QCOMPARE(groups.at(0).changed, (QList<int>{2}));
+        QCOMPARE(groups.at(0).removed, (QList<int>{2}));
+        QCOMPARE(groups.at(1).script.url, page);
+        QCOMPARE(groups.at(1).made, (QList<int>{3}));
+    }
+
+    // The engine's stack: the innermost frame, one-based; an async stack's parent when its own
+    // frames are empty.
+    void stackTraces() {
+        const QJsonObject trace =
+            QJsonDocument::fromJson("{\"callFrames\": [], \"parent\": {\"callFrames\": ["
+                                    "{\"functionName\": \"addLinks\", \"url\": "
+                                    "\"http://x.org/app.js\", \"lineNumber\": 1, "
+                                    "\"columnNumber\": 19}, {\"functionName\": \"\", "
+                                    "\"url\": \"http://x.org/app.js\", \"lineNumber\": 5, "
+                                    "\"columnNumber\": 0}]}}")
+                .object();
+        QCOMPARE(ScriptSource::fromStackTrace(trace),
+                 source(QStringLiteral("http://x.org/app.js"), 2, 20, QStringLiteral("addLinks")));
+        QVERIFY(!ScriptSource::fromStackTrace(QJsonObject()).isKnown());
+    }
+
+    // The watch's part of a snapshot: changes by record, removed elements, the records in
+    // <noscript>; a change of a record the snapshot does not have is no snapshot.
+    void watchInSnapshot() {
+        const QByteArray head(
+            "{\"a\":[],\"img\":[],\"meta\":[],\"link\":[],\"el\":["
+            "\"a\",\"http://x.org/n\",\"n\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+            "\"\",\"\",\"\",\"\"],");
+        const auto snapshot = PageSnapshot::fromJson(
+            head + "\"chg\":[\"0\",\"href\",\"http://x.org/o\",\"http://x.org/n\",\"\",\"2\","
+                   "\"http://x.org/app.js\"],\"rm\":[\"meta\",\"\",\"robots\",\"\",\"\","
+                   "\"noindex\",\"\"],\"watchCut\":[\"1\"],\"nos\":[\"0\"]}");
+        QVERIFY(snapshot);
+        const ScriptProvenance &p = snapshot->provenance;
+        QCOMPARE(p.changed.size(), 1);
+        QCOMPARE(p.changed.at(0).oldValue, QByteArray("http://x.org/o"));
+        QCOMPARE(p.changed.at(0).times, 2);
+        QCOMPARE(p.changed.at(0).script.url, QStringLiteral("http://x.org/app.js"));
+        QCOMPARE(p.removed.size(), 1);
+        QCOMPARE(p.removed.at(0).value, QByteArray("<META name=\"robots\" content=\"noindex\">"));
+        QVERIFY(!p.removed.at(0).script.isKnown());
+        QCOMPARE(p.bounds.size(), 1);
+        QVERIFY(p.watched);
+        QCOMPARE(snapshot->noscriptRecords, QList<int>{0});
+        QVERIFY(!PageSnapshot::fromJson(head +
+                                        "\"chg\":[\"1\",\"href\",\"o\",\"n\",\"\",\"1\",\"\"]}"));
     }
 
     // The report shows a value's password masked; the lists keep it.

@@ -3,6 +3,7 @@
 #include "browser/addressuses.h"
 #include "browser/axerun.h"
 #include "browser/browserpage.h"
+#include "browser/nodecreators.h"
 #include "browser/pagemarks.h"
 #include "browser/pagereport.h"
 #include "browser/pagescripts.h"
@@ -194,7 +195,7 @@ void PageCommand::finishIfReady() {
         fail(QStringLiteral("the document has no body"));
         return;
     }
-    if (!m_lists || !m_axeResult || !servedMatches())
+    if (!m_lists || !m_axeResult || !servedMatches() || !creatorsNamed())
         return;
     if (!m_servedRead.snapshot)
         std::fprintf(stderr, "vantorel-cli page: no scripts-off marks: %s\n",
@@ -272,6 +273,34 @@ void PageCommand::servedEnded(const std::optional<PageSnapshot> &snapshot, bool 
     m_servedDone = true;
     m_servedRead = PageMarks::ScriptsOffRead{snapshot, sameOnReload, reason};
     finishIfReady();
+}
+
+bool PageCommand::creatorsNamed() {
+    if (m_creatorsNamed)
+        return true;
+    if (m_creators)
+        return false;
+    QList<int> made;
+    if (PageMarks::scriptsOff(m_servedRead) == PageMarks::ScriptsOff::Read) {
+        const PageMarks::RecordComparison c = PageMarks::compare(
+            m_snapshot.records, m_servedRead.snapshot->records, &m_snapshot.provenance);
+        for (qsizetype i = 0; i < c.made.size(); ++i) {
+            if (c.made.at(i))
+                made.append(int(i));
+        }
+    }
+    if (made.isEmpty() || !m_browser->page() || !m_snapshot.provenance.watched) {
+        m_creatorsNamed = true;
+        return true;
+    }
+    m_creators =
+        NodeCreators::read(m_browser->page(), made, this,
+                           [this, made](const QList<ScriptProvenance::Made> &creators, bool cut) {
+                               ScriptProvenance::named(m_snapshot.provenance, made, creators, cut);
+                               m_creatorsNamed = true;
+                               finishIfReady();
+                           });
+    return false;
 }
 
 bool PageCommand::servedMatches() {

@@ -6,11 +6,13 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <optional>
 
 class AxeRun;
 class LinkChecker;
+class NodeCreators;
 class ServedPageReader;
 class QWidget;
 class WebBrowser;
@@ -64,6 +66,8 @@ private:
                      const QString &reason);
     // True when the served read is of the browser's document; otherwise starts it again for it.
     bool servedMatches();
+    // Asks the engine, once, for the scripts of the records found made; true once they came.
+    bool creatorsNamed();
     QByteArray report() const;
     // script-changes.diff: the body as served against the body after scripts, when both are in.
     bool writeScriptChanges();
@@ -95,6 +99,9 @@ private:
     // The body element of that document as the engine writes it out.
     std::optional<QByteArray> m_servedBody;
     bool m_servedDone = false;
+    // The engine named the scripts that made the records the marks found made.
+    QPointer<NodeCreators> m_creators;
+    bool m_creatorsNamed = false;
     // The served read was started for the browser's document, so its result stands as it is.
     bool m_servedForLocation = false;
 };

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "browser/scriptprovenance.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class BrowserPage;
+
+// Asks the engine which script made each of some element records of a page that watches its
+// scripts (BrowserPage::Options::watchScripts): the stack the engine kept when it created the
+// record's element, as the snapshot script last read them. Each record costs two round trips, so
+// only the records a comparison found made are asked, at most ScriptProvenance::maxNamed, with a
+// bounded number in flight so the window never serialises thousands of commands in one turn.
+class NodeCreators final : public QObject {
+    Q_OBJECT
+public:
+    // Per record asked, in ascending order; a record the engine kept no stack for (made by the
+    // parser, or gone) is left out. Cut: more records were asked for than are named.
+    using Done = std::function<void(const QList<ScriptProvenance::Made> &made, bool cut)>;
+
+    // Starts a read; done runs later on this thread, unless the reader was stopped or the context
+    // is gone. The reader is a child of the context and deletes itself once done has run.
+    static NodeCreators *read(BrowserPage *page, const QList<int> &records, QObject *context,
+                              Done done);
+    void stop();
+
+private:
+    NodeCreators(BrowserPage *page, const QList<int> &records, QObject *context, Done done);
+    void start();
+    void gotElements(const QList<QString> &objectIds);
+    void next();
+    void finish();
+
+    static constexpr int inFlight = 64;
+
+    QPointer<BrowserPage> m_page;
+    QList<int> m_records;
+    bool m_cut = false;
+    Done m_done;
+    QList<QString> m_objectIds;
+    qsizetype m_sent = 0;
+    qsizetype m_answered = 0;
+    QList<ScriptProvenance::Made> m_made;
+    bool m_stopped = false;
+};
