@@ -10,11 +10,15 @@
 #include "text/programfolder.h"
 #include "ui/addressbox.h"
 #include "ui/errorhandler.h"
+#include "ui/findingsbox.h"
+#include "ui/findingsmodel.h"
 #include "ui/statusoverlay.h"
+#include "ui/summaryline.h"
 #include "ui/textpane.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QJsonValue>
 #include <QLabel>
@@ -24,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTreeView>
 #include <QtTest>
 
 #include <memory>
@@ -33,11 +38,21 @@ namespace {
 constexpr int loadTimeout = 60000;
 
 // The page names the server's port as "%P".
-QByteArray fixturePage(quint16 port) {
-    QFile f(QStringLiteral(VANTOREL_TEST_DATA "/browser/linkcheck.html"));
+QByteArray fixturePage(quint16 port, const char *name = "linkcheck.html") {
+    QFile f(QStringLiteral(VANTOREL_TEST_DATA "/browser/") + QLatin1String(name));
     if (!f.open(QIODevice::ReadOnly))
-        qFatal("linkcheck.html missing");
+        qFatal("%s missing", name);
     return f.readAll().replace("%P", QByteArray::number(port));
+}
+
+// The rows the verdicts box shows: line and verdict.
+QStringList shownRows(const FindingsBox *box) {
+    QStringList out;
+    const FindingsModel *model = box->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        out.append(model->index(row, 0).data().toString() + QLatin1Char('|') +
+                   model->index(row, 1).data().toString());
+    return out;
 }
 
 // The first line of each mark's tooltip, per list line ("" for no mark).
@@ -56,6 +71,7 @@ class LinkCheckGuiTest final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void marksProgressCancelAndReport();
+    void filterAndCountsLeadToLines();
 };
 
 void LinkCheckGuiTest::marksProgressCancelAndReport() {
@@ -234,6 +250,92 @@ void LinkCheckGuiTest::marksProgressCancelAndReport() {
     QVERIFY(!ui.actions.nextBrokenLink->isEnabled());
     form.fileMenuAboutToShow();
     QVERIFY(!ui.actions.saveLinkReport->isEnabled());
+    ProgramFolder::setOverride(QString());
+}
+
+// After a check, the summary's counts and the filter beside it show the list's broken addresses,
+// its warnings or all of them, each with the line that shows it (an AREA's address has none);
+// going through them follows the lines, by keyboard and by mouse.
+void LinkCheckGuiTest::filterAndCountsLeadToLines() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProgramFolder::setOverride(dir.path() + QLatin1Char('/'));
+    RecordingDialogService dialogs;
+    RecordingShellService shell;
+    LinkServer server;
+    server.setPage(fixturePage(server.port(), "linkfilter.html"));
+    TForm1 form(dialogs, shell);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.setMode(TForm1::BrowserModeTab);
+    const MainWindowUi &ui = form.ui();
+    LinkCheckMode *links = form.linkCheck();
+    QSignalSpy extracted(form.browserMode(), &BrowserMode::extractionDone);
+    ui.address->setAddress(server.url("/page"));
+    form.goClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(!extracted.isEmpty() && links->checkButton()->isEnabled(),
+                             loadTimeout);
+    const QByteArray base = server.url("");
+    QCOMPARE(ui.hyperlinks->listLines(), (QList<QByteArray>{base + "/ok", base + "/missing",
+                                                            base + "/away", base + "/broken"}));
+    const QByteArray listText = ui.hyperlinks->paneText();
+    QSignalSpy finished(links->checker(), &LinkChecker::finished);
+    links->checkButton()->click();
+    QVERIFY(finished.wait(30000));
+    SummaryLine *summary = links->summary(0);
+    QCOMPARE(summary->text(), QStringLiteral("3 broken, 1 warning of 5"));
+    FindingsBox *verdicts = links->verdicts(0);
+    QVERIFY(verdicts->isHidden());
+    // The filter sits at the summary's end.
+    QVERIFY(summary->isAncestorOf(verdicts->filter()));
+    QVERIFY(!summary->countButton("not-checked"));
+
+    ui.resultTabs->setCurrentWidget(ui.hyperlinkPage);
+    QToolButton *broken = summary->countButton("broken");
+    QVERIFY(broken);
+    QCOMPARE(broken->accessibleName(), QStringLiteral("3 broken"));
+    QTest::mouseClick(broken, Qt::LeftButton);
+    QVERIFY(!verdicts->isHidden());
+    QCOMPARE(shownRows(verdicts),
+             (QStringList{QStringLiteral("2|client error"), QStringLiteral("4|server error"),
+                          QStringLiteral("none|no answer")}));
+    QCOMPARE(verdicts->model()->index(2, 2).data().toString(), QString::fromUtf8(base + "/loop"));
+    QCOMPARE(verdicts->model()->index(2, 4).data().toString(), QStringLiteral("area 1"));
+    QCOMPARE(ui.hyperlinks->selectedText(), QString::fromUtf8(base + "/missing"));
+    QTest::keyClick(verdicts->view(), Qt::Key_Down);
+    QCOMPARE(ui.hyperlinks->selectedText(), QString::fromUtf8(base + "/broken"));
+
+    // The filter by keyboard: the next entry after Broken is Warnings.
+    QComboBox *filter = verdicts->filter();
+    filter->setFocus();
+    QTest::keyClick(filter, Qt::Key_Down);
+    QCOMPARE(filter->currentText(), QStringLiteral("Warnings"));
+    QCOMPARE(shownRows(verdicts), QStringList{QStringLiteral("3|redirected to another host")});
+    // All of them from the count of the checked addresses, by keyboard.
+    QToolButton *checked = summary->countButton("checked");
+    QVERIFY(checked);
+    checked->setFocus();
+    QTest::keyClick(checked, Qt::Key_Space);
+    QCOMPARE(shownRows(verdicts).size(), 5);
+
+    // A double click on a row goes to its line from another list's page.
+    ui.resultTabs->setCurrentWidget(ui.imagePage);
+    QTreeView *view = verdicts->view();
+    const QRect row = view->visualRect(verdicts->model()->index(3, 0));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(ui.resultTabs->currentWidget(), ui.hyperlinkPage);
+    QCOMPARE(ui.hyperlinks->selectedText(), QString::fromUtf8(base + "/broken"));
+    QVERIFY(ui.hyperlinks->hasFocus());
+    // The image list's own verdicts: its one address.
+    QCOMPARE(links->verdicts(1)->model()->heldRows(), 1);
+    QCOMPARE(ui.hyperlinks->paneText(), listText);
+
+    // A new Go! closes them.
+    extracted.clear();
+    form.goClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(!extracted.isEmpty(), loadTimeout);
+    QVERIFY(verdicts->isHidden());
+    QVERIFY(summary->isHidden());
     ProgramFolder::setOverride(QString());
 }
 
