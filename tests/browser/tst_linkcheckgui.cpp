@@ -38,12 +38,34 @@ namespace {
 constexpr int loadTimeout = 60000;
 
 // The page names the server's port as "%P".
-QByteArray fixturePage(quint16 port, const char *name = "linkcheck.html") {
+QByteArray fixturePage(quint16 port, const char *name) {
     QFile f(QStringLiteral(VANTOREL_TEST_DATA "/browser/") + QLatin1String(name));
     if (!f.open(QIODevice::ReadOnly))
         qFatal("%s missing", name);
     return f.readAll().replace("%P", QByteArray::number(port));
 }
+
+// The window in browser mode, its program folder a scratch one, beside a link server that serves
+// a page of tests/data/browser as /page.
+struct CheckWindow final {
+    explicit CheckWindow(const char *page) {
+        server.setPage(fixturePage(server.port(), page));
+        form.show();
+        form.setMode(TForm1::BrowserModeTab);
+    }
+    ~CheckWindow() { ProgramFolder::setOverride(QString()); }
+
+    QTemporaryDir dir;
+    // Set before the window reads its folder.
+    const bool folderSet = [this] {
+        ProgramFolder::setOverride(dir.path() + QLatin1Char('/'));
+        return dir.isValid();
+    }();
+    RecordingDialogService dialogs;
+    RecordingShellService shell;
+    LinkServer server;
+    TForm1 form{dialogs, shell};
+};
 
 // The rows the verdicts box shows: line and verdict.
 QStringList shownRows(const FindingsBox *box) {
@@ -75,17 +97,13 @@ private Q_SLOTS:
 };
 
 void LinkCheckGuiTest::marksProgressCancelAndReport() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    ProgramFolder::setOverride(dir.path() + QLatin1Char('/'));
-    RecordingDialogService dialogs;
-    RecordingShellService shell;
-    LinkServer server;
-    server.setPage(fixturePage(server.port()));
-    TForm1 form(dialogs, shell);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.setMode(TForm1::BrowserModeTab);
+    CheckWindow window("linkcheck.html");
+    QVERIFY(window.folderSet);
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    QTemporaryDir &dir = window.dir;
+    RecordingDialogService &dialogs = window.dialogs;
+    LinkServer &server = window.server;
+    TForm1 &form = window.form;
     const MainWindowUi &ui = form.ui();
     LinkCheckMode *links = form.linkCheck();
     QAction *check = ui.actions.checkLinks;
@@ -250,24 +268,17 @@ void LinkCheckGuiTest::marksProgressCancelAndReport() {
     QVERIFY(!ui.actions.nextBrokenLink->isEnabled());
     form.fileMenuAboutToShow();
     QVERIFY(!ui.actions.saveLinkReport->isEnabled());
-    ProgramFolder::setOverride(QString());
 }
 
 // After a check, the summary's counts and the filter beside it show the list's broken addresses,
 // its warnings or all of them, each with the line that shows it (an AREA's address has none);
 // going through them follows the lines, by keyboard and by mouse.
 void LinkCheckGuiTest::filterAndCountsLeadToLines() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    ProgramFolder::setOverride(dir.path() + QLatin1Char('/'));
-    RecordingDialogService dialogs;
-    RecordingShellService shell;
-    LinkServer server;
-    server.setPage(fixturePage(server.port(), "linkfilter.html"));
-    TForm1 form(dialogs, shell);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.setMode(TForm1::BrowserModeTab);
+    CheckWindow window("linkfilter.html");
+    QVERIFY(window.folderSet);
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    LinkServer &server = window.server;
+    TForm1 &form = window.form;
     const MainWindowUi &ui = form.ui();
     LinkCheckMode *links = form.linkCheck();
     QSignalSpy extracted(form.browserMode(), &BrowserMode::extractionDone);
@@ -318,13 +329,16 @@ void LinkCheckGuiTest::filterAndCountsLeadToLines() {
     QTest::keyClick(checked, Qt::Key_Space);
     QCOMPARE(shownRows(verdicts).size(), 5);
 
-    // A double click on a row goes to its line from another list's page.
-    ui.resultTabs->setCurrentWidget(ui.imagePage);
+    // A click on a row selects its line; Enter goes to it, the keyboard in the list.
     QTreeView *view = verdicts->view();
-    const QRect row = view->visualRect(verdicts->model()->index(3, 0));
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row.center());
-    QCOMPARE(ui.resultTabs->currentWidget(), ui.hyperlinkPage);
+    const QModelIndex fourth = verdicts->model()->index(3, 0);
+    // The box is laid out at the event loop's next turn.
+    QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(fourth).center()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(fourth).center());
     QCOMPARE(ui.hyperlinks->selectedText(), QString::fromUtf8(base + "/broken"));
+    QVERIFY(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(ui.resultTabs->currentWidget(), ui.hyperlinkPage);
     QVERIFY(ui.hyperlinks->hasFocus());
     // The image list's own verdicts: its one address.
     QCOMPARE(links->verdicts(1)->model()->heldRows(), 1);
@@ -336,7 +350,6 @@ void LinkCheckGuiTest::filterAndCountsLeadToLines() {
     QTRY_VERIFY_WITH_TIMEOUT(!extracted.isEmpty(), loadTimeout);
     QVERIFY(verdicts->isHidden());
     QVERIFY(summary->isHidden());
-    ProgramFolder::setOverride(QString());
 }
 
 QTEST_MAIN(LinkCheckGuiTest)
