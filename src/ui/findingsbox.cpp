@@ -11,10 +11,14 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // About six rows: the list above keeps most of the page.
 constexpr int viewHeight = 140;
+// A long address or message is cut here; its tooltip and the last column hold it whole.
+constexpr int maxColumnWidth = 360;
 
 } // namespace
 
@@ -101,6 +105,11 @@ void FindingsBox::showCategory(const QByteArray &category, bool focusRows) {
     m_filter->setCurrentIndex(entry < 0 ? 0 : entry);
     m_model->setCategory(m_filter->currentData().toByteArray());
     show();
+    // The last column stretches to the box's edge.
+    for (int column = 0; column + 1 < m_model->columnCount(); ++column) {
+        m_view->resizeColumnToContents(column);
+        m_view->setColumnWidth(column, std::min(m_view->columnWidth(column), maxColumnWidth));
+    }
     if (focusRows)
         m_view->setFocus(Qt::OtherFocusReason);
     if (m_model->rowCount() > 0)
