@@ -136,10 +136,14 @@ LinkCheckMode::LinkCheckMode(const LinkCheckPanes &panes, QObject *parent)
                 guarded([verdicts](const QByteArray &key) {
                     verdicts->showCategory(key == "checked" ? QByteArray() : key);
                 }));
-        connect(verdicts, &FindingsBox::lineCurrent, page,
-                guarded([page](int, int line) { page->pane()->selectLine(line); }));
+        // Going through the rows follows them in this page's list; another list's line is gone
+        // to when asked.
+        connect(verdicts, &FindingsBox::lineCurrent, page, guarded([page, list](int at, int line) {
+                    if (at == list)
+                        page->pane()->selectLine(line);
+                }));
         connect(verdicts, &FindingsBox::lineActivated, page,
-                guarded([page](int, int line) { page->goToLine(line); }));
+                guarded([pages](int target, int line) { pages.at(target)->goToLine(line); }));
         m_summaries.append(summary);
         m_verdicts.append(verdicts);
     }
@@ -246,13 +250,13 @@ void LinkCheckMode::setSummary(const QString &text) {
 
 void LinkCheckMode::showVerdicts() {
     const QList<AddressUse> all = uses();
-    const QList<QPair<QByteArray, TextPane *>> lists{{"hyperlinks", m_panes.hyperlinks->pane()},
-                                                     {"images", m_panes.images->pane()},
-                                                     {"linked-files", m_panes.linkedFiles->pane()}};
+    const QList<LinkFindings::List> lists{
+        {"hyperlinks", QStringLiteral("Hyperlinks"), m_panes.hyperlinks->pane()->listLines()},
+        {"images", QStringLiteral("Images"), m_panes.images->pane()->listLines()},
+        {"linked-files", QStringLiteral("Linked files"), m_panes.linkedFiles->pane()->listLines()}};
+    // Each page's box goes to its own list's line where it can.
     for (int list = 0; list < lists.size(); ++list)
-        m_verdicts.at(list)->setRows(LinkFindings::rows(lists.at(list).first, list,
-                                                        lists.at(list).second->listLines(), all,
-                                                        m_checker->results()));
+        m_verdicts.at(list)->setRows(LinkFindings::rows(lists, list, all, m_checker->results()));
 }
 
 LinkVerdict LinkCheckMode::verdictOf(TextPane *pane, int line, bool *checked) const {

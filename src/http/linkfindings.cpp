@@ -5,44 +5,72 @@
 #include "text/addressreader.h"
 #include "text/listlinefinder.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 namespace LinkFindings {
 
 QStringList headers() {
-    return {QStringLiteral("Line"), QStringLiteral("Verdict"), QStringLiteral("Address"),
+    return {QStringLiteral("Lines"), QStringLiteral("Verdict"), QStringLiteral("Address"),
             QStringLiteral("Answer"), QStringLiteral("Elements")};
 }
 
-QList<FindingRow> rows(const QByteArray &list, int listIndex, const QList<QByteArray> &lines,
-                       const QList<AddressUse> &uses,
+QList<FindingRow> rows(const QList<List> &lists, int preferred, const QList<AddressUse> &uses,
                        const QHash<QByteArray, LinkResult> &results) {
+    std::vector<std::unique_ptr<ListLineFinder>> finders;
+    for (const List &list : lists)
+        finders.push_back(std::make_unique<ListLineFinder>(list.lines));
     QList<FindingRow> out;
-    ListLineFinder finder(lines);
+    // Per row, the list and line of each place that shows its address.
+    std::vector<std::vector<std::pair<int, int>>> places;
+    QHash<QByteArray, qsizetype> rowOf;
     for (const AddressUse &use : uses) {
-        if (use.list != list)
-            continue;
         const auto found = results.constFind(use.address);
         if (found == results.cend())
             continue;
-        const LinkResult &r = *found;
-        FindingRow row;
-        row.category = LinkSummary::category(r.verdict);
-        const int line = finder.lineOf(use.address);
-        if (line >= 0) {
-            row.list = listIndex;
-            row.line = line;
+        qsizetype row = rowOf.value(use.address, -1);
+        if (row < 0) {
+            const LinkResult &r = *found;
+            QString answer = r.reason;
+            if (!r.finalAddress.isEmpty() && r.finalAddress != r.address)
+                answer += QStringLiteral(" -> ") +
+                          QString::fromUtf8(AddressReader::maskedLinkPassword(r.finalAddress));
+            FindingRow added;
+            added.category = LinkSummary::category(r.verdict);
+            added.cells =
+                QStringList{QString(), LinkRules::verdictName(r.verdict),
+                            QString::fromUtf8(AddressReader::maskedLinkPassword(use.address)),
+                            answer, QString::fromUtf8(use.elements)};
+            row = out.size();
+            rowOf.insert(use.address, row);
+            out.append(added);
+            places.emplace_back();
+        } else if (!use.elements.isEmpty()) {
+            QString &elements = out[row].cells[4];
+            if (!elements.isEmpty())
+                elements += QStringLiteral(", ");
+            elements += QString::fromUtf8(use.elements);
         }
-        QString answer = r.reason;
-        if (!r.finalAddress.isEmpty() && r.finalAddress != r.address)
-            answer += QStringLiteral(" -> ") +
-                      QString::fromUtf8(AddressReader::maskedLinkPassword(r.finalAddress));
-        row.cells = QStringList{
-            line >= 0 ? QString::number(line + 1) : QStringLiteral("none"),
-            LinkRules::verdictName(r.verdict),
-            QString::fromUtf8(AddressReader::maskedLinkPassword(use.address)),
-            answer,
-            QString::fromUtf8(use.elements),
-        };
-        out.append(row);
+        for (qsizetype l = 0; l < lists.size(); ++l) {
+            if (lists.at(l).name != use.list)
+                continue;
+            const int line = finders[std::size_t(l)]->lineOf(use.address);
+            if (line >= 0)
+                places[std::size_t(row)].emplace_back(int(l), line);
+        }
+    }
+    for (qsizetype row = 0; row < out.size(); ++row) {
+        FindingRow &r = out[row];
+        QStringList shown;
+        for (const auto &[list, line] : places[std::size_t(row)]) {
+            shown.append(lists.at(list).caption + QLatin1Char(' ') + QString::number(line + 1));
+            if (r.list < 0 || (list == preferred && r.list != preferred)) {
+                r.list = list;
+                r.line = line;
+            }
+        }
+        r.cells[0] = shown.isEmpty() ? QStringLiteral("none") : shown.join(QStringLiteral(", "));
     }
     return out;
 }

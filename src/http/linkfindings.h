@@ -7,18 +7,27 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QString>
 #include <QStringList>
 
-// The link check's verdicts as rows to filter and go through, one list at a time: every address
-// the list's elements use (not only its lines: an AREA's address, an image the list folded into
-// another line), with the line that shows it. Categories are LinkSummary::category's.
+// The link check's verdicts as rows to filter and go through: one row per address the check
+// answered, as its summary counts them, with every list line that shows it (an AREA's address may
+// have none, an image folded into a longer line has that line). Categories are
+// LinkSummary::category's.
 namespace LinkFindings {
 
-// Line, verdict, address, answer, elements.
+// A list the addresses' lines are in: its name as AddressUse has it, its caption, its lines.
+struct List final {
+    QByteArray name;
+    QString caption;
+    QList<QByteArray> lines;
+};
+
+// Lines, verdict, address, answer, elements.
 QStringList headers();
-// The rows of the uses of `list` that the check answered, in the uses' order; `listIndex` goes
-// into each row's list.
-QList<FindingRow> rows(const QByteArray &list, int listIndex, const QList<QByteArray> &lines,
-                       const QList<AddressUse> &uses, const QHash<QByteArray, LinkResult> &results);
+// In the order the uses first name each address. A row leads to its line in the list at
+// `preferred` (an index into `lists`) when that list shows it, else to the first line that does.
+QList<FindingRow> rows(const QList<List> &lists, int preferred, const QList<AddressUse> &uses,
+                       const QHash<QByteArray, LinkResult> &results);
 
 } // namespace LinkFindings

@@ -47,7 +47,7 @@ void SummaryLine::setParts(const SummaryParts &parts) {
                 "QToolButton { border: none; padding: 0px; text-decoration: underline; }"
                 "QToolButton:focus { border: 1px dotted palette(highlight); }"));
             // As wide as its words: the line reads on without gaps around its counts.
-            count->setFixedWidth(count->fontMetrics().horizontalAdvance(part.text) + 4);
+            count->setFixedWidth(count->fontMetrics().horizontalAdvance(part.text) + 2);
             count->setAccessibleName(part.text);
             const QString what = m_actions.value(part.key);
             count->setAccessibleDescription(what);

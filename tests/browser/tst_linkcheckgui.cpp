@@ -308,7 +308,8 @@ void LinkCheckGuiTest::filterAndCountsLeadToLines() {
     QTest::mouseClick(broken, Qt::LeftButton);
     QVERIFY(!verdicts->isHidden());
     QCOMPARE(shownRows(verdicts),
-             (QStringList{QStringLiteral("2|client error"), QStringLiteral("4|server error"),
+             (QStringList{QStringLiteral("Hyperlinks 2|client error"),
+                          QStringLiteral("Hyperlinks 4|server error"),
                           QStringLiteral("none|no answer")}));
     QCOMPARE(verdicts->model()->index(2, 2).data().toString(), QString::fromUtf8(base + "/loop"));
     QCOMPARE(verdicts->model()->index(2, 4).data().toString(), QStringLiteral("area 1"));
@@ -321,7 +322,7 @@ void LinkCheckGuiTest::filterAndCountsLeadToLines() {
     filter->setFocus();
     QTest::keyClick(filter, Qt::Key_Down);
     QCOMPARE(filter->currentText(), QStringLiteral("Warnings"));
-    QCOMPARE(shownRows(verdicts), QStringList{QStringLiteral("3|redirected to another host")});
+    QCOMPARE(shownRows(verdicts), QStringList{QStringLiteral("Hyperlinks 3|redirected to another host")});
     // All of them from the count of the checked addresses, by keyboard.
     QToolButton *checked = summary->countButton("checked");
     QVERIFY(checked);
@@ -340,8 +341,9 @@ void LinkCheckGuiTest::filterAndCountsLeadToLines() {
     QTest::keyClick(view, Qt::Key_Return);
     QCOMPARE(ui.resultTabs->currentWidget(), ui.hyperlinkPage);
     QVERIFY(ui.hyperlinks->hasFocus());
-    // The image list's own verdicts: its one address.
-    QCOMPARE(links->verdicts(1)->model()->heldRows(), 1);
+    // Each list's box counts as the summary does; the image list's leads to its own line.
+    QCOMPARE(links->verdicts(1)->model()->heldRows(), 5);
+    QCOMPARE(links->verdicts(1)->model()->shownRow(0).list, 1);
     QCOMPARE(ui.hyperlinks->paneText(), listText);
 
     // A new Go! closes them.
