@@ -124,6 +124,7 @@ LinkCheckMode::LinkCheckMode(const LinkCheckPanes &panes, QObject *parent)
         auto *verdicts =
             new FindingsBox(QStringLiteral("Link check"), LinkFindings::headers(), page);
         verdicts->setObjectName(QStringLiteral("LinkCheckVerdicts"));
+        verdicts->setPreferredList(list);
         for (const auto &count : counts) {
             verdicts->addFilter(QLatin1String(count.filter), count.key);
             summary->setCountAction(*count.key ? QByteArray(count.key) : QByteArray("checked"),
@@ -254,9 +255,10 @@ void LinkCheckMode::showVerdicts() {
         {"hyperlinks", QStringLiteral("Hyperlinks"), m_panes.hyperlinks->pane()->listLines()},
         {"images", QStringLiteral("Images"), m_panes.images->pane()->listLines()},
         {"linked-files", QStringLiteral("Linked files"), m_panes.linkedFiles->pane()->listLines()}};
-    // Each page's box goes to its own list's line where it can.
-    for (int list = 0; list < lists.size(); ++list)
-        m_verdicts.at(list)->setRows(LinkFindings::rows(lists, list, all, m_checker->results()));
+    // The boxes share the rows' one copy.
+    const QList<FindingRow> rows = LinkFindings::rows(lists, all, m_checker->results());
+    for (FindingsBox *verdicts : std::as_const(m_verdicts))
+        verdicts->setRows(rows);
 }
 
 LinkVerdict LinkCheckMode::verdictOf(TextPane *pane, int line, bool *checked) const {

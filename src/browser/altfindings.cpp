@@ -58,8 +58,7 @@ QList<FindingRow> rows(const ElementRecords &records, const QList<AltTriage::Fin
                 continue;
             const int line = finders[std::size_t(l)]->lineOf(r.value);
             if (line >= 0) {
-                where.list = int(l);
-                where.line = line;
+                where.places.append({int(l), line});
                 lineCell = lists.at(l).caption + QLatin1Char(' ') + QString::number(line + 1);
             }
             break;

@@ -6,7 +6,6 @@
 #include "text/listlinefinder.h"
 
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace LinkFindings {
@@ -16,14 +15,12 @@ QStringList headers() {
             QStringLiteral("Answer"), QStringLiteral("Elements")};
 }
 
-QList<FindingRow> rows(const QList<List> &lists, int preferred, const QList<AddressUse> &uses,
+QList<FindingRow> rows(const QList<List> &lists, const QList<AddressUse> &uses,
                        const QHash<QByteArray, LinkResult> &results) {
     std::vector<std::unique_ptr<ListLineFinder>> finders;
     for (const List &list : lists)
         finders.push_back(std::make_unique<ListLineFinder>(list.lines));
     QList<FindingRow> out;
-    // Per row, the list and line of each place that shows its address.
-    std::vector<std::vector<std::pair<int, int>>> places;
     QHash<QByteArray, qsizetype> rowOf;
     for (const AddressUse &use : uses) {
         const auto found = results.constFind(use.address);
@@ -45,7 +42,6 @@ QList<FindingRow> rows(const QList<List> &lists, int preferred, const QList<Addr
             row = out.size();
             rowOf.insert(use.address, row);
             out.append(added);
-            places.emplace_back();
         } else if (!use.elements.isEmpty()) {
             QString &elements = out[row].cells[4];
             if (!elements.isEmpty())
@@ -57,19 +53,14 @@ QList<FindingRow> rows(const QList<List> &lists, int preferred, const QList<Addr
                 continue;
             const int line = finders[std::size_t(l)]->lineOf(use.address);
             if (line >= 0)
-                places[std::size_t(row)].emplace_back(int(l), line);
+                out[row].places.append({int(l), line});
         }
     }
-    for (qsizetype row = 0; row < out.size(); ++row) {
-        FindingRow &r = out[row];
+    for (FindingRow &r : out) {
         QStringList shown;
-        for (const auto &[list, line] : places[std::size_t(row)]) {
-            shown.append(lists.at(list).caption + QLatin1Char(' ') + QString::number(line + 1));
-            if (r.list < 0 || (list == preferred && r.list != preferred)) {
-                r.list = list;
-                r.line = line;
-            }
-        }
+        for (const FindingRow::Place &place : std::as_const(r.places))
+            shown.append(lists.at(place.list).caption + QLatin1Char(' ') +
+                         QString::number(place.line + 1));
         r.cells[0] = shown.isEmpty() ? QStringLiteral("none") : shown.join(QStringLiteral(", "));
     }
     return out;

@@ -25,9 +25,8 @@ struct List final {
 
 // Lines, verdict, address, answer, elements.
 QStringList headers();
-// In the order the uses first name each address. A row leads to its line in the list at
-// `preferred` (an index into `lists`) when that list shows it, else to the first line that does.
-QList<FindingRow> rows(const QList<List> &lists, int preferred, const QList<AddressUse> &uses,
+// In the order the uses first name each address; a row's places index `lists`.
+QList<FindingRow> rows(const QList<List> &lists, const QList<AddressUse> &uses,
                        const QHash<QByteArray, LinkResult> &results);
 
 } // namespace LinkFindings

@@ -71,15 +71,24 @@ FindingsBox::FindingsBox(const QString &title, const QStringList &headers, QWidg
             [this](const QModelIndex &current) {
                 if (!current.isValid())
                     return;
-                const FindingRow &row = m_model->shownRow(current.row());
-                if (row.line >= 0)
-                    emit lineCurrent(row.list, row.line);
+                const FindingRow::Place place = target(current.row());
+                if (place.list >= 0)
+                    emit lineCurrent(place.list, place.line);
             });
     connect(m_view, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
-        const FindingRow &row = m_model->shownRow(index.row());
-        if (row.line >= 0)
-            emit lineActivated(row.list, row.line);
+        const FindingRow::Place place = target(index.row());
+        if (place.list >= 0)
+            emit lineActivated(place.list, place.line);
     });
+}
+
+FindingRow::Place FindingsBox::target(int row) const {
+    const QList<FindingRow::Place> &places = m_model->shownRow(row).places;
+    for (const FindingRow::Place &place : places) {
+        if (place.list == m_preferredList)
+            return place;
+    }
+    return places.value(0);
 }
 
 void FindingsBox::addFilter(const QString &label, const QByteArray &category) {

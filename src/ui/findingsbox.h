@@ -25,6 +25,8 @@ public:
     // A filter entry; the first added is what the box shows when opened without a category.
     void addFilter(const QString &label, const QByteArray &category);
     void setRows(QList<FindingRow> rows);
+    // The list a row leads to when several show it (the box's own page's); else its first place.
+    void setPreferredList(int list) { m_preferredList = list; }
     // Drops the rows and closes the box.
     void clear();
     // Opens the box on the rows of that category (its filter entry), the first of them current
@@ -45,6 +47,8 @@ Q_SIGNALS:
 
 private:
     void filterChosen(int entry);
+    // The place a shown row leads to; none (list -1) when it has no place.
+    FindingRow::Place target(int row) const;
     void updateCount();
 
     FindingsModel *m_model;
@@ -53,4 +57,5 @@ private:
     QLabel *m_count;
     QToolButton *m_close;
     QTreeView *m_view;
+    int m_preferredList = -1;
 };

@@ -307,10 +307,9 @@ void LinkCheckGuiTest::filterAndCountsLeadToLines() {
     QCOMPARE(broken->accessibleName(), QStringLiteral("3 broken"));
     QTest::mouseClick(broken, Qt::LeftButton);
     QVERIFY(!verdicts->isHidden());
-    QCOMPARE(shownRows(verdicts),
-             (QStringList{QStringLiteral("Hyperlinks 2|client error"),
-                          QStringLiteral("Hyperlinks 4|server error"),
-                          QStringLiteral("none|no answer")}));
+    QCOMPARE(shownRows(verdicts), (QStringList{QStringLiteral("Hyperlinks 2|client error"),
+                                               QStringLiteral("Hyperlinks 4|server error"),
+                                               QStringLiteral("none|no answer")}));
     QCOMPARE(verdicts->model()->index(2, 2).data().toString(), QString::fromUtf8(base + "/loop"));
     QCOMPARE(verdicts->model()->index(2, 4).data().toString(), QStringLiteral("area 1"));
     QCOMPARE(ui.hyperlinks->selectedText(), QString::fromUtf8(base + "/missing"));
@@ -322,7 +321,8 @@ void LinkCheckGuiTest::filterAndCountsLeadToLines() {
     filter->setFocus();
     QTest::keyClick(filter, Qt::Key_Down);
     QCOMPARE(filter->currentText(), QStringLiteral("Warnings"));
-    QCOMPARE(shownRows(verdicts), QStringList{QStringLiteral("Hyperlinks 3|redirected to another host")});
+    QCOMPARE(shownRows(verdicts),
+             QStringList{QStringLiteral("Hyperlinks 3|redirected to another host")});
     // All of them from the count of the checked addresses, by keyboard.
     QToolButton *checked = summary->countButton("checked");
     QVERIFY(checked);
@@ -341,10 +341,14 @@ void LinkCheckGuiTest::filterAndCountsLeadToLines() {
     QTest::keyClick(view, Qt::Key_Return);
     QCOMPARE(ui.resultTabs->currentWidget(), ui.hyperlinkPage);
     QVERIFY(ui.hyperlinks->hasFocus());
-    // Each list's box counts as the summary does; the image list's leads to its own line.
-    QCOMPARE(links->verdicts(1)->model()->heldRows(), 5);
-    QCOMPARE(links->verdicts(1)->model()->shownRow(0).list, 1);
     QCOMPARE(ui.hyperlinks->paneText(), listText);
+    // Each list's box counts as the summary does; an address two lists show leads to the line of
+    // the list in front.
+    ui.resultTabs->setCurrentWidget(ui.imagePage);
+    QCOMPARE(links->verdicts(1)->model()->heldRows(), 5);
+    links->summary(1)->countButton("checked")->click();
+    QCOMPARE(shownRows(links->verdicts(1)).value(0), QStringLiteral("Hyperlinks 1, Images 1|OK"));
+    QCOMPARE(ui.images->selectedText(), QString::fromUtf8(base + "/ok"));
 
     // A new Go! closes them.
     extracted.clear();

@@ -197,32 +197,37 @@ private Q_SLOTS:
             {"hyperlinks", QStringLiteral("Hyperlinks"), {"http://x/a", "http://x/map"}}};
         const QList<FindingRow> rows = AltFindings::rows(records, findings, lists);
         QStringList shown;
-        for (const FindingRow &row : rows)
+        for (const FindingRow &row : rows) {
+            QStringList places;
+            for (const FindingRow::Place &place : row.places)
+                places.append(QString::number(place.list) + QLatin1Char(':') +
+                              QString::number(place.line));
             shown.append(QString::fromUtf8(row.category) + QLatin1Char(' ') +
-                         QString::number(row.list) + QLatin1Char(':') + QString::number(row.line) +
+                         (places.isEmpty() ? QStringLiteral("-") : places.join(QLatin1Char(','))) +
                          QLatin1Char(' ') + row.cells.join(QLatin1Char('|')));
+        }
         const QString noAlt = QStringLiteral("|(no alt attribute)|");
         const QString message = QStringLiteral(" (critical)|Message (Help)");
-        QCOMPARE(shown,
-                 (QStringList{
-                     QStringLiteral("fail 0:0 Images 1|fail (axe)|img|http://x/pic.png") + noAlt +
-                         QStringLiteral("image-alt") + message,
-                     QStringLiteral("fail 0:0 Images 1|fail (axe)|img|http://x/pic.png") + noAlt +
-                         QStringLiteral("image-alt") + message,
-                     QStringLiteral("fail 0:0 Images 1|fail (axe)|img|HTTP://X/PIC") + noAlt +
-                         QStringLiteral("image-alt") + message,
-                     QStringLiteral("fail -1:-1 none|fail (axe)|input-image|http://x/go.png") +
-                         noAlt + QStringLiteral("input-image-alt") + message,
-                     QStringLiteral("fail -1:-1 none|fail (axe)|role-img <svg>|||role-img-alt") +
-                         message,
-                     QStringLiteral("fail 1:1 Hyperlinks 2|fail (axe)|area|http://x/map") + noAlt +
-                         QStringLiteral("area-alt") + message,
-                     QStringLiteral("review 0:1 Images 2|to review (axe)|img|http://x/photo.jpg|"
-                                    "\"photo.jpg\"|image-redundant-alt") +
-                         message,
-                     QStringLiteral("advice 0:1 Images 2|advice|img|http://x/photo.jpg|"
-                                    "\"photo.jpg\"||alt looks like a file name or placeholder"),
-                 }));
+        QCOMPARE(
+            shown,
+            (QStringList{
+                QStringLiteral("fail 0:0 Images 1|fail (axe)|img|http://x/pic.png") + noAlt +
+                    QStringLiteral("image-alt") + message,
+                QStringLiteral("fail 0:0 Images 1|fail (axe)|img|http://x/pic.png") + noAlt +
+                    QStringLiteral("image-alt") + message,
+                QStringLiteral("fail 0:0 Images 1|fail (axe)|img|HTTP://X/PIC") + noAlt +
+                    QStringLiteral("image-alt") + message,
+                QStringLiteral("fail - none|fail (axe)|input-image|http://x/go.png") + noAlt +
+                    QStringLiteral("input-image-alt") + message,
+                QStringLiteral("fail - none|fail (axe)|role-img <svg>|||role-img-alt") + message,
+                QStringLiteral("fail 1:1 Hyperlinks 2|fail (axe)|area|http://x/map") + noAlt +
+                    QStringLiteral("area-alt") + message,
+                QStringLiteral("review 0:1 Images 2|to review (axe)|img|http://x/photo.jpg|"
+                               "\"photo.jpg\"|image-redundant-alt") +
+                    message,
+                QStringLiteral("advice 0:1 Images 2|advice|img|http://x/photo.jpg|"
+                               "\"photo.jpg\"||alt looks like a file name or placeholder"),
+            }));
         // The summary's counts are keyed by the rows' categories and count as many rows.
         const SummaryParts parts = AltTriage::summaryParts(records, findings, axe);
         QCOMPARE(SummaryPart::joined(parts), AltTriage::summary(records, findings, axe));

@@ -162,25 +162,30 @@ void TestHttpRules::linkFindings() {
          {"http://h/ok", "http://h/MISSING?page=2", "http://u:pw@h/away", "mailto:a@h",
           "http://h/unanswered"}},
         {"images", QStringLiteral("Images"), {"http://h/ok"}}};
-    // Rows for the image list's page: an address it shows leads there.
     QStringList shown;
-    for (const FindingRow &row : LinkFindings::rows(lists, 1, uses, results))
+    for (const FindingRow &row : LinkFindings::rows(lists, uses, results)) {
+        QStringList places;
+        for (const FindingRow::Place &place : row.places)
+            places.append(QString::number(place.list) + QLatin1Char(':') +
+                          QString::number(place.line));
         shown.append(QString::fromUtf8(row.category) + QLatin1Char(' ') +
-                     QString::number(row.list) + QLatin1Char(':') + QString::number(row.line) +
+                     (places.isEmpty() ? QStringLiteral("-") : places.join(QLatin1Char(','))) +
                      QLatin1Char(' ') + row.cells.join(QLatin1Char('|')));
-    QCOMPARE(shown,
-             (QStringList{
-                 QStringLiteral("fine 1:0 Hyperlinks 1, Images 1|OK|http://h/ok|OK (200 OK)|a 1, "
-                                "img 1"),
-                 QStringLiteral("broken 0:1 Hyperlinks 2|client error|http://h/missing|client "
-                                "error (404 Not Found)|a 1"),
-                 QStringLiteral("broken -1:-1 none|server error|http://h/map|server error (500 "
-                                "Internal Server Error)|area 1"),
-                 QStringLiteral("warnings 0:2 Hyperlinks 3|redirected to another "
-                                "host|http://u:****@h/away|OK (200 OK) -> http://u:****@g/ok|a 1"),
-                 QStringLiteral("not-checked 0:3 Hyperlinks 4|not checked|mailto:a@h|not checked "
-                                "(not an http or https address)|a 1"),
-             }));
+    }
+    QCOMPARE(
+        shown,
+        (QStringList{
+            QStringLiteral("fine 0:0,1:0 Hyperlinks 1, Images 1|OK|http://h/ok|OK (200 OK)|a 1, "
+                           "img 1"),
+            QStringLiteral("broken 0:1 Hyperlinks 2|client error|http://h/missing|client "
+                           "error (404 Not Found)|a 1"),
+            QStringLiteral("broken - none|server error|http://h/map|server error (500 "
+                           "Internal Server Error)|area 1"),
+            QStringLiteral("warnings 0:2 Hyperlinks 3|redirected to another "
+                           "host|http://u:****@h/away|OK (200 OK) -> http://u:****@g/ok|a 1"),
+            QStringLiteral("not-checked 0:3 Hyperlinks 4|not checked|mailto:a@h|not checked "
+                           "(not an http or https address)|a 1"),
+        }));
     QCOMPARE(LinkFindings::headers().size(), 5);
 }
 
