@@ -101,6 +101,8 @@ void FindingsBox::setRows(QList<FindingRow> rows) {
 
 void FindingsBox::clear() {
     m_model->setRows({});
+    m_filter->setCurrentIndex(0);
+    m_model->setCategory(m_filter->currentData().toByteArray());
     hide();
 }
 

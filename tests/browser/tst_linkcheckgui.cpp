@@ -350,12 +350,15 @@ void LinkCheckGuiTest::filterAndCountsLeadToLines() {
     QCOMPARE(shownRows(links->verdicts(1)).value(0), QStringLiteral("Hyperlinks 1, Images 1|OK"));
     QCOMPARE(ui.images->selectedText(), QString::fromUtf8(base + "/ok"));
 
-    // A new Go! closes them.
+    // A new Go! closes them, and the filter shows all again.
+    summary->countButton("broken")->click();
+    QCOMPARE(verdicts->filter()->currentText(), QStringLiteral("Broken"));
     extracted.clear();
     form.goClicked();
     QTRY_VERIFY_WITH_TIMEOUT(!extracted.isEmpty(), loadTimeout);
     QVERIFY(verdicts->isHidden());
     QVERIFY(summary->isHidden());
+    QCOMPARE(verdicts->filter()->currentText(), QStringLiteral("All checked"));
 }
 
 QTEST_MAIN(LinkCheckGuiTest)
