@@ -256,9 +256,10 @@ void LinkCheckMode::showVerdicts() {
         {"images", QStringLiteral("Images"), m_panes.images->pane()->listLines()},
         {"linked-files", QStringLiteral("Linked files"), m_panes.linkedFiles->pane()->listLines()}};
     // The boxes share the rows' one copy.
-    const QList<FindingRow> rows = LinkFindings::rows(lists, all, m_checker->results());
+    qsizetype total = 0;
+    const QList<FindingRow> rows = LinkFindings::rows(lists, all, m_checker->results(), &total);
     for (FindingsBox *verdicts : std::as_const(m_verdicts))
-        verdicts->setRows(rows);
+        verdicts->setRows(rows, total);
 }
 
 LinkVerdict LinkCheckMode::verdictOf(TextPane *pane, int line, bool *checked) const {

@@ -53,6 +53,7 @@ const char *const altMeanings[] = {"fails an axe image rule", "left for review b
 struct AltMarks final {
     SummaryParts summary;
     QList<FindingRow> findings;
+    qsizetype findingCount = 0;
     struct Mark final {
         int line;
         int kind;
@@ -66,7 +67,7 @@ AltMarks altMarks(const ElementRecords &records, const AltTriage::AxeResult &axe
     const QList<AltTriage::Finding> findings = AltTriage::triage(records, axe);
     AltMarks out;
     out.summary = AltTriage::summaryParts(records, findings, axe);
-    out.findings = AltFindings::rows(records, findings, lists);
+    out.findings = AltFindings::rows(records, findings, lists, &out.findingCount);
     // Each IMG element behind a line speaks in the line's tooltip.
     const ImagesBehind behind(records);
     for (int line = 0; line < lines.size(); ++line) {
@@ -272,7 +273,7 @@ void ScriptMarksMode::triaged(const AltTriage::AxeResult &axe) {
                 return;
             m_applyingTriage = false;
             m_altSummary->setParts(result.summary);
-            m_altFindings->setRows(result.findings);
+            m_altFindings->setRows(result.findings, result.findingCount);
             TextPane *pane = m_panes.images->pane();
             for (const AltMarks::Mark &mark : result.marks)
                 pane->setLineMark(mark.line, m_altKinds.at(mark.kind), mark.tip);

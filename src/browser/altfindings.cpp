@@ -37,17 +37,21 @@ QString altCell(const ElementRecord &r) {
 } // namespace
 
 QList<FindingRow> rows(const ElementRecords &records, const QList<AltTriage::Finding> &findings,
-                       const QList<List> &lists) {
+                       const QList<List> &lists, qsizetype *total) {
     std::vector<std::unique_ptr<ListLineFinder>> finders;
     for (const List &list : lists)
         finders.push_back(std::make_unique<ListLineFinder>(list.lines));
     QList<FindingRow> out;
+    qsizetype count = 0;
     for (qsizetype i = 0; i < records.size() && i < findings.size(); ++i) {
         const ElementRecord &r = records.at(i);
         const AltTriage::Finding &f = findings.at(i);
         const bool decided = f.state == AltTriage::Finding::State::Fail ||
                              f.state == AltTriage::Finding::State::Review;
         if (!decided && !f.advice)
+            continue;
+        count += int(decided) + int(f.advice);
+        if (out.size() >= FindingRow::maxRows)
             continue;
         FindingRow where;
         QString lineCell = QStringLiteral("none");
@@ -86,6 +90,11 @@ QList<FindingRow> rows(const ElementRecords &records, const QList<AltTriage::Fin
             out.append(row);
         }
     }
+    // A last element's two rows may pass the bound by one.
+    if (out.size() > FindingRow::maxRows)
+        out.resize(FindingRow::maxRows);
+    if (total)
+        *total = count;
     return out;
 }
 

@@ -25,8 +25,9 @@ struct List final {
 // Line, finding, element, address, alt, rule, message.
 QStringList headers();
 // Rows categorised "fail", "review" and "advice", as AltTriage::summaryParts keys its counts; a
-// row's list is its index in `lists`.
+// row's list is its index in `lists`. At most FindingRow::maxRows; `total` receives how many
+// there are.
 QList<FindingRow> rows(const ElementRecords &records, const QList<AltTriage::Finding> &findings,
-                       const QList<List> &lists);
+                       const QList<List> &lists, qsizetype *total = nullptr);
 
 } // namespace AltFindings

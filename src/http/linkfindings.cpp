@@ -16,17 +16,23 @@ QStringList headers() {
 }
 
 QList<FindingRow> rows(const QList<List> &lists, const QList<AddressUse> &uses,
-                       const QHash<QByteArray, LinkResult> &results) {
+                       const QHash<QByteArray, LinkResult> &results, qsizetype *total) {
     std::vector<std::unique_ptr<ListLineFinder>> finders;
     for (const List &list : lists)
         finders.push_back(std::make_unique<ListLineFinder>(list.lines));
     QList<FindingRow> out;
     QHash<QByteArray, qsizetype> rowOf;
+    // Addresses past the bound: counted, not kept.
+    QHash<QByteArray, bool> past;
     for (const AddressUse &use : uses) {
         const auto found = results.constFind(use.address);
         if (found == results.cend())
             continue;
         qsizetype row = rowOf.value(use.address, -1);
+        if (row < 0 && out.size() >= FindingRow::maxRows) {
+            past.insert(use.address, true);
+            continue;
+        }
         if (row < 0) {
             const LinkResult &r = *found;
             QString answer = r.reason;
@@ -56,6 +62,8 @@ QList<FindingRow> rows(const QList<List> &lists, const QList<AddressUse> &uses,
                 out[row].places.append({int(l), line});
         }
     }
+    if (total)
+        *total = out.size() + past.size();
     for (FindingRow &r : out) {
         QStringList shown;
         for (const FindingRow::Place &place : std::as_const(r.places))

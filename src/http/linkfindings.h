@@ -25,8 +25,9 @@ struct List final {
 
 // Lines, verdict, address, answer, elements.
 QStringList headers();
-// In the order the uses first name each address; a row's places index `lists`.
+// In the order the uses first name each address; a row's places index `lists`. At most
+// FindingRow::maxRows; `total` receives how many there are.
 QList<FindingRow> rows(const QList<List> &lists, const QList<AddressUse> &uses,
-                       const QHash<QByteArray, LinkResult> &results);
+                       const QHash<QByteArray, LinkResult> &results, qsizetype *total = nullptr);
 
 } // namespace LinkFindings

@@ -17,6 +17,11 @@ struct FindingRow final {
         }
     };
 
+    // A list of findings keeps at most this many rows, the first in document order: a page of a
+    // million failing images would otherwise hold a row of texts for each in the window (about
+    // 700 bytes apiece). The rest stay counted, in the summary and the reports.
+    static constexpr qsizetype maxRows = 20000;
+
     // What the row is counted as ("fail", "broken"), as the summary's counts name it.
     QByteArray category;
     QStringList cells;

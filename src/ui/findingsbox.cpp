@@ -95,8 +95,8 @@ void FindingsBox::addFilter(const QString &label, const QByteArray &category) {
     m_filter->addItem(label, category);
 }
 
-void FindingsBox::setRows(QList<FindingRow> rows) {
-    m_model->setRows(std::move(rows));
+void FindingsBox::setRows(QList<FindingRow> rows, qsizetype total) {
+    m_model->setRows(std::move(rows), total);
 }
 
 void FindingsBox::clear() {
@@ -128,6 +128,11 @@ void FindingsBox::showCategory(const QByteArray &category, bool focusRows) {
 }
 
 void FindingsBox::updateCount() {
-    m_count->setText(
-        QStringLiteral("%1 of %2 shown").arg(m_model->rowCount()).arg(m_model->heldRows()));
+    QString text =
+        QStringLiteral("%1 of %2 shown").arg(m_model->rowCount()).arg(m_model->heldRows());
+    if (m_model->total() > m_model->heldRows())
+        text += QStringLiteral(" (the first %1 of %2 are listed)")
+                    .arg(m_model->heldRows())
+                    .arg(m_model->total());
+    m_count->setText(text);
 }

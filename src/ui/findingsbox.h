@@ -24,7 +24,8 @@ public:
 
     // A filter entry; the first added is what the box shows when opened without a category.
     void addFilter(const QString &label, const QByteArray &category);
-    void setRows(QList<FindingRow> rows);
+    // `total`: how many there are when more than FindingRow::maxRows.
+    void setRows(QList<FindingRow> rows, qsizetype total = -1);
     // The list a row leads to when several show it (the box's own page's); else its first place.
     void setPreferredList(int list) { m_preferredList = list; }
     // Drops the rows and closes the box.

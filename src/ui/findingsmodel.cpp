@@ -1,11 +1,14 @@
 #include "ui/findingsmodel.h"
 
+#include <algorithm>
+
 FindingsModel::FindingsModel(const QStringList &headers, QObject *parent)
     : QAbstractTableModel(parent), m_headers(headers) {}
 
-void FindingsModel::setRows(QList<FindingRow> rows) {
+void FindingsModel::setRows(QList<FindingRow> rows, qsizetype total) {
     beginResetModel();
     m_rows = std::move(rows);
+    m_total = std::max(total, m_rows.size());
     filter();
     endResetModel();
 }

@@ -15,7 +15,9 @@ class FindingsModel final : public QAbstractTableModel {
 public:
     FindingsModel(const QStringList &headers, QObject *parent);
 
-    void setRows(QList<FindingRow> rows);
+    // `total`: how many there are when more than the rows held (FindingRow::maxRows).
+    void setRows(QList<FindingRow> rows, qsizetype total = -1);
+    qsizetype total() const { return m_total; }
     // Shows the rows of that category; an empty one shows all.
     void setCategory(const QByteArray &category);
     const QByteArray &category() const { return m_category; }
@@ -33,6 +35,7 @@ private:
 
     QStringList m_headers;
     QList<FindingRow> m_rows;
+    qsizetype m_total = 0;
     QByteArray m_category;
     std::vector<int> m_shown;
 };

@@ -252,6 +252,25 @@ private Q_SLOTS:
             if (!part.key.isEmpty())
                 keys.append(part.key);
         QCOMPARE(keys, QList<QByteArray>{"advice"});
+
+        // A page of more failing images than a list keeps: the first are kept, all are counted.
+        ElementRecords many;
+        AltTriage::AxeResult manyAxe{true, QString(), {}};
+        for (int i = 0; i < FindingRow::maxRows + 3; ++i) {
+            ElementRecord r;
+            r.kind = Kind::Image;
+            r.index = i;
+            r.value = "http://x/" + QByteArray::number(i) + ".png";
+            many.append(r);
+            manyAxe.nodes.append({i, "image-alt", Outcome::Violation, "critical", {}, {}, {}});
+        }
+        qsizetype total = 0;
+        const QList<FindingRow> kept =
+            AltFindings::rows(many, AltTriage::triage(many, manyAxe), lists, &total);
+        QCOMPARE(kept.size(), FindingRow::maxRows);
+        QCOMPARE(total, FindingRow::maxRows + 3);
+        QCOMPARE(kept.constLast().cells.value(3),
+                 QStringLiteral("http://x/%1.png").arg(FindingRow::maxRows - 1));
     }
 
     void report() {
