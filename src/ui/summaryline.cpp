@@ -60,6 +60,14 @@ void SummaryLine::setParts(const SummaryParts &parts) {
         m_box->insertWidget(at++, piece);
         m_pieces.append(piece);
     }
+    // New buttons would join the end of the window's Tab chain: they follow the line instead.
+    QWidget *previous = this;
+    for (QWidget *piece : std::as_const(m_pieces)) {
+        if (piece->focusPolicy() & Qt::TabFocus) {
+            QWidget::setTabOrder(previous, piece);
+            previous = piece;
+        }
+    }
 }
 
 void SummaryLine::setCountAction(const QByteArray &key, const QString &what) {
