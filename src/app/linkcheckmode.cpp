@@ -3,14 +3,17 @@
 #include "app/listpage.h"
 #include "browser/addressuses.h"
 #include "http/linkchecker.h"
+#include "http/linkfindings.h"
 #include "http/linkrules.h"
 #include "http/linksummary.h"
 #include "text/addressreader.h"
 #include "ui/addressbox.h"
 #include "ui/errorhandler.h"
+#include "ui/findingsbox.h"
 #include "ui/gradientprogressbar.h"
 #include "ui/releaseaside.h"
 #include "ui/statusoverlay.h"
+#include "ui/summaryline.h"
 #include "ui/textpane.h"
 #include "ui/waitinggradient.h"
 
@@ -104,12 +107,46 @@ LinkCheckMode::LinkCheckMode(const LinkCheckPanes &panes, QObject *parent)
     panes.hyperlinks->addTool(m_timeLimit);
     panes.hyperlinks->addTool(m_legendButton);
     const QList<ListPage *> pages{panes.hyperlinks, panes.images, panes.linkedFiles};
+    const struct {
+        const char *key;
+        const char *filter;
+        const char *leadsTo;
+    } counts[] = {
+        {"", "All checked", "Show the verdicts of all the checked addresses"},
+        {"broken", "Broken", "Show the broken addresses"},
+        {"warnings", "Warnings", "Show the addresses whose answer came from another host"},
+        {"not-checked", "Not checked", "Show the addresses that are not http or https"}};
     for (int list = 0; list < pages.size(); ++list) {
-        auto *summary = new QLabel(pages.at(list));
+        ListPage *page = pages.at(list);
+        auto *summary = new SummaryLine(page);
         summary->setObjectName(QStringLiteral("LinkCheckSummary"));
         summary->hide();
-        pages.at(list)->addAbove(summary);
+        auto *verdicts =
+            new FindingsBox(QStringLiteral("Link check"), LinkFindings::headers(), page);
+        verdicts->setObjectName(QStringLiteral("LinkCheckVerdicts"));
+        verdicts->setPreferredList(list);
+        for (const auto &count : counts) {
+            verdicts->addFilter(QLatin1String(count.filter), count.key);
+            summary->setCountAction(*count.key ? QByteArray(count.key) : QByteArray("checked"),
+                                    QLatin1String(count.leadsTo));
+        }
+        summary->addTrailing(verdicts->filterControls());
+        page->addAbove(summary);
+        page->addBelow(verdicts);
+        connect(summary, &SummaryLine::countActivated, verdicts,
+                guarded([verdicts](const QByteArray &key) {
+                    verdicts->showCategory(key == "checked" ? QByteArray() : key);
+                }));
+        // Going through the rows follows them in this page's list; another list's line is gone
+        // to when asked.
+        connect(verdicts, &FindingsBox::lineCurrent, page, guarded([page, list](int at, int line) {
+                    if (at == list)
+                        page->pane()->selectLine(line);
+                }));
+        connect(verdicts, &FindingsBox::lineActivated, page,
+                guarded([pages](int target, int line) { pages.at(target)->goToLine(line); }));
         m_summaries.append(summary);
+        m_verdicts.append(verdicts);
     }
     connect(m_checkButton, &QToolButton::clicked, this, guarded([this] { start(); }));
     connect(m_timeLimit, &QSpinBox::valueChanged, this,
@@ -143,6 +180,8 @@ void LinkCheckMode::start() {
     if (isRunning() || m_loading)
         return;
     setSummary(QString());
+    for (FindingsBox *verdicts : std::as_const(m_verdicts))
+        verdicts->clear();
     m_lines.clear();
     m_brokenLine = false;
     for (TextPane *pane : m_panes.panes()) {
@@ -195,14 +234,32 @@ void LinkCheckMode::stop() {
 
 void LinkCheckMode::finished() {
     stop();
-    setSummary(LinkSummary::text(m_checker->results()));
+    const SummaryParts parts = LinkSummary::parts(m_checker->results());
+    for (SummaryLine *summary : std::as_const(m_summaries)) {
+        summary->setParts(parts);
+        summary->show();
+    }
+    showVerdicts();
 }
 
 void LinkCheckMode::setSummary(const QString &text) {
-    for (QLabel *summary : std::as_const(m_summaries)) {
+    for (SummaryLine *summary : std::as_const(m_summaries)) {
         summary->setText(text);
         summary->setVisible(!text.isEmpty());
     }
+}
+
+void LinkCheckMode::showVerdicts() {
+    const QList<AddressUse> all = uses();
+    const QList<LinkFindings::List> lists{
+        {"hyperlinks", QStringLiteral("Hyperlinks"), m_panes.hyperlinks->pane()->listLines()},
+        {"images", QStringLiteral("Images"), m_panes.images->pane()->listLines()},
+        {"linked-files", QStringLiteral("Linked files"), m_panes.linkedFiles->pane()->listLines()}};
+    // The boxes share the rows' one copy.
+    qsizetype total = 0;
+    const QList<FindingRow> rows = LinkFindings::rows(lists, all, m_checker->results(), &total);
+    for (FindingsBox *verdicts : std::as_const(m_verdicts))
+        verdicts->setRows(rows, total);
 }
 
 LinkVerdict LinkCheckMode::verdictOf(TextPane *pane, int line, bool *checked) const {
@@ -237,6 +294,7 @@ void LinkCheckMode::stopCheck() {
     m_checker->cancel();
     stop();
     setSummary(LinkSummary::cancelled(done, total));
+    showVerdicts();
 }
 
 void LinkCheckMode::cancel() {
@@ -248,6 +306,8 @@ void LinkCheckMode::cancel() {
 void LinkCheckMode::loadStarted() {
     stopCheck();
     setSummary(QString());
+    for (FindingsBox *verdicts : std::as_const(m_verdicts))
+        verdicts->clear();
     m_hasReport = false;
     m_brokenLine = false;
     m_loading = true;

@@ -11,6 +11,7 @@
 #include <QPair>
 
 class AddressBox;
+class FindingsBox;
 class LinkChecker;
 class ListPage;
 class QAction;
@@ -18,6 +19,7 @@ class QLabel;
 class QSpinBox;
 class QToolButton;
 class StatusOverlay;
+class SummaryLine;
 class TextPane;
 
 // What the link check works on: the main window hands these over and keeps them alive.
@@ -77,7 +79,10 @@ public:
     static QString legendText();
 
     // The line above each list after a check: what it found, or how far it came before Cancel.
-    QLabel *summary(int list) const { return m_summaries.value(list); }
+    // Its counts, and the filter at its end, open the list's verdicts under the list.
+    SummaryLine *summary(int list) const { return m_summaries.value(list); }
+    // The verdicts of a list's addresses, one row each with the line that shows it.
+    FindingsBox *verdicts(int list) const { return m_verdicts.value(list); }
     // Moves the caret of `pane` (one of the three lists) to its next broken line after the caret
     // (before it, backwards), round the end; false when the list has none.
     bool nextBroken(TextPane *pane, bool backwards);
@@ -92,6 +97,7 @@ private:
     void finished();
     void updateEnabled();
     void setSummary(const QString &text);
+    void showVerdicts();
     LinkVerdict verdictOf(TextPane *pane, int line, bool *checked) const;
 
     LinkCheckPanes m_panes;
@@ -107,7 +113,8 @@ private:
     QHash<TextPane *, QList<int>> m_kinds;
     // Where each address stands: pane and line.
     QHash<QByteArray, QList<QPair<TextPane *, int>>> m_lines;
-    QList<QLabel *> m_summaries;
+    QList<SummaryLine *> m_summaries;
+    QList<FindingsBox *> m_verdicts;
     QByteArray m_page;
     ElementRecords m_records;
     QDateTime m_started;

@@ -4,6 +4,8 @@
 #include "ui/textpane.h"
 
 #include <QLineEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 ListPage::ListPage(const QString &toolbarCaption, const QString &paneName, QWidget *parent)
@@ -44,4 +46,14 @@ void ListPage::addBelow(QWidget *widget) {
 
 void ListPage::setFoot(QWidget *widget) {
     m_box->addWidget(widget);
+}
+
+void ListPage::goToLine(int line) {
+    // A tab widget's page sits in its stack: the tab widget is the stack's parent.
+    if (auto *stack = qobject_cast<QStackedWidget *>(parentWidget())) {
+        if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+            tabs->setCurrentWidget(this);
+    }
+    m_pane->selectLine(line);
+    m_pane->setFocus(Qt::OtherFocusReason);
 }

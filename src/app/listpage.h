@@ -30,6 +30,8 @@ public:
     void addBelow(QWidget *widget);
     // What closes the page under everything else (the image list's alt text).
     void setFoot(QWidget *widget);
+    // Brings the page to the front of its tabs and selects the line, the pane focused.
+    void goToLine(int line);
 
 private:
     QVBoxLayout *m_box;

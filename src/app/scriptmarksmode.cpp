@@ -1,14 +1,17 @@
 #include "app/scriptmarksmode.h"
 
 #include "app/listpage.h"
+#include "browser/altfindings.h"
 #include "browser/axerun.h"
 #include "browser/imagesbehind.h"
 #include "browser/nodecreators.h"
 #include "browser/pagemarks.h"
 #include "browser/servedpagereader.h"
 #include "ui/errorhandler.h"
+#include "ui/findingsbox.h"
 #include "ui/markicon.h"
 #include "ui/releaseaside.h"
+#include "ui/summaryline.h"
 #include "ui/textpane.h"
 
 #include <QGridLayout>
@@ -49,7 +52,9 @@ const char *const altMeanings[] = {"fails an axe image rule", "left for review b
 // What an axe result puts on the image list: its summary, and per line and alt kind (fail,
 // review, advice) the tooltip of the mark.
 struct AltMarks final {
-    QString summary;
+    SummaryParts summary;
+    QList<FindingRow> findings;
+    qsizetype findingCount = 0;
     struct Mark final {
         int line;
         int kind;
@@ -59,10 +64,11 @@ struct AltMarks final {
 };
 
 AltMarks altMarks(const ElementRecords &records, const AltTriage::AxeResult &axe,
-                  const QList<QByteArray> &lines) {
+                  const QList<QByteArray> &lines, const QList<AltFindings::List> &lists) {
     const QList<AltTriage::Finding> findings = AltTriage::triage(records, axe);
     AltMarks out;
-    out.summary = AltTriage::summary(records, findings, axe);
+    out.summary = AltTriage::summaryParts(records, findings, axe);
+    out.findings = AltFindings::rows(records, findings, lists, &out.findingCount);
     // Each IMG element behind a line speaks in the line's tooltip.
     const ImagesBehind behind(records);
     for (int line = 0; line < lines.size(); ++line) {
@@ -95,7 +101,9 @@ AltMarks altMarks(const ElementRecords &records, const AltTriage::AxeResult &axe
 
 ScriptMarksMode::ScriptMarksMode(const ScriptMarksPanes &panes, QObject *parent)
     : QObject(parent), m_panes(panes), m_reader(new ServedPageReader(this)),
-      m_axe(new AxeRun(this)), m_altSummary(new QLabel(panes.images)) {
+      m_axe(new AxeRun(this)), m_altSummary(new SummaryLine(panes.images)),
+      m_altFindings(
+          new FindingsBox(QStringLiteral("Alt findings"), AltFindings::headers(), panes.images)) {
     m_reader->setHost(panes.previewArea);
     m_pages = {{panes.hyperlinks, &PageMarks::markedList("hyperlinks")},
                {panes.images, &PageMarks::markedList("images")},
@@ -143,6 +151,32 @@ ScriptMarksMode::ScriptMarksMode(const ScriptMarksPanes &panes, QObject *parent)
     m_altSummary->setObjectName(QStringLiteral("AltTextSummary"));
     m_altSummary->hide();
     panes.images->addAbove(m_altSummary);
+    m_altFindings->setObjectName(QStringLiteral("AltFindings"));
+    m_altFindings->addFilter(QStringLiteral("All findings"), {});
+    const struct {
+        const char *key;
+        const char *filter;
+        const char *leadsTo;
+    } altCounts[] = {
+        {"fail", "Fail (axe)", "Show the images that fail an axe image rule"},
+        {"review", "To review (axe)", "Show the images axe left for review"},
+        {"advice", "Advice", "Show the images whose alt looks like a file name or placeholder"}};
+    for (const auto &count : altCounts) {
+        m_altFindings->addFilter(QLatin1String(count.filter), count.key);
+        m_altSummary->setCountAction(count.key, QLatin1String(count.leadsTo));
+    }
+    panes.images->addBelow(m_altFindings);
+    connect(m_altSummary, &SummaryLine::countActivated, m_altFindings,
+            guarded([this](const QByteArray &key) { m_altFindings->showCategory(key); }));
+    // Going through the findings follows them in the image list; another list's line is gone to
+    // when asked.
+    connect(m_altFindings, &FindingsBox::lineCurrent, this, guarded([this](int list, int line) {
+                if (list == 0)
+                    m_panes.images->pane()->selectLine(line);
+            }));
+    connect(m_altFindings, &FindingsBox::lineActivated, this, guarded([this](int list, int line) {
+                (list == 0 ? m_panes.images : m_panes.hyperlinks)->goToLine(line);
+            }));
 
     connect(m_reader, &ServedPageReader::read, this,
             guarded([this](const PageSnapshot &snapshot, bool same) { served(snapshot, same); }));
@@ -219,6 +253,7 @@ void ScriptMarksMode::listsShown(const QString &address, const ElementRecords &r
     m_records = records;
     clearScriptMarks();
     m_panes.images->pane()->clearMarks(m_altKinds);
+    m_altFindings->clear();
     if (page) {
         m_altSummary->setText(QStringLiteral("Checking the images' alternative texts (axe)..."));
         m_axe->start(page, records);
@@ -233,14 +268,18 @@ void ScriptMarksMode::listsShown(const QString &address, const ElementRecords &r
 void ScriptMarksMode::triaged(const AltTriage::AxeResult &axe) {
     const quint64 run = ++m_triage;
     m_applyingTriage = true;
-    QtConcurrent::run([records = m_records, axe, lines = m_panes.images->pane()->listLines()] {
-        return altMarks(records, axe, lines);
+    const QList<AltFindings::List> lists{
+        {"images", QStringLiteral("Images"), m_panes.images->pane()->listLines()},
+        {"hyperlinks", QStringLiteral("Hyperlinks"), m_panes.hyperlinks->pane()->listLines()}};
+    QtConcurrent::run([records = m_records, axe, lists] {
+        return altMarks(records, axe, lists.at(0).lines, lists);
     }).then(this, [this, run](const AltMarks &result) {
         ErrorHandler::run([&] {
             if (run != m_triage)
                 return;
             m_applyingTriage = false;
-            m_altSummary->setText(result.summary);
+            m_altSummary->setParts(result.summary);
+            m_altFindings->setRows(result.findings, result.findingCount);
             TextPane *pane = m_panes.images->pane();
             for (const AltMarks::Mark &mark : result.marks)
                 pane->setLineMark(mark.line, m_altKinds.at(mark.kind), mark.tip);
@@ -257,6 +296,7 @@ void ScriptMarksMode::loadStarted() {
     m_applyingTriage = false;
     clearScriptMarks();
     m_panes.images->pane()->clearMarks(m_altKinds);
+    m_altFindings->clear();
     m_altSummary->hide();
     setNote(QString());
 }

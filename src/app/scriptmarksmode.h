@@ -14,12 +14,15 @@
 #include <QString>
 
 class AxeRun;
+class BrowserPage;
+class FindingsBox;
 class NodeCreators;
 class ListPage;
 class QLabel;
 class QPlainTextEdit;
 class QToolButton;
 class ServedPageReader;
+class SummaryLine;
 class TextPane;
 
 // What the script and alt-text marks work on: the main window hands these over and keeps them
@@ -60,7 +63,9 @@ public:
     bool isReading() const;
     bool isTriaging() const;
     ServedPageReader *reader() const { return m_reader; }
-    QLabel *altSummary() const { return m_altSummary; }
+    // Its counts open the alt findings, one row per finding with its element, under the list.
+    SummaryLine *altSummary() const { return m_altSummary; }
+    FindingsBox *altFindings() const { return m_altFindings; }
     // The box of removed values under a list (hidden when there are none), the note line.
     QPlainTextEdit *removedBox(TextPane *pane) const { return m_removed.value(pane); }
     QLabel *note(TextPane *pane) const { return m_notes.value(pane); }
@@ -81,7 +86,8 @@ private:
     ScriptMarksPanes m_panes;
     ServedPageReader *m_reader;
     AxeRun *m_axe;
-    QLabel *m_altSummary;
+    SummaryLine *m_altSummary;
+    FindingsBox *m_altFindings;
     QHash<TextPane *, QPlainTextEdit *> m_removed;
     QHash<TextPane *, QLabel *> m_notes;
     // Per pane, the kind of "made by script"; the image pane's alt kinds (fail, review, advice).

@@ -80,8 +80,8 @@ QList<Finding> triage(const ElementRecords &records, const AxeResult &axe) {
     return out;
 }
 
-QString summary(const ElementRecords &records, const QList<Finding> &findings,
-                const AxeResult &axe) {
+SummaryParts summaryParts(const ElementRecords &records, const QList<Finding> &findings,
+                          const AxeResult &axe) {
     int images = 0, fail = 0, review = 0, advice = 0;
     for (qsizetype i = 0; i < records.size(); ++i) {
         if (!covers(records.at(i).kind))
@@ -92,16 +92,30 @@ QString summary(const ElementRecords &records, const QList<Finding> &findings,
         review += f.state == Finding::State::Review;
         advice += f.advice;
     }
-    QString text = QStringLiteral("%1 %2: ").arg(images).arg(
-        images == 1 ? QStringLiteral("image") : QStringLiteral("images"));
-    if (axe.ran)
-        text += QStringLiteral("%1 fail (axe), ").arg(fail);
-    else
-        text += QStringLiteral("not checked (axe: %1), ").arg(axe.error);
-    text += QStringLiteral("%1 advice").arg(advice);
-    if (review > 0)
-        text += QStringLiteral(", %1 to review").arg(review);
-    return text;
+    // A count leads to its findings only when there are some.
+    const auto counted = [](int n, const QString &words, const QByteArray &key) {
+        return SummaryPart{QString::number(n) + words, n > 0 ? key : QByteArray()};
+    };
+    SummaryParts out{{QStringLiteral("%1 %2: ").arg(images).arg(
+                          images == 1 ? QStringLiteral("image") : QStringLiteral("images")),
+                      {}}};
+    if (axe.ran) {
+        out.append(counted(fail, QStringLiteral(" fail (axe)"), "fail"));
+        out.append({QStringLiteral(", "), {}});
+    } else {
+        out.append({QStringLiteral("not checked (axe: %1), ").arg(axe.error), {}});
+    }
+    out.append(counted(advice, QStringLiteral(" advice"), "advice"));
+    if (review > 0) {
+        out.append({QStringLiteral(", "), {}});
+        out.append(counted(review, QStringLiteral(" to review"), "review"));
+    }
+    return out;
+}
+
+QString summary(const ElementRecords &records, const QList<Finding> &findings,
+                const AxeResult &axe) {
+    return SummaryPart::joined(summaryParts(records, findings, axe));
 }
 
 QString text(const Finding &finding) {

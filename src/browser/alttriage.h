@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/elementrecord.h"
+#include "text/summarypart.h"
 
 #include <QByteArray>
 #include <QList>
@@ -53,6 +54,9 @@ QList<Finding> triage(const ElementRecords &records, const AxeResult &axe);
 // nothing failed when axe did not run.
 QString summary(const ElementRecords &records, const QList<Finding> &findings,
                 const AxeResult &axe);
+// The same line in pieces, its counts other than zero keyed "fail", "advice" and "review".
+SummaryParts summaryParts(const ElementRecords &records, const QList<Finding> &findings,
+                          const AxeResult &axe);
 // A finding as one line: "image-alt (critical): Element does not have an alt attribute";
 // the advice's words; empty when there is nothing to say.
 QString text(const Finding &finding);

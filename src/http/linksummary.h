@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/linkresult.h"
+#include "text/summarypart.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -12,6 +13,11 @@
 namespace LinkSummary {
 
 QString text(const QHash<QByteArray, LinkResult> &results);
+// The same line in pieces, each count other than zero keyed by its category, the count after
+// "of" (all the checked lines) by "checked".
+SummaryParts parts(const QHash<QByteArray, LinkResult> &results);
+// What the summary counts a verdict as: "broken", "warnings", "not-checked", or "fine".
+QByteArray category(LinkVerdict verdict);
 // After Cancel: how far the check came.
 QString cancelled(int done, int total);
 

@@ -21,11 +21,15 @@
 #include "text/programfolder.h"
 #include "ui/addressbox.h"
 #include "ui/errorhandler.h"
+#include "ui/findingsbox.h"
+#include "ui/findingsmodel.h"
 #include "ui/gradientprogressbar.h"
 #include "ui/statusoverlay.h"
+#include "ui/summaryline.h"
 #include "ui/textpane.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -34,7 +38,10 @@
 #include <QScopeGuard>
 #include <QSslKey>
 #include <QSslServer>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 #include <csignal>
@@ -697,6 +704,86 @@ private Q_SLOTS:
                  QString::fromUtf8("Removed by script (2):\n" + base +
                                    "removed.html  (by scripted.html)\n" + base + "noscript.html"));
         QVERIFY(marks->note(links)->isHidden());
+    }
+
+    // Every alt finding the summary counts is reached from its count, by keyboard and by mouse,
+    // with its element said: also those whose element has no list line of its own (a repeated
+    // address, one the lists' duplicate rule folded into a longer line, an INPUT type=image, a
+    // role="img" element, an AREA). Going through them follows their lines.
+    void altFindingsReachable() {
+        ScriptMarksMode *marks = m_form->scriptMarks();
+        const MainWindowUi &ui = m_form->ui();
+        LOAD(m_server->url(QStringLiteral("altfindings.html")).toUtf8());
+        QTRY_VERIFY_WITH_TIMEOUT(!marks->isTriaging(), loadTimeout);
+        const QByteArray base = m_server->url(QString()).toUtf8();
+        QCOMPARE(ui.images->listLines(),
+                 (Lines{base + "i/logo.png", base + "i/banner.png?size=large", base + "i/map.png",
+                        base + "i/photo.jpg"}));
+        QCOMPARE(marks->altSummary()->text(), QStringLiteral("9 images: 7 fail (axe), 1 advice"));
+        FindingsBox *findings = marks->altFindings();
+        QVERIFY(findings->isHidden());
+        QToolButton *fail = marks->altSummary()->countButton("fail");
+        QVERIFY(fail);
+        QCOMPARE(fail->accessibleName(), QStringLiteral("7 fail (axe)"));
+        QVERIFY(!fail->accessibleDescription().isEmpty());
+        QVERIFY(fail->focusPolicy() & Qt::TabFocus);
+
+        ui.resultTabs->setCurrentWidget(ui.imagePage);
+        fail->setFocus();
+        QTest::keyClick(fail, Qt::Key_Space);
+        QVERIFY(!findings->isHidden());
+        QCOMPARE(findings->filter()->currentData().toByteArray(), QByteArray("fail"));
+        FindingsModel *model = findings->model();
+        QStringList rows;
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows.append(model->index(row, 0).data().toString() + QLatin1Char('|') +
+                        model->index(row, 2).data().toString() + QLatin1Char('|') +
+                        model->index(row, 3).data().toString());
+        const QString image = QString::fromUtf8(base);
+        QCOMPARE(
+            rows,
+            (QStringList{
+                QStringLiteral("Images 1|img|") + image + QStringLiteral("i/logo.png"),
+                QStringLiteral("Images 1|img|") + image + QStringLiteral("i/logo.png"),
+                QStringLiteral("Images 2|img|") + image + QStringLiteral("i/banner.png?size=large"),
+                QStringLiteral("Images 2|img|") + image + QStringLiteral("I/BANNER.PNG"),
+                QStringLiteral("none|input-image|") + image + QStringLiteral("i/go.png"),
+                QStringLiteral("none|role-img <div>|"),
+                QStringLiteral("Hyperlinks 1|area|") + image + QStringLiteral("contact.html"),
+            }));
+        // The rule and axe's own words are in the row.
+        QVERIFY(model->index(4, 5).data().toString().startsWith(
+            QStringLiteral("input-image-alt (critical)")));
+        QVERIFY(!model->index(4, 6).data().toString().isEmpty());
+        // The first finding is current, and its line is selected in the list above.
+        QVERIFY(findings->view()->hasFocus());
+        QCOMPARE(selectedLine(ui.images), QString::fromUtf8(base + "i/logo.png"));
+        QTest::keyClick(findings->view(), Qt::Key_Down);
+        QTest::keyClick(findings->view(), Qt::Key_Down);
+        QTest::keyClick(findings->view(), Qt::Key_Down);
+        QCOMPARE(selectedLine(ui.images), QString::fromUtf8(base + "i/banner.png?size=large"));
+        // Enter on the AREA's finding goes to its line in the hyperlink list.
+        findings->view()->setCurrentIndex(model->index(6, 0));
+        QTest::keyClick(findings->view(), Qt::Key_Return);
+        QCOMPARE(ui.resultTabs->currentWidget(), ui.hyperlinkPage);
+        QCOMPARE(selectedLine(ui.hyperlinks), QString::fromUtf8(base + "contact.html"));
+        QVERIFY(ui.hyperlinks->hasFocus());
+
+        // The advice count by mouse; the list's text never changes.
+        ui.resultTabs->setCurrentWidget(ui.imagePage);
+        const QByteArray imagesText = ui.images->paneText();
+        QToolButton *advice = marks->altSummary()->countButton("advice");
+        QVERIFY(advice);
+        QTest::mouseClick(advice, Qt::LeftButton);
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("Images 4"));
+        QCOMPARE(selectedLine(ui.images), QString::fromUtf8(base + "i/photo.jpg"));
+        QCOMPARE(ui.images->paneText(), imagesText);
+
+        // A new page closes them.
+        LOAD(m_server->url(QStringLiteral("plain.html")).toUtf8());
+        QVERIFY(findings->isHidden());
+        QCOMPARE(model->heldRows(), 0);
     }
 
     // The script changes view: the scripts' one paragraph as one added line on its colour, the

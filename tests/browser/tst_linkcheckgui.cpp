@@ -10,11 +10,15 @@
 #include "text/programfolder.h"
 #include "ui/addressbox.h"
 #include "ui/errorhandler.h"
+#include "ui/findingsbox.h"
+#include "ui/findingsmodel.h"
 #include "ui/statusoverlay.h"
+#include "ui/summaryline.h"
 #include "ui/textpane.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QJsonValue>
 #include <QLabel>
@@ -24,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTreeView>
 #include <QtTest>
 
 #include <memory>
@@ -33,11 +38,43 @@ namespace {
 constexpr int loadTimeout = 60000;
 
 // The page names the server's port as "%P".
-QByteArray fixturePage(quint16 port) {
-    QFile f(QStringLiteral(VANTOREL_TEST_DATA "/browser/linkcheck.html"));
+QByteArray fixturePage(quint16 port, const char *name) {
+    QFile f(QStringLiteral(VANTOREL_TEST_DATA "/browser/") + QLatin1String(name));
     if (!f.open(QIODevice::ReadOnly))
-        qFatal("linkcheck.html missing");
+        qFatal("%s missing", name);
     return f.readAll().replace("%P", QByteArray::number(port));
+}
+
+// The window in browser mode, its program folder a scratch one, beside a link server that serves
+// a page of tests/data/browser as /page.
+struct CheckWindow final {
+    explicit CheckWindow(const char *page) {
+        server.setPage(fixturePage(server.port(), page));
+        form.show();
+        form.setMode(TForm1::BrowserModeTab);
+    }
+    ~CheckWindow() { ProgramFolder::setOverride(QString()); }
+
+    QTemporaryDir dir;
+    // Set before the window reads its folder.
+    const bool folderSet = [this] {
+        ProgramFolder::setOverride(dir.path() + QLatin1Char('/'));
+        return dir.isValid();
+    }();
+    RecordingDialogService dialogs;
+    RecordingShellService shell;
+    LinkServer server;
+    TForm1 form{dialogs, shell};
+};
+
+// The rows the verdicts box shows: line and verdict.
+QStringList shownRows(const FindingsBox *box) {
+    QStringList out;
+    const FindingsModel *model = box->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        out.append(model->index(row, 0).data().toString() + QLatin1Char('|') +
+                   model->index(row, 1).data().toString());
+    return out;
 }
 
 // The first line of each mark's tooltip, per list line ("" for no mark).
@@ -56,20 +93,17 @@ class LinkCheckGuiTest final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void marksProgressCancelAndReport();
+    void filterAndCountsLeadToLines();
 };
 
 void LinkCheckGuiTest::marksProgressCancelAndReport() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    ProgramFolder::setOverride(dir.path() + QLatin1Char('/'));
-    RecordingDialogService dialogs;
-    RecordingShellService shell;
-    LinkServer server;
-    server.setPage(fixturePage(server.port()));
-    TForm1 form(dialogs, shell);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.setMode(TForm1::BrowserModeTab);
+    CheckWindow window("linkcheck.html");
+    QVERIFY(window.folderSet);
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    QTemporaryDir &dir = window.dir;
+    RecordingDialogService &dialogs = window.dialogs;
+    LinkServer &server = window.server;
+    TForm1 &form = window.form;
     const MainWindowUi &ui = form.ui();
     LinkCheckMode *links = form.linkCheck();
     QAction *check = ui.actions.checkLinks;
@@ -234,7 +268,97 @@ void LinkCheckGuiTest::marksProgressCancelAndReport() {
     QVERIFY(!ui.actions.nextBrokenLink->isEnabled());
     form.fileMenuAboutToShow();
     QVERIFY(!ui.actions.saveLinkReport->isEnabled());
-    ProgramFolder::setOverride(QString());
+}
+
+// After a check, the summary's counts and the filter beside it show the list's broken addresses,
+// its warnings or all of them, each with the line that shows it (an AREA's address has none);
+// going through them follows the lines, by keyboard and by mouse.
+void LinkCheckGuiTest::filterAndCountsLeadToLines() {
+    CheckWindow window("linkfilter.html");
+    QVERIFY(window.folderSet);
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    LinkServer &server = window.server;
+    TForm1 &form = window.form;
+    const MainWindowUi &ui = form.ui();
+    LinkCheckMode *links = form.linkCheck();
+    QSignalSpy extracted(form.browserMode(), &BrowserMode::extractionDone);
+    ui.address->setAddress(server.url("/page"));
+    form.goClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(!extracted.isEmpty() && links->checkButton()->isEnabled(),
+                             loadTimeout);
+    const QByteArray base = server.url("");
+    QCOMPARE(ui.hyperlinks->listLines(), (QList<QByteArray>{base + "/ok", base + "/missing",
+                                                            base + "/away", base + "/broken"}));
+    const QByteArray listText = ui.hyperlinks->paneText();
+    QSignalSpy finished(links->checker(), &LinkChecker::finished);
+    links->checkButton()->click();
+    QVERIFY(finished.wait(30000));
+    SummaryLine *summary = links->summary(0);
+    QCOMPARE(summary->text(), QStringLiteral("3 broken, 1 warning of 5"));
+    FindingsBox *verdicts = links->verdicts(0);
+    QVERIFY(verdicts->isHidden());
+    // The filter sits at the summary's end.
+    QVERIFY(summary->isAncestorOf(verdicts->filter()));
+    QVERIFY(!summary->countButton("not-checked"));
+
+    ui.resultTabs->setCurrentWidget(ui.hyperlinkPage);
+    QToolButton *broken = summary->countButton("broken");
+    QVERIFY(broken);
+    QCOMPARE(broken->accessibleName(), QStringLiteral("3 broken"));
+    QTest::mouseClick(broken, Qt::LeftButton);
+    QVERIFY(!verdicts->isHidden());
+    QCOMPARE(shownRows(verdicts), (QStringList{QStringLiteral("Hyperlinks 2|client error"),
+                                               QStringLiteral("Hyperlinks 4|server error"),
+                                               QStringLiteral("none|no answer")}));
+    QCOMPARE(verdicts->model()->index(2, 2).data().toString(), QString::fromUtf8(base + "/loop"));
+    QCOMPARE(verdicts->model()->index(2, 4).data().toString(), QStringLiteral("area 1"));
+    QCOMPARE(ui.hyperlinks->selectedText(), QString::fromUtf8(base + "/missing"));
+    QTest::keyClick(verdicts->view(), Qt::Key_Down);
+    QCOMPARE(ui.hyperlinks->selectedText(), QString::fromUtf8(base + "/broken"));
+
+    // The filter by keyboard: the next entry after Broken is Warnings.
+    QComboBox *filter = verdicts->filter();
+    filter->setFocus();
+    QTest::keyClick(filter, Qt::Key_Down);
+    QCOMPARE(filter->currentText(), QStringLiteral("Warnings"));
+    QCOMPARE(shownRows(verdicts),
+             QStringList{QStringLiteral("Hyperlinks 3|redirected to another host")});
+    // All of them from the count of the checked addresses, by keyboard.
+    QToolButton *checked = summary->countButton("checked");
+    QVERIFY(checked);
+    checked->setFocus();
+    QTest::keyClick(checked, Qt::Key_Space);
+    QCOMPARE(shownRows(verdicts).size(), 5);
+
+    // A click on a row selects its line; Enter goes to it, the keyboard in the list.
+    QTreeView *view = verdicts->view();
+    const QModelIndex fourth = verdicts->model()->index(3, 0);
+    // The box is laid out at the event loop's next turn.
+    QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(fourth).center()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(fourth).center());
+    QCOMPARE(ui.hyperlinks->selectedText(), QString::fromUtf8(base + "/broken"));
+    QVERIFY(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(ui.resultTabs->currentWidget(), ui.hyperlinkPage);
+    QVERIFY(ui.hyperlinks->hasFocus());
+    QCOMPARE(ui.hyperlinks->paneText(), listText);
+    // Each list's box counts as the summary does; an address two lists show leads to the line of
+    // the list in front.
+    ui.resultTabs->setCurrentWidget(ui.imagePage);
+    QCOMPARE(links->verdicts(1)->model()->heldRows(), 5);
+    links->summary(1)->countButton("checked")->click();
+    QCOMPARE(shownRows(links->verdicts(1)).value(0), QStringLiteral("Hyperlinks 1, Images 1|OK"));
+    QCOMPARE(ui.images->selectedText(), QString::fromUtf8(base + "/ok"));
+
+    // A new Go! closes them, and the filter shows all again.
+    summary->countButton("broken")->click();
+    QCOMPARE(verdicts->filter()->currentText(), QStringLiteral("Broken"));
+    extracted.clear();
+    form.goClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(!extracted.isEmpty(), loadTimeout);
+    QVERIFY(verdicts->isHidden());
+    QVERIFY(summary->isHidden());
+    QCOMPARE(verdicts->filter()->currentText(), QStringLiteral("All checked"));
 }
 
 QTEST_MAIN(LinkCheckGuiTest)

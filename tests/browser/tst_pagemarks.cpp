@@ -1,4 +1,6 @@
 #include "browser/addressuses.h"
+#include "browser/altfindings.h"
+#include "browser/alttriage.h"
 #include "browser/elementkinds.h"
 #include "browser/pagemarks.h"
 #include "browser/pagereport.h"
@@ -202,6 +204,121 @@ private Q_SLOTS:
         const auto old = PageSnapshot::fromJson(withoutPresence);
         QVERIFY(old);
         QCOMPARE(PageLists::build(*old).imageHasAlt, (QList<bool>{true}));
+    }
+
+    // Every alt finding the summary counts has a row with its element, also those no list line
+    // stands for; a row leads to the line that shows its address (the equal line, or the one the
+    // lists' duplicate rule folded it into), in the list its kind belongs to.
+    void altFindingRows() {
+        using Kind = ElementRecord::Kind;
+        using Outcome = AltTriage::AxeNode::Outcome;
+        ElementRecords records;
+        AltTriage::AxeResult axe{true, QString(), {}};
+        const auto add = [&](Kind kind, const QByteArray &value, const QByteArray &alt, bool hasAlt,
+                             const QByteArray &rule, Outcome outcome) {
+            ElementRecord r;
+            r.kind = kind;
+            r.index = int(records.size());
+            (kind == Kind::RoleImage ? r.written : r.value) = value;
+            r.text = alt;
+            r.hasAlt = hasAlt;
+            records.append(r);
+            if (!rule.isEmpty())
+                axe.nodes.append({r.index, rule, outcome, "critical", QStringLiteral("Help"),
+                                  QStringLiteral("Message"), QString()});
+        };
+        add(Kind::Anchor, "http://x/a", "A", false, {}, Outcome::Pass);
+        add(Kind::Image, "http://x/pic.png", {}, false, "image-alt", Outcome::Violation);
+        add(Kind::Image, "http://x/pic.png", {}, false, "image-alt", Outcome::Violation);
+        add(Kind::Image, "HTTP://X/PIC", {}, false, "image-alt", Outcome::Violation);
+        add(Kind::InputImage, "http://x/go.png", {}, false, "input-image-alt", Outcome::Violation);
+        add(Kind::RoleImage, "SVG", {}, false, "role-img-alt", Outcome::Violation);
+        add(Kind::Area, "http://x/map", {}, false, "area-alt", Outcome::Violation);
+        add(Kind::Image, "http://x/photo.jpg", "photo.jpg", true, "image-redundant-alt",
+            Outcome::Incomplete);
+        add(Kind::Image, "http://x/fine.png", "A map of the shop", true, {}, Outcome::Pass);
+        const QList<AltTriage::Finding> findings = AltTriage::triage(records, axe);
+        const QList<AltFindings::List> lists{
+            {"images",
+             QStringLiteral("Images"),
+             {"http://x/pic.png", "http://x/photo.jpg", "http://x/fine.png"}},
+            {"hyperlinks", QStringLiteral("Hyperlinks"), {"http://x/a", "http://x/map"}}};
+        const QList<FindingRow> rows = AltFindings::rows(records, findings, lists);
+        QStringList shown;
+        for (const FindingRow &row : rows) {
+            QStringList places;
+            for (const FindingRow::Place &place : row.places)
+                places.append(QString::number(place.list) + QLatin1Char(':') +
+                              QString::number(place.line));
+            shown.append(QString::fromUtf8(row.category) + QLatin1Char(' ') +
+                         (places.isEmpty() ? QStringLiteral("-") : places.join(QLatin1Char(','))) +
+                         QLatin1Char(' ') + row.cells.join(QLatin1Char('|')));
+        }
+        const QString noAlt = QStringLiteral("|(no alt attribute)|");
+        const QString message = QStringLiteral(" (critical)|Message (Help)");
+        QCOMPARE(
+            shown,
+            (QStringList{
+                QStringLiteral("fail 0:0 Images 1|fail (axe)|img|http://x/pic.png") + noAlt +
+                    QStringLiteral("image-alt") + message,
+                QStringLiteral("fail 0:0 Images 1|fail (axe)|img|http://x/pic.png") + noAlt +
+                    QStringLiteral("image-alt") + message,
+                QStringLiteral("fail 0:0 Images 1|fail (axe)|img|HTTP://X/PIC") + noAlt +
+                    QStringLiteral("image-alt") + message,
+                QStringLiteral("fail - none|fail (axe)|input-image|http://x/go.png") + noAlt +
+                    QStringLiteral("input-image-alt") + message,
+                QStringLiteral("fail - none|fail (axe)|role-img <svg>|||role-img-alt") + message,
+                QStringLiteral("fail 1:1 Hyperlinks 2|fail (axe)|area|http://x/map") + noAlt +
+                    QStringLiteral("area-alt") + message,
+                QStringLiteral("review 0:1 Images 2|to review (axe)|img|http://x/photo.jpg|"
+                               "\"photo.jpg\"|image-redundant-alt") +
+                    message,
+                QStringLiteral("advice 0:1 Images 2|advice|img|http://x/photo.jpg|"
+                               "\"photo.jpg\"||alt looks like a file name or placeholder"),
+            }));
+        // The summary's counts are keyed by the rows' categories and count as many rows.
+        const SummaryParts parts = AltTriage::summaryParts(records, findings, axe);
+        QCOMPARE(SummaryPart::joined(parts), AltTriage::summary(records, findings, axe));
+        QCOMPARE(SummaryPart::joined(parts),
+                 QStringLiteral("8 images: 6 fail (axe), 1 advice, 1 to review"));
+        for (const SummaryPart &part : parts) {
+            if (part.key.isEmpty())
+                continue;
+            const auto counted =
+                std::count_if(rows.cbegin(), rows.cend(),
+                              [&](const FindingRow &r) { return r.category == part.key; });
+            QCOMPARE(part.text.split(QLatin1Char(' ')).value(0), QString::number(counted));
+        }
+        // No run: nothing fails, and only the advice leads anywhere.
+        const AltTriage::AxeResult notRun{false, QStringLiteral("no page"), {}};
+        const SummaryParts unchecked =
+            AltTriage::summaryParts(records, AltTriage::triage(records, notRun), notRun);
+        QCOMPARE(SummaryPart::joined(unchecked),
+                 QStringLiteral("8 images: not checked (axe: no page), 1 advice"));
+        QList<QByteArray> keys;
+        for (const SummaryPart &part : unchecked)
+            if (!part.key.isEmpty())
+                keys.append(part.key);
+        QCOMPARE(keys, QList<QByteArray>{"advice"});
+
+        // A page of more failing images than a list keeps: the first are kept, all are counted.
+        ElementRecords many;
+        AltTriage::AxeResult manyAxe{true, QString(), {}};
+        for (int i = 0; i < FindingRow::maxRows + 3; ++i) {
+            ElementRecord r;
+            r.kind = Kind::Image;
+            r.index = i;
+            r.value = "http://x/" + QByteArray::number(i) + ".png";
+            many.append(r);
+            manyAxe.nodes.append({i, "image-alt", Outcome::Violation, "critical", {}, {}, {}});
+        }
+        qsizetype total = 0;
+        const QList<FindingRow> kept =
+            AltFindings::rows(many, AltTriage::triage(many, manyAxe), lists, &total);
+        QCOMPARE(kept.size(), FindingRow::maxRows);
+        QCOMPARE(total, FindingRow::maxRows + 3);
+        QCOMPARE(kept.constLast().cells.value(3),
+                 QStringLiteral("http://x/%1.png").arg(FindingRow::maxRows - 1));
     }
 
     void report() {

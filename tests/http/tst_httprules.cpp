@@ -1,5 +1,6 @@
 #include "http/curlcommand.h"
 #include "http/httprules.h"
+#include "http/linkfindings.h"
 #include "http/linksummary.h"
 #include "http/responsereader.h"
 #include "http/tlserrors.h"
@@ -61,6 +62,7 @@ class TestHttpRules final : public QObject {
 private Q_SLOTS:
     void linkSummary_data();
     void linkSummary();
+    void linkFindings();
     void curlCommand_data();
     void curlCommand();
     void addressAndDocumentName_data();
@@ -79,20 +81,30 @@ private Q_SLOTS:
 void TestHttpRules::linkSummary_data() {
     QTest::addColumn<QList<LinkVerdict>>("verdicts");
     QTest::addColumn<QString>("text");
+    // The counts that lead somewhere, as "key=words".
+    QTest::addColumn<QStringList>("counts");
     using V = LinkVerdict;
     QTest::newRow("nothing wrong")
-        << QList<V>{V::Ok, V::Ok} << QStringLiteral("0 broken, 0 warnings of 2");
+        << QList<V>{V::Ok, V::Ok} << QStringLiteral("0 broken, 0 warnings of 2")
+        << QStringList{QStringLiteral("checked=2")};
     QTest::newRow("every kind of broken, one warning, not checked apart")
         << QList<V>{V::ClientError, V::ServerError, V::NoAnswer,  V::CertificateFault,
                     V::OtherHost,   V::Ok,          V::NotChecked}
-        << QStringLiteral("4 broken, 1 warning of 6; 1 not checked");
+        << QStringLiteral("4 broken, 1 warning of 6; 1 not checked")
+        << QStringList{QStringLiteral("broken=4 broken"), QStringLiteral("warnings=1 warning"),
+                       QStringLiteral("checked=6"), QStringLiteral("not-checked=1 not checked")};
     QTest::newRow("thousands") << QList<V>(2000, V::Ok)
-                               << QStringLiteral("0 broken, 0 warnings of 2,000");
+                               << QStringLiteral("0 broken, 0 warnings of 2,000")
+                               << QStringList{QStringLiteral("checked=2,000")};
+    QTest::newRow("nothing checked")
+        << QList<V>{V::NotChecked} << QStringLiteral("0 broken, 0 warnings of 0; 1 not checked")
+        << QStringList{QStringLiteral("not-checked=1 not checked")};
 }
 
 void TestHttpRules::linkSummary() {
     QFETCH(QList<LinkVerdict>, verdicts);
     QFETCH(QString, text);
+    QFETCH(QStringList, counts);
     QHash<QByteArray, LinkResult> results;
     for (int i = 0; i < verdicts.size(); ++i) {
         LinkResult r;
@@ -100,8 +112,81 @@ void TestHttpRules::linkSummary() {
         results.insert("http://h/" + QByteArray::number(i), r);
     }
     QCOMPARE(LinkSummary::text(results), text);
+    const SummaryParts parts = LinkSummary::parts(results);
+    QCOMPARE(SummaryPart::joined(parts), text);
+    QStringList keyed;
+    for (const SummaryPart &part : parts) {
+        if (!part.key.isEmpty())
+            keyed.append(QString::fromUtf8(part.key) + QLatin1Char('=') + part.text);
+    }
+    QCOMPARE(keyed, counts);
     QCOMPARE(LinkSummary::cancelled(1200, 2000),
              QStringLiteral("Link check cancelled: 1,200 of 2,000 checked"));
+}
+
+// The verdicts: one row per address the check answered, as the summary counts them, with every
+// line that shows it (equal, or folded into by the lists' duplicate rule) or none; passwords
+// masked.
+void TestHttpRules::linkFindings() {
+    const auto result = [](LinkVerdict verdict, const QString &reason,
+                           const QByteArray &finalAddress = {}) {
+        LinkResult r;
+        r.verdict = verdict;
+        r.reason = reason;
+        r.finalAddress = finalAddress;
+        return r;
+    };
+    const QHash<QByteArray, LinkResult> results{
+        {"http://h/ok", result(LinkVerdict::Ok, QStringLiteral("OK (200 OK)"))},
+        {"http://h/missing",
+         result(LinkVerdict::ClientError, QStringLiteral("client error (404 Not Found)"))},
+        {"http://h/map", result(LinkVerdict::ServerError,
+                                QStringLiteral("server error (500 Internal Server Error)"))},
+        {"http://u:pw@h/away",
+         result(LinkVerdict::OtherHost, QStringLiteral("OK (200 OK)"), "http://u:pw@g/ok")},
+        {"mailto:a@h", result(LinkVerdict::NotChecked,
+                              QStringLiteral("not checked (not an http or https address)"))},
+    };
+    const QList<AddressUse> uses{
+        {"hyperlinks", "http://h/ok", "a 1", "fine"},
+        {"hyperlinks", "http://h/missing", "a 1", "gone"},
+        {"hyperlinks", "http://h/map", "area 1", "Map"},
+        {"hyperlinks", "http://u:pw@h/away", "a 1", "away"},
+        {"hyperlinks", "mailto:a@h", "a 1", "mail"},
+        {"hyperlinks", "http://h/unanswered", "a 1", "later"},
+        {"images", "http://h/ok", "img 1", "pic"},
+    };
+    const QList<LinkFindings::List> lists{
+        {"hyperlinks",
+         QStringLiteral("Hyperlinks"),
+         {"http://h/ok", "http://h/MISSING?page=2", "http://u:pw@h/away", "mailto:a@h",
+          "http://h/unanswered"}},
+        {"images", QStringLiteral("Images"), {"http://h/ok"}}};
+    QStringList shown;
+    for (const FindingRow &row : LinkFindings::rows(lists, uses, results)) {
+        QStringList places;
+        for (const FindingRow::Place &place : row.places)
+            places.append(QString::number(place.list) + QLatin1Char(':') +
+                          QString::number(place.line));
+        shown.append(QString::fromUtf8(row.category) + QLatin1Char(' ') +
+                     (places.isEmpty() ? QStringLiteral("-") : places.join(QLatin1Char(','))) +
+                     QLatin1Char(' ') + row.cells.join(QLatin1Char('|')));
+    }
+    QCOMPARE(
+        shown,
+        (QStringList{
+            QStringLiteral("fine 0:0,1:0 Hyperlinks 1, Images 1|OK|http://h/ok|OK (200 OK)|a 1, "
+                           "img 1"),
+            QStringLiteral("broken 0:1 Hyperlinks 2|client error|http://h/missing|client "
+                           "error (404 Not Found)|a 1"),
+            QStringLiteral("broken - none|server error|http://h/map|server error (500 "
+                           "Internal Server Error)|area 1"),
+            QStringLiteral("warnings 0:2 Hyperlinks 3|redirected to another "
+                           "host|http://u:****@h/away|OK (200 OK) -> http://u:****@g/ok|a 1"),
+            QStringLiteral("not-checked 0:3 Hyperlinks 4|not checked|mailto:a@h|not checked "
+                           "(not an http or https address)|a 1"),
+        }));
+    QCOMPARE(LinkFindings::headers().size(), 5);
 }
 
 void TestHttpRules::curlCommand_data() {

@@ -3,6 +3,7 @@
 #include "text/digitgroups.h"
 #include "text/durationtext.h"
 #include "text/historyfile.h"
+#include "text/listlinefinder.h"
 #include "text/textlines.h"
 #include "text/urlhistory.h"
 #include "text/valueids.h"
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void durationText();
     void valueIds_data();
     void valueIds();
+    void listLineFinder_data();
+    void listLineFinder();
 };
 
 void TextRulesTest::splitLines_data() {
@@ -368,4 +371,27 @@ void TextRulesTest::digitGroups() {
 }
 
 QTEST_GUILESS_MAIN(TextRulesTest)
+// The line that shows a value: the equal line first, else the first line holding it in any
+// ASCII letter case (where the lists' duplicate rule folded it).
+void TextRulesTest::listLineFinder_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("line");
+    QTest::newRow("equal line, not the earlier one in other case") << QByteArray("http://x/a") << 1;
+    QTest::newRow("equal to the first of two equal lines") << QByteArray("http://x/long/path") << 3;
+    QTest::newRow("folded into the first line holding it") << QByteArray("HTTP://X/LONG") << 3;
+    QTest::newRow("held by an earlier line in other case") << QByteArray("x/A") << 0;
+    QTest::newRow("an empty value has only an empty line") << QByteArray() << 2;
+    QTest::newRow("in no line") << QByteArray("http://y/") << -1;
+    QTest::newRow("not across two lines") << QByteArray("/A\0http", 7) << -1;
+    QTest::newRow("non-ASCII letters compare exactly") << QByteArray("\xc3\x89t\xc3\xa9") << -1;
+}
+
+void TextRulesTest::listLineFinder() {
+    QFETCH(QByteArray, value);
+    QFETCH(int, line);
+    ListLineFinder finder({"http://x/A", "http://x/a", "", "http://x/long/path",
+                           "http://x/long/path", "\xc3\xa9t\xc3\xa9"});
+    QCOMPARE(finder.lineOf(value), line);
+}
+
 #include "tst_textrules.moc"
