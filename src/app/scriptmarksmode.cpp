@@ -204,8 +204,10 @@ bool ScriptMarksMode::isTriaging() const {
 }
 
 void ScriptMarksMode::listsShown(const QString &address, const ElementRecords &records,
-                                 BrowserPage *page) {
+                                 const ScriptProvenance &provenance, BrowserPage *page) {
     m_reader->stop();
+    m_document = address;
+    m_provenance = provenance;
     m_axe->stop();
     ++m_triage;
     m_applyingTriage = false;
@@ -266,9 +268,12 @@ void ScriptMarksMode::cancel() {
 void ScriptMarksMode::served(const PageSnapshot &snapshot, bool sameOnReload) {
     const PageMarks::ScriptsOffRead read{snapshot, sameOnReload, QString()};
     setNote(PageMarks::scriptsOffNote(read));
-    if (PageMarks::scriptsOff(read) != PageMarks::ScriptsOff::Read)
+    if (PageMarks::scriptsOff(read) != PageMarks::ScriptsOff::Read) {
+        Q_EMIT marksMissing(PageMarks::scriptsOffNote(read));
         return;
-    const PageMarks::RecordComparison c = PageMarks::compare(m_records, snapshot.records);
+    }
+    const PageMarks::RecordComparison c =
+        PageMarks::compare(m_records, snapshot.records, &m_provenance);
     const QString tip = PageMarks::madeByScriptText();
     for (const auto &[page, marked] : std::as_const(m_pages)) {
         const PageMarks::MarkedList &list = *marked;
@@ -290,10 +295,14 @@ void ScriptMarksMode::served(const PageSnapshot &snapshot, bool sameOnReload) {
         removed->setPlainText(text.join(QLatin1Char('\n')));
         removed->show();
     }
+    Q_EMIT marksMade({m_document, m_records, snapshot.records, c, m_provenance});
 }
 
 void ScriptMarksMode::failed(const QString &reason) {
-    setNote(PageMarks::scriptsOffNote(PageMarks::ScriptsOffRead{std::nullopt, true, reason}));
+    const QString note =
+        PageMarks::scriptsOffNote(PageMarks::ScriptsOffRead{std::nullopt, true, reason});
+    setNote(note);
+    Q_EMIT marksMissing(note);
 }
 
 void ScriptMarksMode::setNote(const QString &text) {

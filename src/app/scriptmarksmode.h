@@ -3,6 +3,7 @@
 #include "browser/alttriage.h"
 #include "browser/elementrecord.h"
 #include "browser/pagemarks.h"
+#include "browser/scriptsummary.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -47,7 +48,9 @@ public:
     // The lists have been filled from the document at this address.
     // The lists have been filled from the document at this address, whose element records the
     // browser's page read; axe's image rules run on that page next.
-    void listsShown(const QString &address, const ElementRecords &records, BrowserPage *page);
+    // The provenance is what the page's watch saw of its scripts.
+    void listsShown(const QString &address, const ElementRecords &records,
+                    const ScriptProvenance &provenance, BrowserPage *page);
     // A Go!: stops the read and drops the marks of the lists about to change.
     void loadStarted();
     // Stops the read; the marks shown stay.
@@ -66,6 +69,12 @@ public:
     // The same lines, each mark's beginning with the mark drawn as the margin draws it.
     static QWidget *legendWidget(QWidget *parent);
 
+Q_SIGNALS:
+    // The script marks of the lists shown have been made from these.
+    void marksMade(const ScriptSummary::Marks &marks);
+    // The lists shown get no script marks, for the reason the note says.
+    void marksMissing(const QString &note);
+
 private:
     void served(const PageSnapshot &snapshot, bool sameOnReload);
     void triaged(const AltTriage::AxeResult &axe);
@@ -82,8 +91,10 @@ private:
     // Per pane, the kind of "made by script"; the image pane's alt kinds (fail, review, advice).
     QHash<TextPane *, int> m_scriptKind;
     QList<int> m_altKinds;
-    // The records of the lists shown.
+    // The records of the lists shown, their document and what the page's scripts did to them.
     ElementRecords m_records;
+    QString m_document;
+    ScriptProvenance m_provenance;
     // The triage of an axe result runs on a worker (half a million records took the window's
     // thread a quarter of a second); a newer page or result drops an older one's.
     quint64 m_triage = 0;
