@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QtConcurrent/QtConcurrentRun>
 
 ScriptsMode::ScriptsMode(const ScriptsPanes &panes, QObject *parent)
     : QObject(parent), m_panes(panes), m_note(new QLabel(panes.page)) {
@@ -28,12 +29,14 @@ ScriptsMode::ScriptsMode(const ScriptsPanes &panes, QObject *parent)
 }
 
 void ScriptsMode::loadStarted() {
+    ++m_run;
     m_waiting = false;
     show({});
     setNote(QString());
 }
 
 void ScriptsMode::listsShown() {
+    ++m_run;
     m_waiting = true;
     show({});
     setNote(QStringLiteral("Reading the page as served (scripts off)..."));
@@ -50,13 +53,23 @@ void ScriptsMode::marksMade(const ScriptSummary::Marks &marks) {
     ScriptSummary::ListLines lists;
     for (auto it = m_panes.lists.cbegin(); it != m_panes.lists.cend(); ++it)
         lists.insert(it.key(), it.value()->pane()->listLines());
-    m_waiting = false;
-    show(ScriptSummary::lines(marks, lists));
-    setNote(QString());
-    Q_EMIT shown();
+    const quint64 run = ++m_run;
+    QtConcurrent::run([marks, lists] {
+        return ScriptSummary::lines(marks, lists);
+    }).then(this, [this, run](const QList<ScriptSummary::Line> &lines) {
+        ErrorHandler::run([&] {
+            if (run != m_run)
+                return;
+            m_waiting = false;
+            show(lines);
+            setNote(QString());
+            Q_EMIT shown();
+        });
+    });
 }
 
 void ScriptsMode::marksMissing(const QString &note) {
+    ++m_run;
     m_waiting = false;
     show({});
     setNote(note);

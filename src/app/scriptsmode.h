@@ -24,10 +24,10 @@ struct ScriptsPanes final {
 };
 
 // The "Scripts" view: per script, what it made, removed and changed of the page's elements
-// (ScriptSummary), filled when the script marks are made and emptied by Go!. Enter or a
-// double-click on an element's line shows the element's line in its list, or a removed element's
-// line in the box of removed values under it; where there is none, the note under the view says
-// so. Where there are no marks, the note says why.
+// (ScriptSummary, worked out beside the window), filled when the script marks are made and emptied
+// by Go!. Enter or a double-click on an element's line shows the element's line in its list, or a
+// removed element's line in the box of removed values under it; where there is none, the note
+// under the view says so. Where there are no marks, the note says why.
 class ScriptsMode final : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +61,9 @@ private:
     ScriptsPanes m_panes;
     QLabel *m_note;
     QList<ScriptSummary::Line> m_lines;
-    // Between the lists shown and their marks.
+    // Between the lists shown and their lines.
     bool m_waiting = false;
+    // The lines are made on a worker (half a million records took the window's thread most of a
+    // second); a newer page or marks drop an older one's.
+    quint64 m_run = 0;
 };

@@ -22,14 +22,11 @@ class LineFinder final {
 public:
     // The numbering refers to the lines: the finder keeps them.
     explicit LineFinder(const QList<QByteArray> &lines) : m_lines(lines), m_ids(lines.size()) {
+        m_first.reserve(std::size_t(m_lines.size()));
         for (qsizetype i = 0; i < m_lines.size(); ++i) {
             if (m_ids.id(m_lines.at(i)) == int(m_first.size()))
                 m_first.push_back(int(i));
-            m_starts.push_back(m_lowered.size());
-            m_lowered += AsciiCase::lower(m_lines.at(i));
-            m_lowered += '\n';
         }
-        m_budget = 16 * (m_lowered.size() + 1);
     }
 
     int find(const QByteArray &value) {
@@ -37,7 +34,21 @@ public:
         if (id >= 0)
             return m_first[std::size_t(id)];
         // The rule never folds an empty value; a line break spans two lines.
-        if (value.isEmpty() || value.contains('\n') || m_budget <= 0)
+        if (value.isEmpty() || value.contains('\n'))
+            return -1;
+        // Most values have a line of their own: the lowered text is made at the first that has not.
+        if (m_starts.empty()) {
+            m_starts.reserve(std::size_t(m_lines.size()));
+            for (const QByteArray &line : m_lines) {
+                m_starts.push_back(m_lowered.size());
+                m_lowered += line;
+                m_lowered += '\n';
+            }
+            std::transform(m_lowered.begin(), m_lowered.end(), m_lowered.begin(),
+                           AsciiCase::lowerByte);
+            m_budget = 16 * (m_lowered.size() + 1);
+        }
+        if (m_budget <= 0)
             return -1;
         const qsizetype at = m_lowered.indexOf(AsciiCase::lower(value));
         m_budget -= at < 0 ? m_lowered.size() : at + value.size();
@@ -175,7 +186,7 @@ bool namesScript(const ScriptProvenance::ScriptEffects &group, const ScriptProve
 }
 
 QString scriptName(const ScriptSource &script, bool known, const QString &document,
-                   const QList<int> &lines) {
+                   const std::vector<int> &lines) {
     if (!known)
         return QStringLiteral("unknown script (the engine did not say which)");
     QString name;
@@ -188,14 +199,17 @@ QString scriptName(const ScriptSource &script, bool known, const QString &docume
         name = QStringLiteral("inline scripts of ") + address;
     }
     // Neither has an address of its own: the lines tell its parts apart.
-    if (!lines.isEmpty()) {
-        QStringList numbers;
-        for (const int line : lines)
-            numbers.append(QString::number(line));
-        name += (lines.size() == 1 ? QStringLiteral(" (line ") : QStringLiteral(" (lines ")) +
-                numbers.join(QStringLiteral(", ")) + QLatin1Char(')');
-    }
-    return name;
+    if (lines.empty())
+        return name;
+    // A heading stays one readable line; the elements say the rest.
+    constexpr std::size_t shown = 8;
+    QStringList numbers;
+    for (std::size_t i = 0; i < lines.size() && i < shown; ++i)
+        numbers.append(QString::number(lines[i]));
+    if (lines.size() > shown)
+        numbers.append(QStringLiteral("and %1 more").arg(lines.size() - shown));
+    return name + (lines.size() == 1 ? QStringLiteral(" (line ") : QStringLiteral(" (lines ")) +
+           numbers.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 QString counts(int made, int removed, int changed) {
@@ -247,15 +261,18 @@ QList<Line> ScriptSummary::lines(const Marks &marks, const ListLines &lists) {
     ListTargets targets(marks.scripted, lists);
     const QList<Target> removedAt = removedTargets(marks.served, marks.comparison.removed);
     for (const ScriptProvenance::ScriptEffects &g : groups) {
-        // The group holds one address; each made element has the line of its own.
-        QList<int> madeLines;
-        for (const int r : g.made) {
-            const int line = marks.provenance.madeBy(r).line;
-            if (line > 0 && !madeLines.contains(line))
-                madeLines.append(line);
-        }
-        std::sort(madeLines.begin(), madeLines.end());
         const bool known = namesScript(g, marks.provenance);
+        // An inline script or one without an address is named by the lines it made elements at.
+        std::vector<int> madeLines;
+        if (known && (g.script.url.isEmpty() || sameDocument(g.script.url, marks.document))) {
+            for (const int r : g.made) {
+                const int line = marks.provenance.madeBy(r).line;
+                if (line > 0)
+                    madeLines.push_back(line);
+            }
+            std::sort(madeLines.begin(), madeLines.end());
+            madeLines.erase(std::unique(madeLines.begin(), madeLines.end()), madeLines.end());
+        }
         out.append({QString(), {}});
         out.append({scriptName(g.script, known, marks.document, madeLines) + QStringLiteral(": ") +
                         counts(int(g.made.size()), int(g.removed.size()), int(g.changed.size())),

@@ -202,6 +202,27 @@ private Q_SLOTS:
                    };
         }
         {
+            // An inline script's heading names a few of its lines and counts the rest.
+            QList<std::pair<Kind, QByteArray>> made;
+            ScriptProvenance p;
+            QStringList elements;
+            for (int i = 0; i < 10; ++i) {
+                made.append({Kind::Link, "http://x.org/" + QByteArray::number(i) + ".css"});
+                p.made.append({i, source(page, 10 - i)});
+                elements.append(QStringLiteral("    link http://x.org/%1.css  (line %2)  => "
+                                               "linked-files -1")
+                                    .arg(i)
+                                    .arg(10 - i));
+            }
+            QTest::newRow("inline lines counted")
+                << marks(records(made), {}, p) << ScriptSummary::ListLines{}
+                << QStringList{QStringLiteral("1 script: made 10"), QString(),
+                               QStringLiteral("inline scripts of http://x.org/page.html (lines 1, "
+                                              "2, 3, 4, 5, 6, 7, 8, and 2 more): made 10"),
+                               QStringLiteral("  made (10):")} +
+                       elements;
+        }
+        {
             // A script that made more than is listed: all counted, the rest said.
             QList<std::pair<Kind, QByteArray>> many;
             ScriptProvenance p;
