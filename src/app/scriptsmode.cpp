@@ -5,6 +5,7 @@
 #include "ui/errorhandler.h"
 #include "ui/textpane.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -19,8 +20,20 @@ ScriptsMode::ScriptsMode(const ScriptsPanes &panes, QObject *parent)
     pane->setAccessibleDescription(
         QStringLiteral("Per script, the elements it made, removed and changed. Enter on an "
                        "element's line shows it in its list."));
+    // The line Enter acts on stands out as the caret moves.
+    pane->setCaretLineVisible(true);
+    pane->setCaretLineBackgroundColor(QColor(40, 40, 90));
     pane->installEventFilter(this);
     pane->viewport()->installEventFilter(this);
+    // Turning to the tab with Ctrl+PgDn leaves the focus on the page turned away from, which is
+    // hidden: the view takes it, so the arrows and Enter work at once.
+    connect(panes.tabs, &QTabWidget::currentChanged, pane, [this, pane](int index) {
+        QWidget *focus = QApplication::focusWidget();
+        if (m_panes.tabs->widget(index) == m_panes.page &&
+            (!focus || !focus->isVisible() || focus == m_panes.tabs ||
+             m_panes.tabs->isAncestorOf(focus)))
+            pane->setFocus(Qt::TabFocusReason);
+    });
     m_note->setObjectName(QStringLiteral("ScriptsNote"));
     m_note->setStyleSheet(QStringLiteral("QLabel { color: gray; }"));
     m_note->setWordWrap(true);

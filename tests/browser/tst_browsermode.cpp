@@ -795,8 +795,10 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_Return);
         QCOMPARE(ui.resultTabs->currentWidget(), ui.hyperlinkPage);
         QCOMPARE(selectedLine(ui.hyperlinks), QString::fromUtf8(base + "added.html"));
-
+        QCOMPARE(m_form->focusWidget(), ui.hyperlinks);
+        // Back on the view's tab (Ctrl+PgDn turns it), the view has the keys.
         ui.resultTabs->setCurrentWidget(ui.scriptsPage);
+        QCOMPARE(m_form->focusWidget(), view);
         const long pos = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, removed);
         view->ensureLineVisible(removed);
         const int x = int(view->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0L, pos));
