@@ -99,9 +99,10 @@ QWidget *build(MainWindowUi &ui, QWidget *parent) {
 
     ui.resultTabs = new QTabWidget(ui.previewSplitter);
     ui.resultTabs->setObjectName(QStringLiteral("PageControl3"));
-    // Seven captions share the width of the starting window: less padding than the style's lets
-    // every one show whole without scroll arrows (the script changes' counts may bring them).
-    ui.resultTabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 4px; }"));
+    // Eight captions share the width of the starting window: a pixel of padding each side lets
+    // every one show whole without scroll arrows (two pixels left the last 11 pixels short; the
+    // script changes' counts may still bring them).
+    ui.resultTabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 1px; }"));
     ui.resultTabs->addTab(buildSourcePage(ui), QStringLiteral("Source"));
     ui.hyperlinkPage = addListPage(ui, QStringLiteral("Hyperlinks <A>"),
                                    QStringLiteral("Hyper Links"), QStringLiteral("SynEdit5"));
@@ -117,6 +118,8 @@ QWidget *build(MainWindowUi &ui, QWidget *parent) {
     ui.scriptChangesPage =
         addListPage(ui, QStringLiteral("Script changes"), QStringLiteral("Script Changes"),
                     QStringLiteral("ScriptChanges"));
+    ui.scriptsPage = addListPage(ui, QStringLiteral("Scripts"), QStringLiteral("Scripts"),
+                                 QStringLiteral("Scripts"));
     ui.hyperlinks = ui.hyperlinkPage->pane();
     ui.emailLinks = ui.emailLinkPage->pane();
     ui.images = ui.imagePage->pane();

@@ -16,6 +16,7 @@
 #include "app/requestsettings.h"
 #include "app/scriptchangesmode.h"
 #include "app/scriptmarksmode.h"
+#include "app/scriptsmode.h"
 #include "browser/browserpage.h"
 #include "browser/pagedialogboxes.h"
 #include "browser/webbrowser.h"
@@ -273,6 +274,8 @@ void TForm1::buildMenus() {
                            QStringLiteral("Save Link Check &Report..."), false);
     a.saveScriptChanges = add(file, QStringLiteral("SaveScriptChanges1"),
                               QStringLiteral("Save Script Changes (diff)..."), false);
+    a.saveScripts =
+        add(file, QStringLiteral("SaveScripts1"), QStringLiteral("Save Scripts List"), false);
     file->addSeparator();
     a.exit = add(file, QStringLiteral("Exit1"), QStringLiteral("E&xit"), true);
     connect(a.exit, &QAction::triggered, this, [this] { close(); });
@@ -414,6 +417,7 @@ void TForm1::nameControls() {
         {m_ui.metas, "Meta data"},
         {m_ui.linkedFiles, "Linked files"},
         {m_ui.scriptChangesPage->pane(), "Script changes"},
+        {m_ui.scriptsPage->pane(), "Scripts"},
     };
     for (const auto &[widget, name] : names)
         widget->setAccessibleName(QLatin1String(name));
@@ -493,6 +497,22 @@ void TForm1::buildParts() {
     connect(m_browserMode, &BrowserMode::bodyCaptured, m_scriptChanges,
             [this](const QByteArray &body) { m_scriptChanges->bodyCaptured(body); });
 
+    ScriptsPanes scripts;
+    scripts.page = m_ui.scriptsPage;
+    scripts.tabs = m_ui.resultTabs;
+    scripts.lists = {{"hyperlinks", m_ui.hyperlinkPage},
+                     {"images", m_ui.imagePage},
+                     {"linked-files", m_ui.linkedFilePage},
+                     {"meta", m_ui.metaPage}};
+    scripts.marks = m_scriptMarks;
+    m_scripts = new ScriptsMode(scripts, this);
+    connect(m_browserMode, &BrowserMode::extractionDone, m_scripts,
+            [this] { m_scripts->listsShown(); });
+    connect(m_scriptMarks, &ScriptMarksMode::marksMade, m_scripts,
+            guarded([this](const ScriptSummary::Marks &marks) { m_scripts->marksMade(marks); }));
+    connect(m_scriptMarks, &ScriptMarksMode::marksMissing, m_scripts,
+            guarded([this](const QString &note) { m_scripts->marksMissing(note); }));
+
     PaneContext panes;
     panes.dialogs = &m_dialogs;
     panes.shell = &m_shell;
@@ -512,6 +532,7 @@ void TForm1::bindPaneActions() {
     for (ListPage *page : m_ui.listPages())
         bars.append({page->pane(), page->toolbar()});
     bars.append({m_ui.scriptChangesPage->pane(), m_ui.scriptChangesPage->toolbar()});
+    bars.append({m_ui.scriptsPage->pane(), m_ui.scriptsPage->toolbar()});
     for (const auto &[pane, bar] : std::as_const(bars)) {
         connect(bar, &PaneToolbar::defaultEditorClicked, this,
                 guarded([this, pane] { m_paneActions->defaultEditor(pane); }));
@@ -559,6 +580,7 @@ void TForm1::bindPaneActions() {
     bind(a.saveScriptChanges, [this] {
         m_paneActions->saveToFile(m_scriptChanges->saveDialog(), m_scriptChanges->unifiedDiff());
     });
+    bind(a.saveScripts, [this] { m_paneActions->saveLines(m_ui.scriptsPage->pane()); });
     bind(a.checkLinks, [this] { m_linkCheck->start(); });
     bind(a.nextBrokenLink, [this] { moveToBrokenLink(false); });
     bind(a.previousBrokenLink, [this] { moveToBrokenLink(true); });
@@ -623,6 +645,7 @@ void TForm1::fileMenuAboutToShow() {
         {a.saveLinkedFiles, !http && m_ui.linkedFiles->holdsText()},
         {a.saveLinkReport, !http && m_linkCheck->hasReport()},
         {a.saveScriptChanges, !http && m_scriptChanges->hasChanges()},
+        {a.saveScripts, !http && m_ui.scriptsPage->pane()->holdsText()},
         {a.exit, true},
     };
     for (const auto &rule : rules)
@@ -771,6 +794,7 @@ void TForm1::goClicked() {
             m_linkCheck->loadStarted();
             m_scriptMarks->loadStarted();
             m_scriptChanges->loadStarted();
+            m_scripts->loadStarted();
             m_browserMode->navigate();
         }
     }
@@ -784,6 +808,7 @@ void TForm1::browserCancelClicked() {
     m_linkCheck->cancel();
     m_scriptMarks->cancel();
     m_scriptChanges->cancel();
+    m_scripts->cancel();
     m_browserMode->cancel();
 }
 

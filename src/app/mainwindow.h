@@ -12,6 +12,7 @@ class HttpFetch;
 class LinkCheckMode;
 class ScriptChangesMode;
 class ScriptMarksMode;
+class ScriptsMode;
 class PaneActions;
 class ShellService;
 class TForm2;
@@ -41,6 +42,7 @@ public:
     LinkCheckMode *linkCheck() const { return m_linkCheck; }
     ScriptMarksMode *scriptMarks() const { return m_scriptMarks; }
     ScriptChangesMode *scriptChanges() const { return m_scriptChanges; }
+    ScriptsMode *scripts() const { return m_scripts; }
     PaneActions *paneActions() const { return m_paneActions; }
 
     // The file dialogs of this window.
@@ -125,6 +127,7 @@ private:
     LinkCheckMode *m_linkCheck = nullptr;
     ScriptMarksMode *m_scriptMarks = nullptr;
     ScriptChangesMode *m_scriptChanges = nullptr;
+    ScriptsMode *m_scripts = nullptr;
     PaneActions *m_paneActions = nullptr;
     bool m_comparing = false;
     // The Request As choice as the settings keep it: the custom request's fields stay here while

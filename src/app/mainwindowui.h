@@ -39,6 +39,7 @@ struct MainWindowActions final {
     QAction *saveLinkedFiles = nullptr;
     QAction *saveLinkReport = nullptr;
     QAction *saveScriptChanges = nullptr;
+    QAction *saveScripts = nullptr;
     QAction *exit = nullptr;
     QAction *viewPageSource = nullptr;
     QAction *viewBrowserParsed = nullptr;
@@ -114,6 +115,8 @@ struct MainWindowUi final {
     TextPane *linkedFiles = nullptr;
     // Beside the lists: the body as served against the body after scripts.
     ListPage *scriptChangesPage = nullptr;
+    // Beside them: what each script made, removed and changed.
+    ListPage *scriptsPage = nullptr;
 
     QMenu *fileMenu = nullptr;
     QMenu *viewMenu = nullptr;

@@ -246,6 +246,7 @@ void ScriptMarksMode::listsShown(const QString &address, const ElementRecords &r
         m_creators->stop();
     m_provenance = provenance;
     m_page = page;
+    m_document = address;
     m_axe->stop();
     ++m_triage;
     m_applyingTriage = false;
@@ -318,8 +319,10 @@ void ScriptMarksMode::cancel() {
 void ScriptMarksMode::served(const PageSnapshot &snapshot, bool sameOnReload) {
     const PageMarks::ScriptsOffRead read{snapshot, sameOnReload, QString()};
     setNote(PageMarks::scriptsOffNote(read));
-    if (PageMarks::scriptsOff(read) != PageMarks::ScriptsOff::Read)
+    if (PageMarks::scriptsOff(read) != PageMarks::ScriptsOff::Read) {
+        Q_EMIT marksMissing(PageMarks::scriptsOffNote(read));
         return;
+    }
     m_served = snapshot;
     m_comparison = PageMarks::compare(m_records, snapshot.records, &m_provenance);
     // The engine names the scripts of the records left over, and says which a script made at all;
@@ -373,10 +376,14 @@ void ScriptMarksMode::showScriptMarks() {
         removed->setPlainText(text.join(QLatin1Char('\n')));
         removed->show();
     }
+    Q_EMIT marksMade({m_document, m_records, m_served.records, m_comparison, m_provenance});
 }
 
 void ScriptMarksMode::failed(const QString &reason) {
-    setNote(PageMarks::scriptsOffNote(PageMarks::ScriptsOffRead{std::nullopt, true, reason}));
+    const QString note =
+        PageMarks::scriptsOffNote(PageMarks::ScriptsOffRead{std::nullopt, true, reason});
+    setNote(note);
+    Q_EMIT marksMissing(note);
 }
 
 void ScriptMarksMode::setNote(const QString &text) {

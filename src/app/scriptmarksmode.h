@@ -4,6 +4,7 @@
 #include "browser/browserpage.h"
 #include "browser/elementrecord.h"
 #include "browser/pagemarks.h"
+#include "browser/scriptsummary.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -16,8 +17,8 @@
 class AxeRun;
 class BrowserPage;
 class FindingsBox;
-class NodeCreators;
 class ListPage;
+class NodeCreators;
 class QLabel;
 class QPlainTextEdit;
 class QToolButton;
@@ -75,6 +76,12 @@ public:
     // The same lines, each mark's beginning with the mark drawn as the margin draws it.
     static QWidget *legendWidget(QWidget *parent);
 
+Q_SIGNALS:
+    // The script marks of the lists shown have been made from these.
+    void marksMade(const ScriptSummary::Marks &marks);
+    // The lists shown get no script marks, for the reason the note says.
+    void marksMissing(const QString &note);
+
 private:
     void served(const PageSnapshot &snapshot, bool sameOnReload);
     void triaged(const AltTriage::AxeResult &axe);
@@ -93,9 +100,10 @@ private:
     // Per pane, the kind of "made by script"; the image pane's alt kinds (fail, review, advice).
     QHash<TextPane *, int> m_scriptKind;
     QList<int> m_altKinds;
-    // The records of the lists shown, what the page's scripts did to them, and the comparison
-    // with the scripts-off read once it came.
+    // The records of the lists shown, their document, what the page's scripts did to them, and
+    // the comparison with the scripts-off read once it came.
     ElementRecords m_records;
+    QString m_document;
     ScriptProvenance m_provenance;
     PageMarks::RecordComparison m_comparison;
     PageSnapshot m_served;

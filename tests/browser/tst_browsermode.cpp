@@ -4,6 +4,7 @@
 #include "app/mainwindowui.h"
 #include "app/scriptchangesmode.h"
 #include "app/scriptmarksmode.h"
+#include "app/scriptsmode.h"
 #include "browser/browserpage.h"
 #include "browser/certificatetrust.h"
 #include "browser/htmleditcontrol.h"
@@ -35,6 +36,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSslKey>
 #include <QSslServer>
@@ -841,6 +843,85 @@ private Q_SLOTS:
         QVERIFY2(diff.startsWith("--- served/body.html\n+++ scripted/body.html\n@@ "),
                  diff.constData());
         QVERIFY(diff.contains("\n+<p>Added by the script.</p>\n"));
+    }
+
+    // The Scripts view, filled with the marks: counts first, each element's line leading to its
+    // list line (Enter) or, for a removed element, to its line in the box of removed values (a
+    // double-click); File saves it; a page without script leaves the marks' note and no lines.
+    void scriptsView() {
+        const MainWindowUi &ui = m_form->ui();
+        ScriptsMode *scripts = m_form->scripts();
+        TextPane *view = ui.scriptsPage->pane();
+        QCOMPARE(view->accessibleName(), QStringLiteral("Scripts"));
+        QVERIFY(!view->accessibleDescription().isEmpty());
+        QSignalSpy shown(scripts, &ScriptsMode::shown);
+        LOAD(m_server->url(QStringLiteral("scripted.html")).toUtf8());
+        QTRY_VERIFY_WITH_TIMEOUT(shown.count() == 1, loadTimeout);
+        QVERIFY(scripts->note()->isHidden());
+        const QByteArray base = m_server->url(QString()).toUtf8();
+        const Lines lines = view->listLines();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+ scripts?: made \\d+, removed \\d+"))
+                     .match(QString::fromUtf8(lines.value(0)))
+                     .hasMatch(),
+                 lines.value(0).constData());
+        const auto lineOf = [&lines](const QByteArray &start) {
+            for (int i = 0; i < lines.size(); ++i) {
+                if (lines.at(i).startsWith(start))
+                    return i;
+            }
+            return -1;
+        };
+        const int added = lineOf("    a " + base + "added.html");
+        const int removed = lineOf("    a " + base + "removed.html");
+        QVERIFY(added > 0 && removed > 0);
+        // The page's one script is inline; until the engine names it, it is unknown.
+        int heading = added;
+        while (heading > 0 && (lines.at(heading).isEmpty() || lines.at(heading).startsWith(' ')))
+            --heading;
+        QVERIFY2(lines.at(heading).startsWith("unknown script") ||
+                     lines.at(heading).startsWith("inline scripts of " + base + "scripted.html"),
+                 lines.at(heading).constData());
+
+        ui.resultTabs->setCurrentWidget(ui.scriptsPage);
+        view->setFocus();
+        view->flush();
+        view->setCursorPosition(added, 0);
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(ui.resultTabs->currentWidget(), ui.hyperlinkPage);
+        QCOMPARE(selectedLine(ui.hyperlinks), QString::fromUtf8(base + "added.html"));
+        QCOMPARE(m_form->focusWidget(), ui.hyperlinks);
+        // Back on the view's tab (Ctrl+PgDn turns it), the view has the keys.
+        ui.resultTabs->setCurrentWidget(ui.scriptsPage);
+        QCOMPARE(m_form->focusWidget(), view);
+        const long pos = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, removed);
+        view->ensureLineVisible(removed);
+        const int x = int(view->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0L, pos));
+        const int y = int(view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0L, pos));
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(x + 40, y + 5));
+        QCOMPARE(ui.resultTabs->currentWidget(), ui.hyperlinkPage);
+        QPlainTextEdit *box = m_form->scriptMarks()->removedBox(ui.hyperlinks);
+        QVERIFY2(box->textCursor().selectedText().startsWith(QString::fromUtf8(base) +
+                                                             QStringLiteral("removed.html")),
+                 qPrintable(box->textCursor().selectedText()));
+
+        m_form->fileMenuAboutToShow();
+        QVERIFY(ui.actions.saveScripts->isEnabled());
+        const QString file = m_dir.filePath(QStringLiteral("scripts.txt"));
+        m_dialogs->fileAnswers.enqueue(file);
+        ui.actions.saveScripts->trigger();
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), view->paneText());
+
+        LOAD(m_server->url(QStringLiteral("plain.html")).toUtf8());
+        QTRY_COMPARE_WITH_TIMEOUT(scripts->note()->text(),
+                                  QStringLiteral("No script marks: the page has no script of its "
+                                                 "own."),
+                                  loadTimeout);
+        QVERIFY(!scripts->note()->isHidden());
+        QVERIFY(view->listLines().isEmpty());
+        m_form->fileMenuAboutToShow();
+        QVERIFY(!ui.actions.saveScripts->isEnabled());
     }
 
     // Cancel stops the scripts-off read; a read that fails leaves a note and no script marks.
