@@ -6,6 +6,8 @@
 #include "browser/pagereport.h"
 #include "browser/pagesnapshot.h"
 
+#include "common/findingrowtext.h"
+
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -245,15 +247,8 @@ private Q_SLOTS:
             {"hyperlinks", QStringLiteral("Hyperlinks"), {"http://x/a", "http://x/map"}}};
         const QList<FindingRow> rows = AltFindings::rows(records, findings, lists);
         QStringList shown;
-        for (const FindingRow &row : rows) {
-            QStringList places;
-            for (const FindingRow::Place &place : row.places)
-                places.append(QString::number(place.list) + QLatin1Char(':') +
-                              QString::number(place.line));
-            shown.append(QString::fromUtf8(row.category) + QLatin1Char(' ') +
-                         (places.isEmpty() ? QStringLiteral("-") : places.join(QLatin1Char(','))) +
-                         QLatin1Char(' ') + row.cells.join(QLatin1Char('|')));
-        }
+        for (const FindingRow &row : rows)
+            shown.append(findingRowText(row));
         const QString noAlt = QStringLiteral("|(no alt attribute)|");
         const QString message = QStringLiteral(" (critical)|Message (Help)");
         QCOMPARE(

@@ -1,3 +1,4 @@
+#include "common/findingrowtext.h"
 #include "http/curlcommand.h"
 #include "http/httprules.h"
 #include "http/linkfindings.h"
@@ -163,15 +164,8 @@ void TestHttpRules::linkFindings() {
           "http://h/unanswered"}},
         {"images", QStringLiteral("Images"), {"http://h/ok"}}};
     QStringList shown;
-    for (const FindingRow &row : LinkFindings::rows(lists, uses, results)) {
-        QStringList places;
-        for (const FindingRow::Place &place : row.places)
-            places.append(QString::number(place.list) + QLatin1Char(':') +
-                          QString::number(place.line));
-        shown.append(QString::fromUtf8(row.category) + QLatin1Char(' ') +
-                     (places.isEmpty() ? QStringLiteral("-") : places.join(QLatin1Char(','))) +
-                     QLatin1Char(' ') + row.cells.join(QLatin1Char('|')));
-    }
+    for (const FindingRow &row : LinkFindings::rows(lists, uses, results))
+        shown.append(findingRowText(row));
     QCOMPARE(
         shown,
         (QStringList{
