@@ -15,7 +15,6 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$build" --target vantorel
-vantorel_webengine_env
 
 scratch=$(mktemp -d)
 server_pid=
@@ -42,15 +41,13 @@ address="http://127.0.0.1:$(cat "$scratch/port")/index.html"
 
 mkdir -p docs
 export SCRATCH=$scratch ADDRESS=$address DOCS=$root/docs
-export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disable-component-update"
 export QT_QPA_PLATFORM=xcb
 export HOME=$scratch   # a clean per-user data folder and browser profile
 status=0
 xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   "$SCRATCH/prog/vantorel" >"$SCRATCH/log" 2>&1 &
   pid=$!
-  # The main window is found again before each step: the browser engine replaces its native
-  # window when it starts.
+  # The main window is found again before each step.
   main() { xdotool search --sync --onlyvisible --name "^Vantorel Pro - v.1.0$" | tail -n1; }
   shot() { import -window "$1" "$DOCS/$2"; echo "wrote docs/$2"; }
   click() { xdotool mousemove --window "$(main)" "$1" "$2" click 1; sleep 0.5; }
