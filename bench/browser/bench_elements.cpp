@@ -8,6 +8,7 @@
 #include "browser/addressuses.h"
 #include "browser/alttriage.h"
 #include "browser/browserpage.h"
+#include "browser/nodecreators.h"
 #include "browser/pagelists.h"
 #include "browser/pagemarks.h"
 #include "browser/pagereport.h"
@@ -226,6 +227,91 @@ bool measure(WebBrowser &browser, const QString &file, int runs, Figures &f) {
     return true;
 }
 
+// The cost of knowing what the scripts did, for the page of 200,000 links: the page's load, its
+// snapshot read and the analyses, on a page without the watch of its scripts and on one with it
+// (the engine keeping creation stacks, our observer, the watch read with the snapshot, the
+// comparison confirmed against it), in alternating runs. `leftOver` drops every hundredth record
+// from the served read, so 1% of the records are asked of the engine (NodeCreators).
+struct ProvenanceCost final {
+    double plain = 0, watched = 0, creators = 0;
+};
+
+bool provenanceCost(const QString &file, int runs, bool leftOver, ProvenanceCost &out) {
+    BrowserPage::Options plainOptions;
+    BrowserPage::Options watchOptions;
+    watchOptions.watchScripts = true;
+    BrowserPage plain(plainOptions, nullptr);
+    BrowserPage watched(watchOptions, nullptr);
+    QList<double> plainMs, watchedMs, creatorsMs;
+    for (int run = 0; run < 2 * runs; ++run) {
+        const bool watch = (run % 2 == 0) == (run / 2 % 2 == 0);
+        BrowserPage &page = watch ? watched : plain;
+        QElapsedTimer t;
+        t.start();
+        bool loaded = false;
+        const QMetaObject::Connection c =
+            QObject::connect(&page, &BrowserPage::loadFinished, &page,
+                             [&loaded](const BrowserPage::LoadResult &) { loaded = true; });
+        page.load(QUrl::fromLocalFile(file));
+        while (!loaded)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QObject::disconnect(c);
+        QString result;
+        bool have = false;
+        page.runJavaScript(PageSnapshot::script(), nullptr, [&](const QJsonValue &v) {
+            result = v.toString();
+            have = true;
+        });
+        while (!have)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        auto snapshot = PageSnapshot::fromJson(result.toUtf8());
+        if (!snapshot || snapshot->provenance.watched != watch)
+            return false;
+        PageSnapshot served = *snapshot;
+        served.records.clear();
+        for (qsizetype i = 0; i < snapshot->records.size(); ++i) {
+            if (!leftOver || i % 100 != 3)
+                served.records.append(snapshot->records.at(i));
+        }
+        served.scripts = PageSnapshot::Scripts::Some;
+        const PageLists lists = PageLists::build(*snapshot);
+        PageMarks::RecordComparison comparison =
+            PageMarks::compare(snapshot->records, served.records, &snapshot->provenance);
+        QList<int> made;
+        for (qsizetype i = 0; i < comparison.made.size(); ++i) {
+            if (comparison.made.at(i))
+                made.append(int(i));
+        }
+        double creators = 0;
+        if (watch && !made.isEmpty()) {
+            QElapsedTimer named;
+            named.start();
+            bool done = false;
+            NodeCreators::read(&page, made, &page,
+                               [&](const QList<ScriptProvenance::Made> &found, bool cut) {
+                                   ScriptProvenance::named(snapshot->provenance, made, found, cut);
+                                   done = true;
+                               });
+            while (!done)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            creators = double(named.nsecsElapsed()) / 1e6;
+        }
+        PageMarks::confirm(comparison, snapshot->provenance, served);
+        const QJsonObject report =
+            PageReport::build(lists, *snapshot, {served, true, QString()}, AltTriage::AxeResult{});
+        if (report.isEmpty())
+            return false;
+        const double total = double(t.nsecsElapsed()) / 1e6;
+        (watch ? watchedMs : plainMs).append(total);
+        if (watch)
+            creatorsMs.append(creators);
+    }
+    out.plain = Measure::median(plainMs);
+    out.watched = Measure::median(watchedMs);
+    out.creators = Measure::median(creatorsMs);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -250,6 +336,27 @@ int main(int argc, char **argv) {
                 parts[1].total() / parts[0].total());
     if (argc > 2 && qstrcmp(argv[2], "analyses") == 0)
         return 0;
+    if (argc > 2 && qstrcmp(argv[2], "provenance") == 0) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("page.html"));
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(page(sizes[1][0], sizes[1][1])) < 0)
+            return 1;
+        f.close();
+        for (const bool leftOver : {false, true}) {
+            ProvenanceCost cost;
+            if (!provenanceCost(file, runs, leftOver, cost)) {
+                std::fprintf(stderr, "the page of %d links was not read\n", sizes[1][0]);
+                return 1;
+            }
+            std::printf("200,000 links%s, medians of %d (ms): load, snapshot and analyses %.0f "
+                        "without the watch, %.0f with it (engine asked %.0f): %.2fx (goal <= "
+                        "1.2)\n",
+                        leftOver ? ", 1% left over" : "", runs, cost.plain, cost.watched,
+                        cost.creators, cost.watched / cost.plain);
+        }
+        return 0;
+    }
 
     QTemporaryDir dir;
     Figures figures[2];

@@ -82,7 +82,7 @@ struct ScriptProvenance final {
 
     // At most this many made records have their script asked of the engine (each costs a round
     // trip); at most this many attribute changes are kept.
-    static constexpr int maxNamed = 20000;
+    static constexpr int maxNamed = 2000;
     static constexpr int maxChanges = 20000;
 
     // Per served record the comparison found removed, the script that removed it; unknown where
