@@ -15,7 +15,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 ScriptsMode::ScriptsMode(const ScriptsPanes &panes, QObject *parent)
-    : QObject(parent), m_panes(panes), m_note(new QLabel(panes.page)) {
+    : QObject(parent), m_panes(panes), m_pane(panes.page->pane()),
+      m_viewport(panes.page->pane()->viewport()), m_note(new QLabel(panes.page)) {
     TextPane *pane = panes.page->pane();
     pane->setAccessibleDescription(
         QStringLiteral("Per script, the elements it made, removed and changed. Enter on an "
@@ -137,8 +138,10 @@ bool ScriptsMode::activate(int line) {
 }
 
 bool ScriptsMode::eventFilter(QObject *watched, QEvent *event) {
-    TextPane *pane = m_panes.page->pane();
-    if (watched == pane->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    // Compared by address before anything is asked of them: the filter also sees the events of
+    // the pane's own destruction, when it is no longer a pane.
+    TextPane *pane = m_pane;
+    if (watched == m_viewport && event->type() == QEvent::MouseButtonDblClick) {
         // Anywhere on a line's row, past its text too.
         const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
         const long pos = pane->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT,

@@ -11,6 +11,7 @@ class ListPage;
 class QLabel;
 class QTabWidget;
 class ScriptMarksMode;
+class TextPane;
 
 // What the Scripts view works on: the main window hands these over and keeps them alive.
 struct ScriptsPanes final {
@@ -59,6 +60,9 @@ private:
     void setNote(const QString &text);
 
     ScriptsPanes m_panes;
+    // The view's pane and its viewport, which this filters.
+    TextPane *m_pane;
+    QObject *m_viewport;
     QLabel *m_note;
     QList<ScriptSummary::Line> m_lines;
     // Between the lists shown and their lines.
