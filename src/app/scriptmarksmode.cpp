@@ -327,11 +327,7 @@ void ScriptMarksMode::served(const PageSnapshot &snapshot, bool sameOnReload) {
     m_comparison = PageMarks::compare(m_records, snapshot.records, &m_provenance);
     // The engine names the scripts of the records left over, and says which a script made at all;
     // the marks wait for it.
-    QList<int> made;
-    for (qsizetype i = 0; i < m_comparison.made.size(); ++i) {
-        if (m_comparison.made.at(i))
-            made.append(int(i));
-    }
+    const QList<int> made = PageMarks::madeRecords(m_comparison);
     if (made.isEmpty() || !m_page || !m_provenance.watched) {
         showScriptMarks();
         return;

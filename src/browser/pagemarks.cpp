@@ -357,3 +357,12 @@ QString PageMarks::removedByScriptText() {
 QString PageMarks::shownValue(const QByteArray &value) {
     return QString::fromUtf8(AddressReader::maskedLinkPassword(value));
 }
+
+QList<int> PageMarks::madeRecords(const RecordComparison &comparison) {
+    QList<int> made;
+    for (qsizetype i = 0; i < comparison.made.size(); ++i) {
+        if (comparison.made.at(i))
+            made.append(int(i));
+    }
+    return made;
+}

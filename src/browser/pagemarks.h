@@ -40,6 +40,9 @@ public:
     };
     static RecordComparison compare(const ElementRecords &final, const ElementRecords &served,
                                     const ScriptProvenance *provenance = nullptr);
+    // The scripted records a comparison left as made, ascending: those the engine is asked the
+    // creating script of.
+    static QList<int> madeRecords(const RecordComparison &comparison);
 
     // The comparison held against the engine's record of the same load, where the page had the
     // watch: a record left over is made by script only when the engine kept the stack of the

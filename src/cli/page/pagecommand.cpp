@@ -284,10 +284,7 @@ bool PageCommand::creatorsNamed() {
     if (PageMarks::scriptsOff(m_servedRead) == PageMarks::ScriptsOff::Read) {
         const PageMarks::RecordComparison c = PageMarks::compare(
             m_snapshot.records, m_servedRead.snapshot->records, &m_snapshot.provenance);
-        for (qsizetype i = 0; i < c.made.size(); ++i) {
-            if (c.made.at(i))
-                made.append(int(i));
-        }
+        made = PageMarks::madeRecords(c);
     }
     if (made.isEmpty() || !m_browser->page() || !m_snapshot.provenance.watched) {
         m_creatorsNamed = true;
