@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -20,6 +21,28 @@ constexpr qsizetype stderrTailBytes = 4096;
 
 // The profile folder names its owner, so a later start can tell which are left over.
 const char ownerFile[] = "vantorel-owner.pid";
+
+// The engine keeps the socket that makes it the profile's single instance in a folder of its own
+// under the temporary folder and links it from the profile; an engine that was ended rather than
+// closed leaves that folder behind. It goes with the profile, but only while it holds nothing
+// else: the link is the profile's content, which a page cannot write.
+void removeProfileFolder(const QString &folder) {
+    const QString socket = QFileInfo(folder + QStringLiteral("/SingletonSocket")).symLinkTarget();
+    if (!socket.isEmpty()) {
+        QDir socketFolder = QFileInfo(socket).dir();
+        const QStringList names = socketFolder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                         QDir::Hidden | QDir::System);
+        const bool onlyTheEngines = std::all_of(names.cbegin(), names.cend(), [](const QString &n) {
+            return n == QLatin1String("SingletonSocket") || n == QLatin1String("SingletonCookie");
+        });
+        if (onlyTheEngines && socketFolder != QDir(folder)) {
+            for (const QString &name : names)
+                socketFolder.remove(name);
+            socketFolder.rmdir(socketFolder.absolutePath());
+        }
+    }
+    QDir(folder).removeRecursively();
+}
 
 bool processAlive(qint64 pid) {
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
@@ -109,7 +132,7 @@ void ChromiumProcess::removeStaleFolders() {
         const qint64 pid = owner.readAll().trimmed().toLongLong(&ok);
         owner.close();
         if (ok && !processAlive(pid))
-            QDir(folder).removeRecursively();
+            removeProfileFolder(folder);
     }
 }
 
@@ -254,7 +277,7 @@ void ChromiumProcess::shutDown() {
     // ended: it is removed again until it stays gone (a second at most).
     const QString folder = m_profile->path();
     m_profile.reset();
-    QDir(folder).removeRecursively();
+    removeProfileFolder(folder);
     for (int i = 0; i < 20 && QFileInfo::exists(folder); ++i) {
         QThread::msleep(50);
         QDir(folder).removeRecursively();

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -37,6 +38,12 @@ QList<qint64> processTree(qint64 root) {
     for (qsizetype i = 0; i < tree.size(); ++i)
         tree += children.value(tree.at(i));
     return tree;
+}
+
+// Where the engine keeps its single-instance socket; the profile links to it.
+QString singletonFolder(const QString &profile) {
+    const QString socket = QFileInfo(profile + QStringLiteral("/SingletonSocket")).symLinkTarget();
+    return socket.isEmpty() ? QString() : QFileInfo(socket).absolutePath();
 }
 
 bool alive(qint64 pid) {
@@ -227,11 +234,15 @@ private Q_SLOTS:
         QObject again;
         QVERIFY(newPage(&again));
         QVERIFY(Engine::instance()->processId() != first);
-        // Shut down, the engine takes its profile folder along.
+        // Shut down, the engine takes its profile folder along, and the folder of its
+        // single-instance socket that the profile links to.
         const QString profile = Engine::instance()->profileFolder();
         QVERIFY(QDir(profile).exists());
+        const QString socketFolder = singletonFolder(profile);
+        QVERIFY(!socketFolder.isEmpty() && QDir(socketFolder).exists());
         Engine::instance()->shutDown();
         QVERIFY(!QDir(profile).exists());
+        QVERIFY(!QDir(socketFolder).exists());
     }
 
     // Killed with SIGKILL, the program leaves no engine process behind, nor its profile folder
@@ -246,6 +257,7 @@ private Q_SLOTS:
         const QString profile = QString::fromLocal8Bit(said.at(1));
         QVERIFY(browser > 0);
         QVERIFY(QDir(profile).exists());
+        const QString socketFolder = singletonFolder(profile);
         const QList<qint64> tree = processTree(browser);
         QVERIFY2(tree.size() > 1, "the engine has processes of its own");
         ::kill(pid_t(holder.processId()), SIGKILL);
@@ -254,6 +266,8 @@ private Q_SLOTS:
             QTRY_VERIFY2_WITH_TIMEOUT(!alive(pid), qPrintable(QString::number(pid)), 10000);
         ChromiumProcess::removeStaleFolders();
         QVERIFY(!QDir(profile).exists());
+        QVERIFY(!socketFolder.isEmpty());
+        QVERIFY(!QDir(socketFolder).exists());
     }
 };
 
