@@ -4,7 +4,7 @@ vantorel_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqscintilla2-qt6-dev zlib1g-dev libbrotli-dev
   libgit2-dev
-  chromium
+  chromium chromium-headless-shell
   fp-utils fonts-dejavu-core xauth xvfb
   nginx-light openssl desktop-file-utils appstream groff-base
   python3-jsonschema

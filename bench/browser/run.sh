@@ -7,7 +7,13 @@ set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR [RUNS]}" && pwd)
 runs=${2:-5}
 page_cli="$build/src/cli/vantorel-cli-page"
-chromium=${VANTOREL_CHROMIUM:-/usr/lib/chromium/chromium}
+# The engine the program runs when nothing is chosen: the headless shell where installed.
+chromium=${VANTOREL_CHROMIUM:-}
+if [ -z "$chromium" ]; then
+  chromium=/usr/lib/chromium/chromium
+  [ -x /usr/lib/chromium/chromium-headless-shell ] && chromium=/usr/lib/chromium/chromium-headless-shell
+fi
+echo "engine: $chromium"
 sandbox=()
 [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
 tmp=$(mktemp -d)
@@ -49,7 +55,7 @@ for page in book1.html book8.html; do
   # Alternating runs, so a change in the machine's load falls on both alike.
   for _ in $(seq "$runs"); do
     timeit dump "$url" >> "$tmp/dump.txt"
-    timeit "$page_cli" page "$url" --out "$tmp/out" >> "$tmp/page.txt"
+    timeit "$page_cli" page "$url" --out "$tmp/out" --chromium "$chromium" >> "$tmp/page.txt"
   done
   dump_t=$(median < "$tmp/dump.txt")
   page_t=$(median < "$tmp/page.txt")

@@ -260,6 +260,10 @@ void BrowserPage::setUp(DevToolsSession *session) {
     Engine::instance()->connection()->send(QStringLiteral("Browser.setDownloadBehavior"),
                                            downloads);
     send("Emulation.setFocusEmulationEnabled", {{QStringLiteral("enabled"), true}});
+    if (const QJsonObject hints = Engine::instance()->userAgentMetadata(); !hints.isEmpty())
+        send("Emulation.setUserAgentOverride",
+             {{QStringLiteral("userAgent"), Engine::instance()->binary().userAgent()},
+              {QStringLiteral("userAgentMetadata"), hints}});
     if (!m_options.scripts)
         send("Emulation.setScriptExecutionDisabled", {{QStringLiteral("value"), true}});
     if (!m_options.images)
@@ -460,6 +464,11 @@ void BrowserPage::onEvent(const QString &method, const QJsonObject &params) {
             Q_EMIT urlChanged(url);
         }
         setProgress(30);
+    } else if (method == QLatin1String("Page.windowOpen")) {
+        // Every new window is refused by the engine itself (a script's before it is made, as a
+        // browser's pop-up blocker does); a user's click is said, as that is what a user asked.
+        if (params.value(QLatin1String("userGesture")).toBool())
+            Q_EMIT newWindowRefused();
     } else if (method == QLatin1String("Page.navigatedWithinDocument")) {
         if (mainFrame()) {
             m_url = QUrl(params.value(QLatin1String("url")).toString());
@@ -528,7 +537,8 @@ void BrowserPage::onBrowserEvent(const QString &method, const QJsonObject &param
             rendererGone(rendererEndText(params.value(QLatin1String("status")).toString(),
                                          params.value(QLatin1String("errorCode")).toInt()));
     } else if (method == QLatin1String("Target.targetCreated")) {
-        // A window the page opened after all (a user's click on a link with a target).
+        // A window the page opened after all (the desktop browser lets a user's click on a
+        // link with a target through); Page.windowOpen has said it.
         const QJsonObject info = params.value(QLatin1String("targetInfo")).toObject();
         if (info.value(QLatin1String("openerId")).toString() != target ||
             info.value(QLatin1String("type")).toString() != QLatin1String("page"))
@@ -536,7 +546,6 @@ void BrowserPage::onBrowserEvent(const QString &method, const QJsonObject &param
         if (DevToolsConnection *connection = Engine::instance()->connection())
             connection->send(QStringLiteral("Target.closeTarget"),
                              {{QStringLiteral("targetId"), info.value(QLatin1String("targetId"))}});
-        Q_EMIT newWindowRefused();
     }
 }
 

@@ -23,9 +23,17 @@ QString resolve(const QString &name) {
 } // namespace
 
 QStringList ChromiumBinary::defaultCandidates() {
-    // Debian's /usr/bin/chromium is a shell script that sources /etc/chromium.d and execs this.
-    return {QStringLiteral("/usr/lib/chromium/chromium"), QStringLiteral("chromium"),
-            QStringLiteral("chromium-browser"), QStringLiteral("google-chrome-stable"),
+    // Chromium's headless shell first: the same engine and release (Debian builds both from one
+    // source and updates them together), made for programs that drive it, without the desktop
+    // browser's own processes (its browser process is a third the size, and it has no storage
+    // service). Debian's /usr/bin/chromium is a shell script that sources /etc/chromium.d and
+    // execs /usr/lib/chromium/chromium.
+    return {QStringLiteral("/usr/lib/chromium/chromium-headless-shell"),
+            QStringLiteral("chromium-headless-shell"),
+            QStringLiteral("/usr/lib/chromium/chromium"),
+            QStringLiteral("chromium"),
+            QStringLiteral("chromium-browser"),
+            QStringLiteral("google-chrome-stable"),
             QStringLiteral("google-chrome")};
 }
 

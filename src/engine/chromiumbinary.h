@@ -5,8 +5,8 @@
 
 // Which Chromium the program drives, and whether it will do. The choice, first that is given:
 // the command line's --chromium, the environment's VANTOREL_CHROMIUM, the setting; otherwise
-// the system's Chromium (Debian's package chromium), then other Chromium-based browsers found
-// on the path.
+// the system's Chromium (Debian's package chromium-headless-shell, then chromium), then other
+// Chromium-based browsers found on the path.
 struct ChromiumBinary final {
     // The oldest release whose engine has what today's pages use without a feature test
     // (Uint8Array.fromBase64 and RegExp.escape came last among them).

@@ -92,6 +92,9 @@ QStringList ChromiumProcess::switches(const ChromiumBinary &binary, bool sandbox
         QStringLiteral("--password-store=basic"),
         QStringLiteral("--use-mock-keychain"),
         QStringLiteral("--mute-audio"),
+        // The headless shell has no pop-up blocker: every window.open would make a page and a
+        // renderer. With this it makes none (the desktop browser ignores it).
+        QStringLiteral("--block-new-web-contents"),
         // A page held by our protocol client, not shown, still runs its timers at full rate.
         QStringLiteral("--disable-background-timer-throttling"),
         QStringLiteral("--disable-renderer-backgrounding"),

@@ -5,8 +5,13 @@
 #include "engine/devtoolssession.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QJsonArray>
+#include <QPointer>
 #include <QTimer>
+#include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -19,6 +24,57 @@ QString &choice() {
 constexpr int startTimeoutMs = 60000;
 // How long an engine whose pipe closed gets to end before the pipe's end is taken as its end.
 constexpr int hangUpGraceMs = 1000;
+
+// The client hints of the desktop browser: the engine's own, less the brands that name the
+// headless shell. Only the fields Emulation.setUserAgentOverride takes.
+QJsonObject desktopHints(const QJsonObject &values) {
+    QJsonArray brands;
+    for (const QJsonValue &brand : values.value(QLatin1String("brands")).toArray())
+        if (!brand.toObject()
+                 .value(QLatin1String("brand"))
+                 .toString()
+                 .contains(QLatin1String("Headless")))
+            brands.append(brand);
+    QJsonObject hints{{QStringLiteral("brands"), brands}};
+    for (const char *key :
+         {"platform", "platformVersion", "architecture", "model", "mobile", "bitness", "wow64"})
+        if (values.contains(QLatin1String(key)))
+            hints.insert(QLatin1String(key), values.value(QLatin1String(key)));
+    return hints;
+}
+
+// The page may still be at about:blank when first asked, which has no hints: asked again until
+// its document is the file, for three seconds at most.
+void askClientHints(QObject *context, QPointer<DevToolsConnection> connection,
+                    const QString &session, QDeadlineTimer deadline,
+                    std::function<void(const QJsonObject &)> done) {
+    const QString expression = QStringLiteral(
+        "location.protocol === 'file:' && navigator.userAgentData ? "
+        "navigator.userAgentData.getHighEntropyValues(['architecture', 'bitness', 'model', "
+        "'platformVersion', 'wow64']) : null");
+    connection->send(
+        QStringLiteral("Runtime.evaluate"),
+        {{QStringLiteral("expression"), expression},
+         {QStringLiteral("awaitPromise"), true},
+         {QStringLiteral("returnByValue"), true}},
+        session, context,
+        [context, connection, session, deadline, done](const DevToolsReply &reply) {
+            const QJsonObject values = reply.result.value(QLatin1String("result"))
+                                           .toObject()
+                                           .value(QLatin1String("value"))
+                                           .toObject();
+            if (!values.value(QLatin1String("brands")).toArray().isEmpty())
+                return done(desktopHints(values));
+            if (deadline.hasExpired() || !connection)
+                return done({});
+            QTimer::singleShot(20, context, [context, connection, session, deadline, done] {
+                if (!connection)
+                    return done({});
+                askClientHints(context, connection, session, deadline, done);
+            });
+        },
+        int(std::max<qint64>(1, deadline.remainingTime())));
+}
 
 } // namespace
 
@@ -112,11 +168,71 @@ void Engine::launch() {
             // An engine that ended at start is reported by its end, which names the cause.
             if (m_state != State::Starting || (!reply.ok && !m_connection->isOpen()))
                 return;
-            finishStart(reply.ok ? QString()
-                                 : QStringLiteral("the engine (Chromium) did not start: ") +
-                                       reply.error);
+            if (!reply.ok) {
+                finishStart(QStringLiteral("the engine (Chromium) did not start: ") + reply.error);
+                return;
+            }
+            readClientHints();
         },
         startTimeoutMs);
+}
+
+// Chromium's headless shell counts itself among the brands of its client hints
+// (Sec-CH-UA: ..., "HeadlessChrome";v="156"), which the desktop browser does not, and servers
+// that see it may answer a robot differently. Its pages are given the hints without it, read
+// once per engine from a page of its own: a file, as the hints are only had in a secure context.
+// Should the read fail, the engine's own hints stay.
+void Engine::readClientHints() {
+    m_userAgentMetadata = {};
+    m_connection->send(
+        QStringLiteral("Browser.getVersion"), {}, QString(), this,
+        [this](const DevToolsReply &version) {
+            if (m_state != State::Starting)
+                return;
+            const QString product = version.result.value(QLatin1String("product")).toString();
+            const QString file = m_process->profileFolder() + QStringLiteral("/hints.html");
+            QFile probe(file);
+            if (!product.startsWith(QLatin1String("HeadlessChrome")) ||
+                !probe.open(QIODevice::WriteOnly) || probe.write("<!DOCTYPE html>") < 0) {
+                finishStart(QString());
+                return;
+            }
+            probe.close();
+            QPointer<DevToolsConnection> connection = m_connection;
+            const auto finish = [this, connection](const QString &targetId,
+                                                   const QJsonObject &hints) {
+                if (connection && !targetId.isEmpty())
+                    connection->send(QStringLiteral("Target.closeTarget"),
+                                     {{QStringLiteral("targetId"), targetId}});
+                if (m_state != State::Starting)
+                    return;
+                m_userAgentMetadata = hints;
+                finishStart(QString());
+            };
+            m_connection->send(
+                QStringLiteral("Target.createTarget"),
+                {{QStringLiteral("url"), QUrl::fromLocalFile(file).toString()}}, QString(), this,
+                [this, connection, finish](const DevToolsReply &made) {
+                    const QString targetId =
+                        made.result.value(QLatin1String("targetId")).toString();
+                    if (!connection || targetId.isEmpty())
+                        return finish(targetId, {});
+                    connection->send(
+                        QStringLiteral("Target.attachToTarget"),
+                        {{QStringLiteral("targetId"), targetId}, {QStringLiteral("flatten"), true}},
+                        QString(), this,
+                        [this, connection, targetId, finish](const DevToolsReply &attached) {
+                            const QString session =
+                                attached.result.value(QLatin1String("sessionId")).toString();
+                            if (!connection || session.isEmpty())
+                                return finish(targetId, {});
+                            askClientHints(this, connection, session, QDeadlineTimer(3000),
+                                           [targetId, finish](const QJsonObject &hints) {
+                                               finish(targetId, hints);
+                                           });
+                        });
+                });
+        });
 }
 
 void Engine::finishStart(const QString &error) {

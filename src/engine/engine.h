@@ -40,6 +40,10 @@ public:
     qint64 processId() const;
     // The running engine's throwaway profile folder.
     QString profileFolder() const;
+    // What each page is to tell of the browser in its client hints (the userAgentMetadata of
+    // Emulation.setUserAgentOverride); empty when the engine's own hints are the desktop
+    // browser's.
+    QJsonObject userAgentMetadata() const { return m_userAgentMetadata; }
 
     // A new page (a target of about:blank) in a browser context (empty: the default one), attached
     // with its own session; the session is a child of the context given. done gets null and the
@@ -64,6 +68,7 @@ Q_SIGNALS:
 private:
     explicit Engine(QObject *parent);
     void launch();
+    void readClientHints();
     void finishStart(const QString &error);
     void engineEnded(const QString &reason);
 
@@ -78,6 +83,7 @@ private:
         std::function<void(const QString &)> done;
     };
     QList<Waiter> m_waiters;
+    QJsonObject m_userAgentMetadata;
     QString m_lastEnd;
     // Inside engineEnded: the connection's close it causes is not a second end.
     bool m_ending = false;

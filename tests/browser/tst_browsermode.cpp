@@ -208,6 +208,15 @@ private Q_SLOTS:
                                          [&agent](const QJsonValue &v) { agent = v; });
         QTRY_VERIFY_WITH_TIMEOUT(agent.isString(), loadTimeout);
         QCOMPARE(agent.toString().toLatin1(), RequestProfiles::browserAgent());
+        // Nor do its client hints tell of a headless browser (the headless shell's own do).
+        QJsonValue brands;
+        browser()->page()->runJavaScript(
+            QStringLiteral("navigator.userAgentData.brands.map(b => b.brand).join()"), this,
+            [&brands](const QJsonValue &v) { brands = v; });
+        QTRY_VERIFY_WITH_TIMEOUT(brands.isString(), loadTimeout);
+        QVERIFY2(brands.toString().contains(QLatin1String("Chromium")) &&
+                     !brands.toString().contains(QLatin1String("Headless")),
+                 qPrintable(brands.toString()));
     }
     void initTestCase() {
         QVERIFY(m_dir.isValid());

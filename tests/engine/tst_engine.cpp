@@ -238,11 +238,12 @@ private Q_SLOTS:
         // single-instance socket that the profile links to.
         const QString profile = Engine::instance()->profileFolder();
         QVERIFY(QDir(profile).exists());
+        // (The headless shell has none.)
         const QString socketFolder = singletonFolder(profile);
-        QVERIFY(!socketFolder.isEmpty() && QDir(socketFolder).exists());
+        QVERIFY(socketFolder.isEmpty() || QDir(socketFolder).exists());
         Engine::instance()->shutDown();
         QVERIFY(!QDir(profile).exists());
-        QVERIFY(!QDir(socketFolder).exists());
+        QVERIFY(socketFolder.isEmpty() || !QDir(socketFolder).exists());
     }
 
     // Killed with SIGKILL, the program leaves no engine process behind, nor its profile folder
@@ -266,8 +267,7 @@ private Q_SLOTS:
             QTRY_VERIFY2_WITH_TIMEOUT(!alive(pid), qPrintable(QString::number(pid)), 10000);
         ChromiumProcess::removeStaleFolders();
         QVERIFY(!QDir(profile).exists());
-        QVERIFY(!socketFolder.isEmpty());
-        QVERIFY(!QDir(socketFolder).exists());
+        QVERIFY(socketFolder.isEmpty() || !QDir(socketFolder).exists());
     }
 };
 
