@@ -13,6 +13,7 @@
 #include "browser/pagemarks.h"
 #include "browser/pagereport.h"
 #include "browser/pagesnapshot.h"
+#include "browser/scriptresultreader.h"
 #include "browser/webbrowser.h"
 #include "common/measure.h"
 
@@ -77,12 +78,16 @@ QByteArray page(int anchors, int images) {
     QByteArray html = "<!DOCTYPE html><html><head><title>bench</title>\n"
                       "<meta name=\"robots\" content=\"index\">\n"
                       "<link rel=\"stylesheet\" href=\"css/site.css\">\n</head><body>\n";
+    // In paragraphs of 50, as a page of that many links has them: one paragraph of 220,000
+    // inline elements is laid out again whole at each of the parser's yields, which takes the
+    // engine minutes and gigabytes, none of it ours to measure.
     for (int i = 0; i < anchors; ++i)
-        html += "<a href=\"https://www.example.org/section-" + QByteArray::number(i % 97) +
-                "/article-" + QByteArray::number(i) + ".html\">article " + QByteArray::number(i) +
-                "</a>\n";
+        html += QByteArray(i % 50 ? "" : "<p>\n") + "<a href=\"https://www.example.org/section-" +
+                QByteArray::number(i % 97) + "/article-" + QByteArray::number(i) +
+                ".html\">article " + QByteArray::number(i) + "</a>\n";
     for (int i = 0; i < images; ++i)
-        html += "<img src=\"images/photo-" + QByteArray::number(i) + ".jpg\"" +
+        html += QByteArray(i % 50 ? "" : "<p>\n") + "<img src=\"images/photo-" +
+                QByteArray::number(i) + ".jpg\"" +
                 (i % 3 ? " alt=\"photo " + QByteArray::number(i) + "\"" : QByteArray()) + ">\n";
     html += "</body></html>\n";
     return html;
@@ -256,17 +261,26 @@ bool provenanceCost(const QString &file, int runs, bool leftOver, ProvenanceCost
         while (!loaded)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QObject::disconnect(c);
-        QString result;
+        // Read as the window reads it: in pieces (the whole is more than one protocol message
+        // may hold).
+        std::optional<QByteArray> result;
         bool have = false;
-        page.runJavaScript(PageSnapshot::script(), nullptr, [&](const QJsonValue &v) {
-            result = v.toString();
-            have = true;
-        });
+        ScriptResultReader::read(&page, PageSnapshot::script(), &page,
+                                 [&](std::optional<QByteArray> v) {
+                                     result = std::move(v);
+                                     have = true;
+                                 });
         while (!have)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        auto snapshot = PageSnapshot::fromJson(result.toUtf8());
-        if (!snapshot || snapshot->provenance.watched != watch)
+        auto snapshot = result ? PageSnapshot::fromJson(*result) : std::nullopt;
+        if (!snapshot || snapshot->provenance.watched != watch) {
+            std::fprintf(stderr, "no snapshot (%s, %lld bytes, watch %d)\n",
+                         !result    ? "no value"
+                         : snapshot ? "watch differs"
+                                    : "not read",
+                         result ? static_cast<long long>(result->size()) : 0LL, int(watch));
             return false;
+        }
         PageSnapshot served = *snapshot;
         served.records.clear();
         for (qsizetype i = 0; i < snapshot->records.size(); ++i) {
