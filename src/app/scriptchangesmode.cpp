@@ -1,7 +1,10 @@
 #include "app/scriptchangesmode.h"
 
 #include "app/listpage.h"
+#include "browser/browserpage.h"
 #include "browser/pagelists.h"
+#include "browser/runcreators.h"
+#include "browser/runvalues.h"
 #include "browser/servedpagereader.h"
 #include "text/scriptchanges.h"
 #include "ui/errorhandler.h"
@@ -11,7 +14,9 @@
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <Qsci/qscistyle.h>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -22,6 +27,15 @@ namespace {
 // Dark enough under the pane's yellow text.
 const QColor addedBackground(0, 80, 0);
 const QColor removedBackground(110, 0, 0);
+// The script marks' colour: the same script, the same look.
+const QColor scriptColor(190, 130, 255);
+
+// The comparison with what the ties need of it, all made on the worker.
+struct Compared final {
+    ScriptChanges changes;
+    QList<RunElements::Element> elements;
+    QHash<QByteArray, int> values;
+};
 
 QString plainCaption() {
     return QStringLiteral("Script changes");
@@ -34,7 +48,9 @@ ScriptChangesMode::ScriptChangesMode(const ScriptChangesPanes &panes, QObject *p
       m_next(new QToolButton(panes.page)), m_previous(new QToolButton(panes.page)),
       m_addedKind(panes.page->pane()->defineLineBackground(addedBackground)),
       m_removedKind(panes.page->pane()->defineLineBackground(removedBackground)),
-      m_saveDialog(FileDialogSettings::textSave()) {
+      m_saveDialog(FileDialogSettings::textSave()),
+      m_scriptKind(panes.page->pane()->defineMark(QsciScintilla::ThreeRightArrows, scriptColor)) {
+    panes.page->pane()->setAnnotationDisplay(QsciScintilla::AnnotationIndented);
     m_saveDialog.filter = QStringLiteral("Diff Files|*.diff;*.patch|All Files|*");
     m_saveDialog.defaultSuffix = QStringLiteral("diff");
     m_saveDialog.lastName = QStringLiteral("script-changes.diff");
@@ -90,6 +106,8 @@ ScriptChangesMode::ScriptChangesMode(const ScriptChangesPanes &panes, QObject *p
 
 void ScriptChangesMode::loadStarted() {
     m_scripted.reset();
+    m_page.clear();
+    m_marks.reset();
     clear(QString());
 }
 
@@ -97,8 +115,9 @@ void ScriptChangesMode::listsShown() {
     clear(QStringLiteral("Reading the page as served (scripts off)..."));
 }
 
-void ScriptChangesMode::bodyCaptured(const QByteArray &body) {
+void ScriptChangesMode::bodyCaptured(const QByteArray &body, BrowserPage *page) {
     m_scripted = body;
+    m_page = page;
     if (m_comparing || m_shown) {
         // A newer body: the comparison is made again.
         ++m_comparison;
@@ -106,6 +125,11 @@ void ScriptChangesMode::bodyCaptured(const QByteArray &body) {
         m_shown = false;
     }
     compareIfReady();
+}
+
+void ScriptChangesMode::marksMade(const ScriptSummary::Marks &marks) {
+    m_marks = marks;
+    tieByValue();
 }
 
 void ScriptChangesMode::cancel() {
@@ -133,38 +157,126 @@ void ScriptChangesMode::compareIfReady() {
     m_comparing = true;
     setNote(QStringLiteral("Comparing the body as served with the body after scripts..."));
     const quint64 comparison = m_comparison;
-    auto *watcher = new QFutureWatcher<ScriptChanges>(this);
-    connect(watcher, &QFutureWatcher<ScriptChanges>::finished, this,
-            guarded([this, watcher, comparison] {
-                watcher->deleteLater();
-                if (comparison != m_comparison)
-                    return;
-                m_comparing = false;
-                const ScriptChanges changes = watcher->result();
-                if (!changes.failure.isEmpty()) {
-                    setNote(QStringLiteral("No script changes: %1.").arg(changes.failure));
-                    return;
-                }
-                TextPane *pane = m_panes.page->pane();
-                // The view takes the lines as the pane builds them; their backgrounds follow.
-                pane->setListLines(changes.lines);
-                for (int i = 0; i < changes.lines.size(); ++i) {
-                    const char mark = changes.lines.at(i).at(0);
-                    if (mark != ' ')
-                        pane->setLineBackground(i, mark == '+' ? m_addedKind : m_removedKind);
-                }
-                m_runs = changes.runs;
-                m_shown = true;
-                m_panes.tabs->setTabText(m_panes.tabs->indexOf(m_panes.page), changes.caption());
-                setNote(changes.runs.isEmpty()
-                            ? QStringLiteral("The scripts left the body as served.")
-                            : QString());
-                Q_EMIT shown();
-            }));
+    auto *watcher = new QFutureWatcher<Compared>(this);
+    connect(
+        watcher, &QFutureWatcher<Compared>::finished, this, guarded([this, watcher, comparison] {
+            watcher->deleteLater();
+            if (comparison != m_comparison)
+                return;
+            m_comparing = false;
+            Compared compared = watcher->result();
+            const ScriptChanges &changes = compared.changes;
+            if (!changes.failure.isEmpty()) {
+                setNote(QStringLiteral("No script changes: %1.").arg(changes.failure));
+                return;
+            }
+            TextPane *pane = m_panes.page->pane();
+            if (m_creators)
+                m_creators->stop();
+            m_engineDone = false;
+            m_ties.clear();
+            pane->clearAnnotations();
+            // The view takes the lines as the pane builds them; their backgrounds follow.
+            pane->setListLines(changes.lines);
+            for (int i = 0; i < changes.lines.size(); ++i) {
+                const char mark = changes.lines.at(i).at(0);
+                if (mark != ' ')
+                    pane->setLineBackground(i, mark == '+' ? m_addedKind : m_removedKind);
+            }
+            m_runs = changes.runs;
+            m_shown = true;
+            m_elements = std::move(compared.elements);
+            m_values = std::move(compared.values);
+            m_tiedRuns = QList<bool>(m_runs.size(), false);
+            m_panes.tabs->setTabText(m_panes.tabs->indexOf(m_panes.page), changes.caption());
+            setNote(changes.runs.isEmpty() ? QStringLiteral("The scripts left the body as served.")
+                                           : QString());
+            Q_EMIT shown();
+            askEngine();
+        }));
     // The bodies are copied into the task: the members may change while it runs.
     watcher->setFuture(QtConcurrent::run([served = *m_served, scripted = *m_scripted] {
-        return ScriptChanges::compare(served, scripted);
+        Compared compared{ScriptChanges::compare(served, scripted), {}, {}};
+        compared.elements = RunElements::find(compared.changes.lines, compared.changes.runs);
+        compared.values = RunValues::collect(compared.changes.lines, compared.changes.runs);
+        return compared;
     }));
+}
+
+void ScriptChangesMode::askEngine() {
+    if (!m_page || m_elements.isEmpty()) {
+        m_engineDone = true;
+        tieByValue();
+        return;
+    }
+    if (m_elements.size() > RunCreators::maxAsked) {
+        setNote(QStringLiteral("Scripts were asked for the first %1 of %2 runs of added lines.")
+                    .arg(RunCreators::maxAsked)
+                    .arg(m_elements.size()));
+    }
+    const quint64 comparison = m_comparison;
+    m_creators = RunCreators::read(
+        m_page, m_elements, this, [this, comparison](const QList<QPair<int, ScriptSource>> &named) {
+            ErrorHandler::run([&] {
+                if (comparison != m_comparison)
+                    return;
+                for (const auto &[at, script] : named) {
+                    const RunElements::Element &element = m_elements.at(at);
+                    tie(element.line, QStringLiteral("added by %1").arg(script.shortText()));
+                    m_tiedRuns[element.run] = true;
+                }
+                m_engineDone = true;
+                tieByValue();
+            });
+        });
+}
+
+void ScriptChangesMode::tieByValue() {
+    if (!m_shown || !m_engineDone)
+        return;
+    if (m_marks) {
+        const QHash<int, ScriptProvenance::Made> found =
+            RunValues::match(m_values, m_marks->scripted, m_marks->provenance.made);
+        for (auto it = found.cbegin(); it != found.cend(); ++it) {
+            const int run = it.key();
+            if (run >= m_runs.size() || m_tiedRuns.at(run))
+                continue;
+            // The run's first added line: a run may begin with removed ones.
+            const QList<QByteArray> &lines = m_panes.page->pane()->listLines();
+            int line = m_runs.at(run);
+            while (line + 1 < lines.size() && lines.at(line).startsWith('-'))
+                ++line;
+            tie(line, QStringLiteral("added by %1 (made %2 there)")
+                          .arg(it->script.shortText(),
+                               QString::fromUtf8(m_marks->scripted.at(it->record).written)));
+            m_tiedRuns[run] = true;
+        }
+    }
+    showTies();
+    Q_EMIT tied();
+}
+
+void ScriptChangesMode::tie(int line, const QString &text) {
+    m_ties.insert(line, text);
+    m_panes.page->pane()->setLineMark(line, m_scriptKind, text);
+}
+
+void ScriptChangesMode::showTies() {
+    TextPane *pane = m_panes.page->pane();
+    if (pane->isFilling()) {
+        // The view's document is still being built: notes put on the old one would go with it.
+        const quint64 comparison = m_comparison;
+        QTimer::singleShot(100, this, guarded([this, comparison] {
+                               if (comparison == m_comparison)
+                                   showTies();
+                           }));
+        return;
+    }
+    pane->flush();
+    const QsciStyle style(-1, QStringLiteral("Script"), scriptColor, QColor(Qt::black),
+                          pane->font());
+    for (auto it = m_ties.cbegin(); it != m_ties.cend(); ++it)
+        pane->annotate(it.key(), it.value(), style);
 }
 
 QByteArray ScriptChangesMode::unifiedDiff() const {
@@ -199,6 +311,14 @@ void ScriptChangesMode::clear(const QString &note) {
     m_comparing = false;
     m_shown = false;
     m_runs.clear();
+    if (m_creators)
+        m_creators->stop();
+    m_elements.clear();
+    m_values.clear();
+    m_engineDone = false;
+    m_ties.clear();
+    m_tiedRuns.clear();
+    m_panes.page->pane()->clearAnnotations();
     m_panes.page->pane()->clearPane();
     m_panes.tabs->setTabText(m_panes.tabs->indexOf(m_panes.page), plainCaption());
     setNote(note);

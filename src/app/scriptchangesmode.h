@@ -1,13 +1,19 @@
 #pragma once
 
+#include "browser/scriptsummary.h"
+#include "text/runelements.h"
 #include "ui/dialogservice.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <optional>
 
+class BrowserPage;
 class ListPage;
+class RunCreators;
 class QLabel;
 class QTabWidget;
 class QToolButton;
@@ -27,6 +33,13 @@ struct ScriptChangesPanes final {
 // the counts in the tab's caption, and the unified diff the File menu saves. The comparison runs
 // on a worker thread once both bodies are in, so a large body never holds up the window; a newer
 // load drops a comparison still under way.
+//
+// Each run of added lines is then tied to the script that added it where that is known: the
+// engine's record of the stack that created the run's first element (asked of the page the body
+// after scripts came from, for at most RunCreators::maxAsked runs), or else a made element of the
+// script marks whose address is in the run. A tied run carries the script as a line mark (its
+// tooltip and the pane's accessible description) and a note under its line; the lines and the
+// saved diff stay as they are.
 class ScriptChangesMode final : public QObject {
     Q_OBJECT
 public:
@@ -36,8 +49,12 @@ public:
     void loadStarted();
     // The lists were shown and the scripts-off read starts again: its body is still to come.
     void listsShown();
-    // The parsed body (the body after scripts).
-    void bodyCaptured(const QByteArray &body);
+    // The parsed body (the body after scripts), read from `page` (when known): the page asked
+    // which script made each run's element.
+    void bodyCaptured(const QByteArray &body, BrowserPage *page = nullptr);
+    // The script marks of the same load: their made records tie runs the engine named no script
+    // for.
+    void marksMade(const ScriptSummary::Marks &marks);
     // The scripts-off read was stopped: nothing more comes for this page.
     void cancel();
 
@@ -54,16 +71,26 @@ public:
     QLabel *note() const { return m_note; }
     QToolButton *nextButton() const { return m_next; }
     QToolButton *previousButton() const { return m_previous; }
+    // The line mark kind of a run tied to its script.
+    int scriptKind() const { return m_scriptKind; }
+    // Per view line of a tied run, what its mark says ("added by app.js line 12").
+    const QHash<int, QString> &ties() const { return m_ties; }
 
 Q_SIGNALS:
     // A comparison has been shown.
     void shown();
+    // The runs have been tied to the scripts known for them (none, perhaps).
+    void tied();
 
 private:
     void servedBody(const std::optional<QByteArray> &body);
     void compareIfReady();
     void clear(const QString &note);
     void setNote(const QString &text);
+    void askEngine();
+    void tieByValue();
+    void tie(int line, const QString &text);
+    void showTies();
 
     ScriptChangesPanes m_panes;
     QLabel *m_note;
@@ -81,4 +108,17 @@ private:
     bool m_comparing = false;
     bool m_shown = false;
     QList<int> m_runs;
+    int m_scriptKind;
+    QPointer<BrowserPage> m_page;
+    QPointer<RunCreators> m_creators;
+    // What the comparison found for the ties: each run's first element, the runs' attribute
+    // values; and the made records of the marks.
+    QList<RunElements::Element> m_elements;
+    QHash<QByteArray, int> m_values;
+    std::optional<ScriptSummary::Marks> m_marks;
+    // The engine's answer is in (or was never to come): the fallback may tie the rest.
+    bool m_engineDone = false;
+    QHash<int, QString> m_ties;
+    // Runs (places in m_runs) tied.
+    QList<bool> m_tiedRuns;
 };

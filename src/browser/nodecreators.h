@@ -23,21 +23,28 @@ public:
 
     // Starts a read; done runs later on this thread, unless the reader was stopped or the context
     // is gone. The reader is a child of the context and deletes itself once done has run.
+    // `elements` names the isolated world's array the records index: the snapshot's by default.
     static NodeCreators *read(BrowserPage *page, const QList<int> &records, QObject *context,
-                              Done done);
+                              Done done, const QString &elements = snapshotElements());
+    static QString snapshotElements() { return QStringLiteral("__vantorelElements"); }
     void stop();
 
 private:
-    NodeCreators(BrowserPage *page, const QList<int> &records, QObject *context, Done done);
+    NodeCreators(BrowserPage *page, const QList<int> &records, QObject *context, Done done,
+                 const QString &elements);
     void start();
     void gotElements(const QList<QString> &objectIds);
     void next();
     void finish();
+    // Our handles of the page's elements are let go together at the end: one group per array,
+    // so that a read of another array under way keeps its handles.
+    QString objectGroup() const;
 
     static constexpr int inFlight = 64;
 
     QPointer<BrowserPage> m_page;
     QList<int> m_records;
+    QString m_elements;
     bool m_cut = false;
     Done m_done;
     QList<QString> m_objectIds;

@@ -45,6 +45,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
+#include <algorithm>
 
 #include <csignal>
 #include <memory>
@@ -843,6 +844,37 @@ private Q_SLOTS:
         QVERIFY2(diff.startsWith("--- served/body.html\n+++ scripted/body.html\n@@ "),
                  diff.constData());
         QVERIFY(diff.contains("\n+<p>Added by the script.</p>\n"));
+    }
+
+    // Each added run names the script that made its element, from the engine's record of the
+    // creation stack: a function of a named script file, and an inline document.write. The
+    // rewritten links' runs, elements the parser made, name none; the lines stay as they were.
+    void scriptChangesTies() {
+        ScriptChangesMode *changes = m_form->scriptChanges();
+        TextPane *pane = m_form->ui().scriptChangesPage->pane();
+        QSignalSpy tied(changes, &ScriptChangesMode::tied);
+        LOAD(m_server->url(QStringLiteral("provenance.html")).toUtf8());
+        QTRY_VERIFY_WITH_TIMEOUT(changes->ties().size() == 2, loadTimeout);
+        QTRY_VERIFY(tied.count() >= 1);
+        QHash<QByteArray, QString> byLine;
+        for (auto it = changes->ties().cbegin(); it != changes->ties().cend(); ++it) {
+            const QByteArray &line = pane->listLines().at(it.key());
+            QCOMPARE(pane->lineMarkToolTip(it.key()), it.value());
+            QCOMPARE(pane->annotation(it.key()), it.value());
+            byLine.insert(line, it.value());
+        }
+        QCOMPARE(byLine.value("+<a href=\"made.html\">made</a>"),
+                 QStringLiteral("added by provenance.js line 2, in addLink()"));
+        QCOMPARE(byLine.value("+<a href=\"written.html\">written</a>"),
+                 QStringLiteral("added by provenance.html line 10"));
+        const auto run = std::find_if(
+            pane->listLines().cbegin(), pane->listLines().cend(),
+            [](const QByteArray &line) { return line.startsWith("+<a href=\"product-1.html"); });
+        QVERIFY(run != pane->listLines().cend());
+        QVERIFY(!changes->ties().contains(int(run - pane->listLines().cbegin())));
+        for (const QByteArray &line : pane->listLines())
+            QVERIFY2(line.startsWith(' ') || line.startsWith('+') || line.startsWith('-'),
+                     line.constData());
     }
 
     // The Scripts view, filled with the marks: counts first, each element's line leading to its
