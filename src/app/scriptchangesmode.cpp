@@ -11,12 +11,12 @@
 #include "ui/textpane.h"
 
 #include <QAction>
+#include <QFont>
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <Qsci/qscistyle.h>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -37,6 +37,17 @@ struct Compared final {
     QHash<QByteArray, int> values;
 };
 
+// The notes under tied runs: the pane's face and size (its font is set in pixels, which a style
+// does not take), in the marks' colour.
+QsciStyle noteStyle(TextPane *pane) {
+    QFont font = pane->font();
+    font.setPointSizeF(double(pane->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL,
+                                                  QsciScintillaBase::STYLE_DEFAULT)) /
+                       QsciScintillaBase::SC_FONT_SIZE_MULTIPLIER);
+    font.setItalic(true);
+    return QsciStyle(-1, QStringLiteral("Script"), scriptColor, QColor(Qt::black), font);
+}
+
 QString plainCaption() {
     return QStringLiteral("Script changes");
 }
@@ -49,7 +60,8 @@ ScriptChangesMode::ScriptChangesMode(const ScriptChangesPanes &panes, QObject *p
       m_addedKind(panes.page->pane()->defineLineBackground(addedBackground)),
       m_removedKind(panes.page->pane()->defineLineBackground(removedBackground)),
       m_saveDialog(FileDialogSettings::textSave()),
-      m_scriptKind(panes.page->pane()->defineMark(QsciScintilla::ThreeRightArrows, scriptColor)) {
+      m_scriptKind(panes.page->pane()->defineMark(QsciScintilla::ThreeRightArrows, scriptColor)),
+      m_noteStyle(noteStyle(panes.page->pane())) {
     panes.page->pane()->setAnnotationDisplay(QsciScintilla::AnnotationIndented);
     m_saveDialog.filter = QStringLiteral("Diff Files|*.diff;*.patch|All Files|*");
     m_saveDialog.defaultSuffix = QStringLiteral("diff");
@@ -273,10 +285,8 @@ void ScriptChangesMode::showTies() {
         return;
     }
     pane->flush();
-    const QsciStyle style(-1, QStringLiteral("Script"), scriptColor, QColor(Qt::black),
-                          pane->font());
     for (auto it = m_ties.cbegin(); it != m_ties.cend(); ++it)
-        pane->annotate(it.key(), it.value(), style);
+        pane->annotate(it.key(), it.value(), m_noteStyle);
 }
 
 QByteArray ScriptChangesMode::unifiedDiff() const {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <Qsci/qscistyle.h>
 #include <optional>
 
 class BrowserPage;
@@ -109,6 +110,8 @@ private:
     bool m_shown = false;
     QList<int> m_runs;
     int m_scriptKind;
+    // The notes under tied runs.
+    QsciStyle m_noteStyle;
     QPointer<BrowserPage> m_page;
     QPointer<RunCreators> m_creators;
     // What the comparison found for the ties: each run's first element, the runs' attribute
