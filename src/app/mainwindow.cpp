@@ -503,6 +503,8 @@ void TForm1::buildParts() {
     connect(
         m_scriptMarks, &ScriptMarksMode::marksMade, m_scriptChanges,
         guarded([this](const ScriptSummary::Marks &marks) { m_scriptChanges->marksMade(marks); }));
+    connect(m_scriptMarks, &ScriptMarksMode::marksMissing, m_scriptChanges,
+            guarded([this](const QString &) { m_scriptChanges->marksMissing(); }));
 
     ScriptsPanes scripts;
     scripts.page = m_ui.scriptsPage;

@@ -120,6 +120,7 @@ void ScriptChangesMode::loadStarted() {
     m_scripted.reset();
     m_page.clear();
     m_marks.reset();
+    m_marksSettled = false;
     clear(QString());
 }
 
@@ -141,7 +142,12 @@ void ScriptChangesMode::bodyCaptured(const QByteArray &body, BrowserPage *page) 
 
 void ScriptChangesMode::marksMade(const ScriptSummary::Marks &marks) {
     m_marks = marks;
-    tieByValue();
+    marksMissing();
+}
+
+void ScriptChangesMode::marksMissing() {
+    m_marksSettled = true;
+    askEngine();
 }
 
 void ScriptChangesMode::cancel() {
@@ -185,6 +191,7 @@ void ScriptChangesMode::compareIfReady() {
             TextPane *pane = m_panes.page->pane();
             if (m_creators)
                 m_creators->stop();
+            m_asked = false;
             m_engineDone = false;
             m_ties.clear();
             pane->clearAnnotations();
@@ -216,15 +223,19 @@ void ScriptChangesMode::compareIfReady() {
 }
 
 void ScriptChangesMode::askEngine() {
+    if (!m_shown || !m_marksSettled || m_asked)
+        return;
+    m_asked = true;
     if (!m_page || m_elements.isEmpty()) {
         m_engineDone = true;
         tieByValue();
         return;
     }
     if (m_elements.size() > RunCreators::maxAsked) {
-        setNote(QStringLiteral("Scripts were asked for the first %1 of %2 runs of added lines.")
-                    .arg(RunCreators::maxAsked)
-                    .arg(m_elements.size()));
+        setNote(
+            QStringLiteral("Scripts were asked for the first %1 of the %2 runs that add elements.")
+                .arg(RunCreators::maxAsked)
+                .arg(m_elements.size()));
     }
     const quint64 comparison = m_comparison;
     m_creators = RunCreators::read(
@@ -325,6 +336,7 @@ void ScriptChangesMode::clear(const QString &note) {
         m_creators->stop();
     m_elements.clear();
     m_values.clear();
+    m_asked = false;
     m_engineDone = false;
     m_ties.clear();
     m_tiedRuns.clear();

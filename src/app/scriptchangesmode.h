@@ -54,8 +54,10 @@ public:
     // which script made each run's element.
     void bodyCaptured(const QByteArray &body, BrowserPage *page = nullptr);
     // The script marks of the same load: their made records tie runs the engine named no script
-    // for.
+    // for. The engine is asked only once the marks are made or missing: its reads of the marks
+    // and of the runs must not overlap (NodeCreators).
     void marksMade(const ScriptSummary::Marks &marks);
+    void marksMissing();
     // The scripts-off read was stopped: nothing more comes for this page.
     void cancel();
 
@@ -119,7 +121,10 @@ private:
     QList<RunElements::Element> m_elements;
     QHash<QByteArray, int> m_values;
     std::optional<ScriptSummary::Marks> m_marks;
-    // The engine's answer is in (or was never to come): the fallback may tie the rest.
+    // The marks of the load are made or missing; the engine was asked about the runs shown; its
+    // answer is in (or was never to come), so the fallback may tie the rest.
+    bool m_marksSettled = false;
+    bool m_asked = false;
     bool m_engineDone = false;
     QHash<int, QString> m_ties;
     // Runs (places in m_runs) tied.

@@ -14,6 +14,8 @@ class BrowserPage;
 // record's element, as the snapshot script last read them. Each record costs two round trips, so
 // only the records a comparison found made are asked, at most ScriptProvenance::maxNamed, with a
 // bounded number in flight so the window never serialises thousands of commands in one turn.
+// Two reads of one page must not overlap: each starts with DOM.getDocument, after which the engine
+// no longer knows the node ids it handed out before.
 class NodeCreators final : public QObject {
     Q_OBJECT
 public:
