@@ -34,7 +34,8 @@ const QColor scriptColor(190, 130, 255);
 struct Compared final {
     ScriptChanges changes;
     QList<RunElements::Element> elements;
-    QHash<QByteArray, int> values;
+    QHash<QByteArray, RunValues::Place> added;
+    QHash<QByteArray, RunValues::Place> removed;
 };
 
 // The notes under tied runs: the pane's face and size (its font is set in pixels, which a style
@@ -205,8 +206,10 @@ void ScriptChangesMode::compareIfReady() {
             m_runs = changes.runs;
             m_shown = true;
             m_elements = std::move(compared.elements);
-            m_values = std::move(compared.values);
+            m_added = std::move(compared.added);
+            m_removed = std::move(compared.removed);
             m_tiedRuns = QList<bool>(m_runs.size(), false);
+            m_removalTiedRuns = m_tiedRuns;
             m_panes.tabs->setTabText(m_panes.tabs->indexOf(m_panes.page), changes.caption());
             setNote(changes.runs.isEmpty() ? QStringLiteral("The scripts left the body as served.")
                                            : QString());
@@ -215,9 +218,11 @@ void ScriptChangesMode::compareIfReady() {
         }));
     // The bodies are copied into the task: the members may change while it runs.
     watcher->setFuture(QtConcurrent::run([served = *m_served, scripted = *m_scripted] {
-        Compared compared{ScriptChanges::compare(served, scripted), {}, {}};
-        compared.elements = RunElements::find(compared.changes.lines, compared.changes.runs);
-        compared.values = RunValues::collect(compared.changes.lines, compared.changes.runs);
+        Compared compared{ScriptChanges::compare(served, scripted), {}, {}, {}};
+        const ScriptChanges &changes = compared.changes;
+        compared.elements = RunElements::find(changes.lines, changes.runs);
+        compared.added = RunValues::collect(changes.lines, changes.runs, '+');
+        compared.removed = RunValues::collect(changes.lines, changes.runs, '-');
         return compared;
     }));
 }
@@ -258,25 +263,37 @@ void ScriptChangesMode::tieByValue() {
     if (!m_shown || !m_engineDone)
         return;
     if (m_marks) {
-        const QHash<int, ScriptProvenance::Made> found =
-            RunValues::match(m_values, m_marks->scripted, m_marks->provenance.made);
-        for (auto it = found.cbegin(); it != found.cend(); ++it) {
-            const int run = it.key();
-            if (run >= m_runs.size() || m_tiedRuns.at(run))
-                continue;
-            // The run's first added line: a run may begin with removed ones.
-            const QList<QByteArray> &lines = m_panes.page->pane()->listLines();
-            int line = m_runs.at(run);
-            while (line + 1 < lines.size() && lines.at(line).startsWith('-'))
-                ++line;
-            tie(line, QStringLiteral("added by %1 (made %2 there)")
-                          .arg(it->script.shortText(),
-                               QString::fromUtf8(m_marks->scripted.at(it->record).written)));
-            m_tiedRuns[run] = true;
-        }
+        const ScriptSummary::Marks &marks = *m_marks;
+        QList<ScriptProvenance::Made> changers;
+        for (const AttributeChange &change : marks.provenance.changed)
+            changers.append({change.record, change.script});
+        QList<ScriptProvenance::Made> removers;
+        const QList<ScriptSource> removedBy =
+            marks.provenance.removers(marks.served, marks.comparison.removed);
+        for (qsizetype i = 0; i < removedBy.size(); ++i)
+            removers.append({int(i), removedBy.at(i)});
+        // A run a script made an element in is said to be added by it, before any change.
+        tieRuns(RunValues::match(m_added, marks.scripted, marks.provenance.made), marks.scripted,
+                QStringLiteral("added by %1 (it made %2)"), m_tiedRuns);
+        tieRuns(RunValues::match(m_added, marks.scripted, changers), marks.scripted,
+                QStringLiteral("changed by %1 (it set %2)"), m_tiedRuns);
+        tieRuns(RunValues::match(m_removed, marks.served, removers), marks.served,
+                QStringLiteral("removed by %1 (it removed %2)"), m_removalTiedRuns);
     }
     showTies();
     Q_EMIT tied();
+}
+
+void ScriptChangesMode::tieRuns(const QHash<int, RunValues::Tie> &ties,
+                                const ElementRecords &records, const QString &form,
+                                QList<bool> &tiedRuns) {
+    for (auto it = ties.cbegin(); it != ties.cend(); ++it) {
+        if (it.key() >= tiedRuns.size() || tiedRuns.at(it.key()))
+            continue;
+        tie(it->line, form.arg(it->record.script.shortText(),
+                               QString::fromUtf8(records.at(it->record.record).written)));
+        tiedRuns[it.key()] = true;
+    }
 }
 
 void ScriptChangesMode::tie(int line, const QString &text) {
@@ -335,11 +352,13 @@ void ScriptChangesMode::clear(const QString &note) {
     if (m_creators)
         m_creators->stop();
     m_elements.clear();
-    m_values.clear();
+    m_added.clear();
+    m_removed.clear();
     m_asked = false;
     m_engineDone = false;
     m_ties.clear();
     m_tiedRuns.clear();
+    m_removalTiedRuns.clear();
     m_panes.page->pane()->clearAnnotations();
     m_panes.page->pane()->clearPane();
     m_panes.tabs->setTabText(m_panes.tabs->indexOf(m_panes.page), plainCaption());

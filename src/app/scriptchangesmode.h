@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/runvalues.h"
 #include "browser/scriptsummary.h"
 #include "text/runelements.h"
 #include "ui/dialogservice.h"
@@ -92,6 +93,9 @@ private:
     void setNote(const QString &text);
     void askEngine();
     void tieByValue();
+    // Ties the runs not tied yet; `form` takes the script and the record's address.
+    void tieRuns(const QHash<int, RunValues::Tie> &ties, const ElementRecords &records,
+                 const QString &form, QList<bool> &tiedRuns);
     void tie(int line, const QString &text);
     void showTies();
 
@@ -116,10 +120,11 @@ private:
     QsciStyle m_noteStyle;
     QPointer<BrowserPage> m_page;
     QPointer<RunCreators> m_creators;
-    // What the comparison found for the ties: each run's first element, the runs' attribute
-    // values; and the made records of the marks.
+    // What the comparison found for the ties: each run's first element, the attribute values on
+    // the runs' added and removed lines; and the marks, whose records tie runs by those values.
     QList<RunElements::Element> m_elements;
-    QHash<QByteArray, int> m_values;
+    QHash<QByteArray, RunValues::Place> m_added;
+    QHash<QByteArray, RunValues::Place> m_removed;
     std::optional<ScriptSummary::Marks> m_marks;
     // The marks of the load are made or missing; the engine was asked about the runs shown; its
     // answer is in (or was never to come), so the fallback may tie the rest.
@@ -127,6 +132,7 @@ private:
     bool m_asked = false;
     bool m_engineDone = false;
     QHash<int, QString> m_ties;
-    // Runs (places in m_runs) tied.
+    // Runs (places in m_runs) tied by what they add, and by what they remove.
     QList<bool> m_tiedRuns;
+    QList<bool> m_removalTiedRuns;
 };

@@ -25,49 +25,57 @@ class TestRunTies final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // The fallback: a made record's address as written, found as a value on a run's added lines.
+    // The fallback: a record's address as written, found as a value on a run's lines of one
+    // mark; the tie names the line the value is on.
     void byValue_data() {
         QTest::addColumn<QByteArray>("scripted");
+        QTest::addColumn<char>("mark");
         QTest::addColumn<Ties>("ties");
-        QTest::newRow("the made link's run, the first made record in it")
+        QTest::newRow("the made link's run, the first record in it")
             << QByteArray("<body>\n<p>a</p>\n<div><a href=\"made.html\">m</a><a "
                           "href=\"other.html\">o</a></div>\n</body>")
-            << Ties{"1:app.js"};
+            << '+' << Ties{"1:app.js@4"};
         // Values are compared with their references resolved, as the record holds them.
         QTest::newRow("references in the value")
-            << QByteArray("<body>\n<p>a</p>\n<img src=\"i.png?a=1&amp;b=2\">\n</body>")
-            << Ties{"3:inline.js"};
-        QTest::newRow("in the served lines only: no tie")
-            << QByteArray("<body>\n<p>a</p>\n<p>new</p>\n</body>") << Ties{};
-        // A removed line names no script: the value must be on an added one.
-        QTest::newRow("removed lines hold no value") << QByteArray("<body>\n</body>") << Ties{};
+            << QByteArray("<body>\n<p>a</p>\n<img src=\"i.png?a=1&amp;b=2\">\n</body>") << '+'
+            << Ties{"3:inline.js@3"};
+        QTest::newRow("no value in the run")
+            << QByteArray("<body>\n<p>a</p>\n<p>new</p>\n</body>") << '+' << Ties{};
+        // Added values tie no removal, removed ones no addition.
+        QTest::newRow("removed lines are read for removals only")
+            << QByteArray("<body>\n<p>b</p>\n</body>") << '+' << Ties{};
+        QTest::newRow("a removal")
+            << QByteArray("<body>\n<p>b</p>\n</body>") << '-' << Ties{"1:app.js@1"};
         QTest::newRow("one run each")
-            << QByteArray("<body>\n<a href=\"made.html\">m</a>\n<p>a</p>\n"
+            << QByteArray("<body>\n<a href=\"made.html\">m</a>\n<a href=\"made.html\">a</a>\n"
                           "<a href=\"unknown.html\">u</a><img src=\"i.png?a=1&amp;b=2\">\n</body>")
-            << Ties{"1:app.js", "3:inline.js"};
+            << '+' << Ties{"1:app.js@1", "3:inline.js@4"};
     }
     void byValue() {
         QFETCH(QByteArray, scripted);
+        QFETCH(char, mark);
         QFETCH(Ties, ties);
-        const ScriptChanges changes = ScriptChanges::compare("<body>\n<p>a</p>\n</body>", scripted);
+        const ScriptChanges changes =
+            ScriptChanges::compare("<body>\n<a href=\"made.html\">a</a>\n</body>", scripted);
         ElementRecords records{link("kept.html"), link("made.html"), link("other.html"),
                                link("i.png?a=1&b=2"), link("unknown.html")};
         for (int i = 0; i < records.size(); ++i)
             records[i].index = i;
-        const QList<ScriptProvenance::Made> made{
+        const QList<ScriptProvenance::Made> scripts{
             {1, {QStringLiteral("http://127.0.0.1/app.js"), 3, 5, QString()}},
             {2, {QStringLiteral("http://127.0.0.1/app.js"), 9, 1, QString()}},
             {3, {QStringLiteral("http://127.0.0.1/inline.js"), 1, 1, QString()}},
-            // Made, but the engine named no script for it.
+            // The engine named no script for it.
             {4, {}}};
-        const QHash<int, ScriptProvenance::Made> found =
-            RunValues::match(RunValues::collect(changes.lines, changes.runs), records, made);
+        const QHash<int, RunValues::Tie> found = RunValues::match(
+            RunValues::collect(changes.lines, changes.runs, mark), records, scripts);
         Ties got;
         for (int run = 0; run < changes.runs.size(); ++run) {
             if (found.contains(run)) {
-                const ScriptProvenance::Made &m = found.value(run);
-                got.append(QByteArray::number(m.record) + ':' +
-                           QUrl(m.script.url).fileName().toUtf8());
+                const RunValues::Tie &tie = found.value(run);
+                got.append(QByteArray::number(tie.record.record) + ':' +
+                           QUrl(tie.record.script.url).fileName().toUtf8() + '@' +
+                           QByteArray::number(tie.line));
             }
         }
         QCOMPARE(got, ties);
