@@ -18,6 +18,7 @@
 #include "app/scriptmarksmode.h"
 #include "app/scriptsmode.h"
 #include "browser/browserpage.h"
+#include "browser/htmleditcontrol.h"
 #include "browser/pagedialogboxes.h"
 #include "browser/webbrowser.h"
 #include "editor/editorwindow.h"
@@ -495,7 +496,15 @@ void TForm1::buildParts() {
     connect(m_browserMode, &BrowserMode::extractionDone, m_scriptChanges,
             [this] { m_scriptChanges->listsShown(); });
     connect(m_browserMode, &BrowserMode::bodyCaptured, m_scriptChanges,
-            [this](const QByteArray &body) { m_scriptChanges->bodyCaptured(body); });
+            [this](const QByteArray &body) {
+                const HtmlEditControl *edit = m_browserMode->editControl();
+                m_scriptChanges->bodyCaptured(body, edit ? edit->bodyPage() : nullptr);
+            });
+    connect(
+        m_scriptMarks, &ScriptMarksMode::marksMade, m_scriptChanges,
+        guarded([this](const ScriptSummary::Marks &marks) { m_scriptChanges->marksMade(marks); }));
+    connect(m_scriptMarks, &ScriptMarksMode::marksMissing, m_scriptChanges,
+            guarded([this](const QString &) { m_scriptChanges->marksMissing(); }));
 
     ScriptsPanes scripts;
     scripts.page = m_ui.scriptsPage;

@@ -1,16 +1,21 @@
 #include "app/scriptchangesmode.h"
 
 #include "app/listpage.h"
+#include "browser/browserpage.h"
 #include "browser/pagelists.h"
+#include "browser/runcreators.h"
+#include "browser/runvalues.h"
 #include "browser/servedpagereader.h"
 #include "text/scriptchanges.h"
 #include "ui/errorhandler.h"
 #include "ui/textpane.h"
 
 #include <QAction>
+#include <QFont>
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -22,6 +27,27 @@ namespace {
 // Dark enough under the pane's yellow text.
 const QColor addedBackground(0, 80, 0);
 const QColor removedBackground(110, 0, 0);
+// The script marks' colour: the same script, the same look.
+const QColor scriptColor(190, 130, 255);
+
+// The comparison with what the ties need of it, all made on the worker.
+struct Compared final {
+    ScriptChanges changes;
+    QList<RunElements::Element> elements;
+    QHash<QByteArray, RunValues::Place> added;
+    QHash<QByteArray, RunValues::Place> removed;
+};
+
+// The notes under tied runs: the pane's face and size (its font is set in pixels, which a style
+// does not take), in the marks' colour.
+QsciStyle noteStyle(TextPane *pane) {
+    QFont font = pane->font();
+    font.setPointSizeF(double(pane->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL,
+                                                  QsciScintillaBase::STYLE_DEFAULT)) /
+                       QsciScintillaBase::SC_FONT_SIZE_MULTIPLIER);
+    font.setItalic(true);
+    return QsciStyle(-1, QStringLiteral("Script"), scriptColor, QColor(Qt::black), font);
+}
 
 QString plainCaption() {
     return QStringLiteral("Script changes");
@@ -34,7 +60,10 @@ ScriptChangesMode::ScriptChangesMode(const ScriptChangesPanes &panes, QObject *p
       m_next(new QToolButton(panes.page)), m_previous(new QToolButton(panes.page)),
       m_addedKind(panes.page->pane()->defineLineBackground(addedBackground)),
       m_removedKind(panes.page->pane()->defineLineBackground(removedBackground)),
-      m_saveDialog(FileDialogSettings::textSave()) {
+      m_saveDialog(FileDialogSettings::textSave()),
+      m_scriptKind(panes.page->pane()->defineMark(QsciScintilla::ThreeRightArrows, scriptColor)),
+      m_noteStyle(noteStyle(panes.page->pane())) {
+    panes.page->pane()->setAnnotationDisplay(QsciScintilla::AnnotationIndented);
     m_saveDialog.filter = QStringLiteral("Diff Files|*.diff;*.patch|All Files|*");
     m_saveDialog.defaultSuffix = QStringLiteral("diff");
     m_saveDialog.lastName = QStringLiteral("script-changes.diff");
@@ -90,6 +119,9 @@ ScriptChangesMode::ScriptChangesMode(const ScriptChangesPanes &panes, QObject *p
 
 void ScriptChangesMode::loadStarted() {
     m_scripted.reset();
+    m_page.clear();
+    m_marks.reset();
+    m_marksSettled = false;
     clear(QString());
 }
 
@@ -97,8 +129,9 @@ void ScriptChangesMode::listsShown() {
     clear(QStringLiteral("Reading the page as served (scripts off)..."));
 }
 
-void ScriptChangesMode::bodyCaptured(const QByteArray &body) {
+void ScriptChangesMode::bodyCaptured(const QByteArray &body, BrowserPage *page) {
     m_scripted = body;
+    m_page = page;
     if (m_comparing || m_shown) {
         // A newer body: the comparison is made again.
         ++m_comparison;
@@ -106,6 +139,16 @@ void ScriptChangesMode::bodyCaptured(const QByteArray &body) {
         m_shown = false;
     }
     compareIfReady();
+}
+
+void ScriptChangesMode::marksMade(const ScriptSummary::Marks &marks) {
+    m_marks = marks;
+    marksMissing();
+}
+
+void ScriptChangesMode::marksMissing() {
+    m_marksSettled = true;
+    askEngine();
 }
 
 void ScriptChangesMode::cancel() {
@@ -133,38 +176,145 @@ void ScriptChangesMode::compareIfReady() {
     m_comparing = true;
     setNote(QStringLiteral("Comparing the body as served with the body after scripts..."));
     const quint64 comparison = m_comparison;
-    auto *watcher = new QFutureWatcher<ScriptChanges>(this);
-    connect(watcher, &QFutureWatcher<ScriptChanges>::finished, this,
-            guarded([this, watcher, comparison] {
-                watcher->deleteLater();
-                if (comparison != m_comparison)
-                    return;
-                m_comparing = false;
-                const ScriptChanges changes = watcher->result();
-                if (!changes.failure.isEmpty()) {
-                    setNote(QStringLiteral("No script changes: %1.").arg(changes.failure));
-                    return;
-                }
-                TextPane *pane = m_panes.page->pane();
-                // The view takes the lines as the pane builds them; their backgrounds follow.
-                pane->setListLines(changes.lines);
-                for (int i = 0; i < changes.lines.size(); ++i) {
-                    const char mark = changes.lines.at(i).at(0);
-                    if (mark != ' ')
-                        pane->setLineBackground(i, mark == '+' ? m_addedKind : m_removedKind);
-                }
-                m_runs = changes.runs;
-                m_shown = true;
-                m_panes.tabs->setTabText(m_panes.tabs->indexOf(m_panes.page), changes.caption());
-                setNote(changes.runs.isEmpty()
-                            ? QStringLiteral("The scripts left the body as served.")
-                            : QString());
-                Q_EMIT shown();
-            }));
+    auto *watcher = new QFutureWatcher<Compared>(this);
+    connect(
+        watcher, &QFutureWatcher<Compared>::finished, this, guarded([this, watcher, comparison] {
+            watcher->deleteLater();
+            if (comparison != m_comparison)
+                return;
+            m_comparing = false;
+            Compared compared = watcher->result();
+            const ScriptChanges &changes = compared.changes;
+            if (!changes.failure.isEmpty()) {
+                setNote(QStringLiteral("No script changes: %1.").arg(changes.failure));
+                return;
+            }
+            TextPane *pane = m_panes.page->pane();
+            if (m_creators)
+                m_creators->stop();
+            m_asked = false;
+            m_engineDone = false;
+            m_ties.clear();
+            pane->clearAnnotations();
+            // The view takes the lines as the pane builds them; their backgrounds follow.
+            pane->setListLines(changes.lines);
+            for (int i = 0; i < changes.lines.size(); ++i) {
+                const char mark = changes.lines.at(i).at(0);
+                if (mark != ' ')
+                    pane->setLineBackground(i, mark == '+' ? m_addedKind : m_removedKind);
+            }
+            m_runs = changes.runs;
+            m_shown = true;
+            m_elements = std::move(compared.elements);
+            m_added = std::move(compared.added);
+            m_removed = std::move(compared.removed);
+            m_tiedRuns = QList<bool>(m_runs.size(), false);
+            m_removalTiedRuns = m_tiedRuns;
+            m_panes.tabs->setTabText(m_panes.tabs->indexOf(m_panes.page), changes.caption());
+            setNote(changes.runs.isEmpty() ? QStringLiteral("The scripts left the body as served.")
+                                           : QString());
+            Q_EMIT shown();
+            askEngine();
+        }));
     // The bodies are copied into the task: the members may change while it runs.
     watcher->setFuture(QtConcurrent::run([served = *m_served, scripted = *m_scripted] {
-        return ScriptChanges::compare(served, scripted);
+        Compared compared{ScriptChanges::compare(served, scripted), {}, {}, {}};
+        const ScriptChanges &changes = compared.changes;
+        compared.elements = RunElements::find(changes.lines, changes.runs);
+        compared.added = RunValues::collect(changes.lines, changes.runs, '+');
+        compared.removed = RunValues::collect(changes.lines, changes.runs, '-');
+        return compared;
     }));
+}
+
+void ScriptChangesMode::askEngine() {
+    if (!m_shown || !m_marksSettled || m_asked)
+        return;
+    m_asked = true;
+    if (!m_page || m_elements.isEmpty()) {
+        m_engineDone = true;
+        tieByValue();
+        return;
+    }
+    if (m_elements.size() > RunCreators::maxAsked) {
+        setNote(
+            QStringLiteral("Scripts were asked for the first %1 of the %2 runs that add elements.")
+                .arg(RunCreators::maxAsked)
+                .arg(m_elements.size()));
+    }
+    const quint64 comparison = m_comparison;
+    m_creators = RunCreators::read(
+        m_page, m_elements, this, [this, comparison](const QList<QPair<int, ScriptSource>> &named) {
+            ErrorHandler::run([&] {
+                if (comparison != m_comparison)
+                    return;
+                for (const auto &[at, script] : named) {
+                    const RunElements::Element &element = m_elements.at(at);
+                    tie(element.line, QStringLiteral("added by %1").arg(script.shortText()));
+                    m_tiedRuns[element.run] = true;
+                }
+                m_engineDone = true;
+                tieByValue();
+            });
+        });
+}
+
+void ScriptChangesMode::tieByValue() {
+    if (!m_shown || !m_engineDone)
+        return;
+    if (m_marks) {
+        const ScriptSummary::Marks &marks = *m_marks;
+        QList<ScriptProvenance::Made> changers;
+        for (const AttributeChange &change : marks.provenance.changed)
+            changers.append({change.record, change.script});
+        QList<ScriptProvenance::Made> removers;
+        const QList<ScriptSource> removedBy =
+            marks.provenance.removers(marks.served, marks.comparison.removed);
+        for (qsizetype i = 0; i < removedBy.size(); ++i)
+            removers.append({int(i), removedBy.at(i)});
+        // A run a script made an element in is said to be added by it, before any change.
+        tieRuns(RunValues::match(m_added, marks.scripted, marks.provenance.made), marks.scripted,
+                QStringLiteral("added by %1 (it made %2)"), m_tiedRuns);
+        tieRuns(RunValues::match(m_added, marks.scripted, changers), marks.scripted,
+                QStringLiteral("changed by %1 (it set %2)"), m_tiedRuns);
+        tieRuns(RunValues::match(m_removed, marks.served, removers), marks.served,
+                QStringLiteral("removed by %1 (it removed %2)"), m_removalTiedRuns);
+    }
+    showTies();
+    Q_EMIT tied();
+}
+
+void ScriptChangesMode::tieRuns(const QHash<int, RunValues::Tie> &ties,
+                                const ElementRecords &records, const QString &form,
+                                QList<bool> &tiedRuns) {
+    for (auto it = ties.cbegin(); it != ties.cend(); ++it) {
+        if (it.key() >= tiedRuns.size() || tiedRuns.at(it.key()))
+            continue;
+        tie(it->line, form.arg(it->record.script.shortText(),
+                               QString::fromUtf8(records.at(it->record.record).written)));
+        tiedRuns[it.key()] = true;
+    }
+}
+
+void ScriptChangesMode::tie(int line, const QString &text) {
+    m_ties.insert(line, text);
+    m_panes.page->pane()->setLineMark(line, m_scriptKind, text);
+}
+
+void ScriptChangesMode::showTies() {
+    TextPane *pane = m_panes.page->pane();
+    if (pane->isFilling()) {
+        // The view's document is still being built: notes put on the old one would go with it.
+        const quint64 comparison = m_comparison;
+        QTimer::singleShot(100, this, guarded([this, comparison] {
+                               if (comparison == m_comparison)
+                                   showTies();
+                           }));
+        return;
+    }
+    pane->flush();
+    for (auto it = m_ties.cbegin(); it != m_ties.cend(); ++it)
+        pane->annotate(it.key(), it.value(), m_noteStyle);
 }
 
 QByteArray ScriptChangesMode::unifiedDiff() const {
@@ -199,6 +349,17 @@ void ScriptChangesMode::clear(const QString &note) {
     m_comparing = false;
     m_shown = false;
     m_runs.clear();
+    if (m_creators)
+        m_creators->stop();
+    m_elements.clear();
+    m_added.clear();
+    m_removed.clear();
+    m_asked = false;
+    m_engineDone = false;
+    m_ties.clear();
+    m_tiedRuns.clear();
+    m_removalTiedRuns.clear();
+    m_panes.page->pane()->clearAnnotations();
     m_panes.page->pane()->clearPane();
     m_panes.tabs->setTabText(m_panes.tabs->indexOf(m_panes.page), plainCaption());
     setNote(note);

@@ -1,13 +1,21 @@
 #pragma once
 
+#include "browser/runvalues.h"
+#include "browser/scriptsummary.h"
+#include "text/runelements.h"
 #include "ui/dialogservice.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <Qsci/qscistyle.h>
 #include <optional>
 
+class BrowserPage;
 class ListPage;
+class RunCreators;
 class QLabel;
 class QTabWidget;
 class QToolButton;
@@ -27,6 +35,13 @@ struct ScriptChangesPanes final {
 // the counts in the tab's caption, and the unified diff the File menu saves. The comparison runs
 // on a worker thread once both bodies are in, so a large body never holds up the window; a newer
 // load drops a comparison still under way.
+//
+// Each run of added lines is then tied to the script that added it where that is known: the
+// engine's record of the stack that created the run's first element (asked of the page the body
+// after scripts came from, for at most RunCreators::maxAsked runs), or else a made element of the
+// script marks whose address is in the run. A tied run carries the script as a line mark (its
+// tooltip and the pane's accessible description) and a note under its line; the lines and the
+// saved diff stay as they are.
 class ScriptChangesMode final : public QObject {
     Q_OBJECT
 public:
@@ -36,8 +51,14 @@ public:
     void loadStarted();
     // The lists were shown and the scripts-off read starts again: its body is still to come.
     void listsShown();
-    // The parsed body (the body after scripts).
-    void bodyCaptured(const QByteArray &body);
+    // The parsed body (the body after scripts), read from `page` (when known): the page asked
+    // which script made each run's element.
+    void bodyCaptured(const QByteArray &body, BrowserPage *page = nullptr);
+    // The script marks of the same load: their made records tie runs the engine named no script
+    // for. The engine is asked only once the marks are made or missing: its reads of the marks
+    // and of the runs must not overlap (NodeCreators).
+    void marksMade(const ScriptSummary::Marks &marks);
+    void marksMissing();
     // The scripts-off read was stopped: nothing more comes for this page.
     void cancel();
 
@@ -54,16 +75,29 @@ public:
     QLabel *note() const { return m_note; }
     QToolButton *nextButton() const { return m_next; }
     QToolButton *previousButton() const { return m_previous; }
+    // The line mark kind of a run tied to its script.
+    int scriptKind() const { return m_scriptKind; }
+    // Per view line of a tied run, what its mark says ("added by app.js line 12").
+    const QHash<int, QString> &ties() const { return m_ties; }
 
 Q_SIGNALS:
     // A comparison has been shown.
     void shown();
+    // The runs have been tied to the scripts known for them (none, perhaps).
+    void tied();
 
 private:
     void servedBody(const std::optional<QByteArray> &body);
     void compareIfReady();
     void clear(const QString &note);
     void setNote(const QString &text);
+    void askEngine();
+    void tieByValue();
+    // Ties the runs not tied yet; `form` takes the script and the record's address.
+    void tieRuns(const QHash<int, RunValues::Tie> &ties, const ElementRecords &records,
+                 const QString &form, QList<bool> &tiedRuns);
+    void tie(int line, const QString &text);
+    void showTies();
 
     ScriptChangesPanes m_panes;
     QLabel *m_note;
@@ -81,4 +115,24 @@ private:
     bool m_comparing = false;
     bool m_shown = false;
     QList<int> m_runs;
+    int m_scriptKind;
+    // The notes under tied runs.
+    QsciStyle m_noteStyle;
+    QPointer<BrowserPage> m_page;
+    QPointer<RunCreators> m_creators;
+    // What the comparison found for the ties: each run's first element, the attribute values on
+    // the runs' added and removed lines; and the marks, whose records tie runs by those values.
+    QList<RunElements::Element> m_elements;
+    QHash<QByteArray, RunValues::Place> m_added;
+    QHash<QByteArray, RunValues::Place> m_removed;
+    std::optional<ScriptSummary::Marks> m_marks;
+    // The marks of the load are made or missing; the engine was asked about the runs shown; its
+    // answer is in (or was never to come), so the fallback may tie the rest.
+    bool m_marksSettled = false;
+    bool m_asked = false;
+    bool m_engineDone = false;
+    QHash<int, QString> m_ties;
+    // Runs (places in m_runs) tied by what they add, and by what they remove.
+    QList<bool> m_tiedRuns;
+    QList<bool> m_removalTiedRuns;
 };

@@ -38,6 +38,8 @@ public:
     // to read, or its renderer ended before the body was read (a DocumentComplete all the same).
     const QByteArray &bodyOuterHtml() const;
     bool hasBody() const { return m_hasBody; }
+    // The page the last body was read from: the browser's page, or its own.
+    BrowserPage *bodyPage() const { return m_hasBody ? m_reading.data() : nullptr; }
 
     bool hasEngine() const { return m_page != nullptr; }
     // Its own page; null until an address the browser's page does not hold was loaded.

@@ -9,27 +9,25 @@
 
 #include <algorithm>
 
-namespace {
-
-// Our handles of the page's elements are let go together at the end.
-const QString objectGroup = QStringLiteral("vantorel-creators");
-
-} // namespace
-
 NodeCreators *NodeCreators::read(BrowserPage *page, const QList<int> &records, QObject *context,
-                                 Done done) {
-    auto *reader = new NodeCreators(page, records, context, std::move(done));
+                                 Done done, const QString &elements) {
+    auto *reader = new NodeCreators(page, records, context, std::move(done), elements);
     reader->start();
     return reader;
 }
 
 NodeCreators::NodeCreators(BrowserPage *page, const QList<int> &records, QObject *context,
-                           Done done)
-    : QObject(context), m_page(page), m_records(records), m_done(std::move(done)) {
+                           Done done, const QString &elements)
+    : QObject(context), m_page(page), m_records(records), m_elements(elements),
+      m_done(std::move(done)) {
     if (m_records.size() > ScriptProvenance::maxNamed) {
         m_records.resize(ScriptProvenance::maxNamed);
         m_cut = true;
     }
+}
+
+QString NodeCreators::objectGroup() const {
+    return QStringLiteral("vantorel-creators-") + m_elements;
 }
 
 void NodeCreators::stop() {
@@ -47,11 +45,12 @@ void NodeCreators::start() {
     for (const int r : std::as_const(m_records))
         indexes.append(r);
     const QString expression =
-        QStringLiteral("(function (ix) { var e = window.__vantorelElements || [];"
+        QStringLiteral("(function (ix) { var e = window.%1 || [];"
                        " var o = new Array(ix.length);"
                        " for (var i = 0; i < ix.length; i++) o[i] = e[ix[i]] || null;"
-                       " return o; })(%1)")
-            .arg(QString::fromUtf8(QJsonDocument(indexes).toJson(QJsonDocument::Compact)));
+                       " return o; })(%2)")
+            .arg(m_elements,
+                 QString::fromUtf8(QJsonDocument(indexes).toJson(QJsonDocument::Compact)));
     m_page->withIsolatedWorld(this, [this, expression](int world) {
         DevToolsSession *s = m_page ? m_page->session() : nullptr;
         if (!world || !s || m_stopped) {
@@ -62,7 +61,7 @@ void NodeCreators::start() {
             QStringLiteral("Runtime.evaluate"),
             {{QStringLiteral("expression"), expression},
              {QStringLiteral("contextId"), world},
-             {QStringLiteral("objectGroup"), objectGroup},
+             {QStringLiteral("objectGroup"), objectGroup()},
              {QStringLiteral("returnByValue"), false}},
             this, [this](const DevToolsReply &reply) {
                 const QString array = reply.result.value(QLatin1String("result"))
@@ -163,7 +162,7 @@ void NodeCreators::finish() {
     m_stopped = true;
     if (DevToolsSession *s = m_page ? m_page->session() : nullptr)
         s->send(QStringLiteral("Runtime.releaseObjectGroup"),
-                {{QStringLiteral("objectGroup"), objectGroup}});
+                {{QStringLiteral("objectGroup"), objectGroup()}});
     std::sort(m_made.begin(), m_made.end(),
               [](const ScriptProvenance::Made &a, const ScriptProvenance::Made &b) {
                   return a.record < b.record;

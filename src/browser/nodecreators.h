@@ -14,6 +14,8 @@ class BrowserPage;
 // record's element, as the snapshot script last read them. Each record costs two round trips, so
 // only the records a comparison found made are asked, at most ScriptProvenance::maxNamed, with a
 // bounded number in flight so the window never serialises thousands of commands in one turn.
+// Two reads of one page must not overlap: each starts with DOM.getDocument, after which the engine
+// no longer knows the node ids it handed out before.
 class NodeCreators final : public QObject {
     Q_OBJECT
 public:
@@ -23,21 +25,28 @@ public:
 
     // Starts a read; done runs later on this thread, unless the reader was stopped or the context
     // is gone. The reader is a child of the context and deletes itself once done has run.
+    // `elements` names the isolated world's array the records index: the snapshot's by default.
     static NodeCreators *read(BrowserPage *page, const QList<int> &records, QObject *context,
-                              Done done);
+                              Done done, const QString &elements = snapshotElements());
+    static QString snapshotElements() { return QStringLiteral("__vantorelElements"); }
     void stop();
 
 private:
-    NodeCreators(BrowserPage *page, const QList<int> &records, QObject *context, Done done);
+    NodeCreators(BrowserPage *page, const QList<int> &records, QObject *context, Done done,
+                 const QString &elements);
     void start();
     void gotElements(const QList<QString> &objectIds);
     void next();
     void finish();
+    // Our handles of the page's elements are let go together at the end: one group per array,
+    // so that a read of another array under way keeps its handles.
+    QString objectGroup() const;
 
     static constexpr int inFlight = 64;
 
     QPointer<BrowserPage> m_page;
     QList<int> m_records;
+    QString m_elements;
     bool m_cut = false;
     Done m_done;
     QList<QString> m_objectIds;

@@ -11,6 +11,26 @@ QString bodyMarkup() {
         "(function () { var b = document.body; return b ? b.outerHTML : null; })()");
 }
 
+QString bodyElements(const QString &indexes, const QString &keep) {
+    // One pass of a single collection: the engine's collection cache makes places asked in
+    // ascending order cheap. HTML elements are written out by their local name, others by their
+    // qualified one (SVG's viewBox keeps its case).
+    return QStringLiteral(
+               "(function (ix) { var b = document.body;"
+               " var all = b ? b.getElementsByTagName('*') : [];"
+               " var kept = new Array(ix.length), out = new Array(ix.length);"
+               " for (var i = 0; i < ix.length; i++) {"
+               "  var e = all[ix[i]] || null; kept[i] = e; out[i] = null;"
+               "  if (!e) continue;"
+               "  var a = [];"
+               "  for (var j = 0; j < e.attributes.length; j++)"
+               "   a.push([e.attributes[j].name, e.attributes[j].value]);"
+               "  out[i] = [e.namespaceURI === 'http://www.w3.org/1999/xhtml' ? e.localName"
+               "   : e.tagName, a]; }"
+               " window.%2 = kept; return out; })(%1)")
+        .arg(indexes, keep);
+}
+
 // A sheet adopted before the parser starts hides the whole document, so the engine builds no
 // boxes; it is no node of the document (nor in document.styleSheets). A document that refuses it
 // is read all the same.

@@ -30,6 +30,10 @@ QString watchScripts(qsizetype maxEntries);
 // axe-core's run of the given rules over the document, settling with its findings as JSON text
 // (read by AxeRun::fromJson); axe itself must have been run in the same world before.
 QString axeRun(const QList<QByteArray> &rules);
+// The body's descendant elements at the given places of its tree order (`indexes` as JSON), kept
+// in the world's global `keep` for NodeCreators: per place, null when the body has fewer
+// elements, or [name as written out, [[attribute, value], ...]].
+QString bodyElements(const QString &indexes, const QString &keep);
 // The address of the link under a point of the viewport and the pointer the engine would show.
 QString hoverAt(double x, double y);
 

@@ -35,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -852,6 +853,37 @@ private Q_SLOTS:
         QVERIFY2(diff.startsWith("--- served/body.html\n+++ scripted/body.html\n@@ "),
                  diff.constData());
         QVERIFY(diff.contains("\n+<p>Added by the script.</p>\n"));
+    }
+
+    // Each run names the script that made its first element, from the engine's record of the
+    // creation stack: a function of a named script file, and an inline document.write. The run
+    // of rewritten links, whose first element the parser made, names the script that changed
+    // one, and the element a script took out names it where it stood; the lines stay as they were.
+    void scriptChangesTies() {
+        ScriptChangesMode *changes = m_form->scriptChanges();
+        TextPane *pane = m_form->ui().scriptChangesPage->pane();
+        QSignalSpy tied(changes, &ScriptChangesMode::tied);
+        LOAD(m_server->url(QStringLiteral("provenance.html")).toUtf8());
+        QTRY_VERIFY_WITH_TIMEOUT(tied.count() == 1, loadTimeout);
+        QMap<QByteArray, QString> byLine;
+        for (auto it = changes->ties().cbegin(); it != changes->ties().cend(); ++it) {
+            QCOMPARE(pane->lineMarkToolTip(it.key()), it.value());
+            QCOMPARE(pane->annotation(it.key()), it.value());
+            byLine.insert(pane->listLines().at(it.key()), it.value());
+        }
+        const QMap<QByteArray, QString> expected{
+            {"+<a href=\"made.html\">made</a>",
+             QStringLiteral("added by provenance.js line 2, in addLink()")},
+            {"+<a href=\"written.html\">written</a>",
+             QStringLiteral("added by provenance.html line 10")},
+            {"+<a href=\"product-1.html?ref=shop\" class=\"product\">product 1</a>",
+             QStringLiteral("changed by provenance.js (it set product-1.html?ref=shop)")},
+            {"-<img src=\"gone.png\" alt=\"A picture a script takes out\" id=\"gone\">",
+             QStringLiteral("removed by provenance.js (it removed gone.png)")}};
+        QCOMPARE(byLine, expected);
+        for (const QByteArray &line : pane->listLines())
+            QVERIFY2(line.startsWith(' ') || line.startsWith('+') || line.startsWith('-'),
+                     line.constData());
     }
 
     // The Scripts view, filled with the marks: counts first, each element's line leading to its
