@@ -77,7 +77,10 @@ QString listsOnlyScript() {
 QByteArray page(int anchors, int images) {
     QByteArray html = "<!DOCTYPE html><html><head><title>bench</title>\n"
                       "<meta name=\"robots\" content=\"index\">\n"
-                      "<link rel=\"stylesheet\" href=\"css/site.css\">\n</head><body>\n";
+                      "<link rel=\"stylesheet\" href=\"css/site.css\">\n"
+                      // A page with a script: the headless shell starts our world's watch of
+                      // the page's scripts only once the page runs one.
+                      "<script>document.documentElement.lang = 'en';</script>\n</head><body>\n";
     // In paragraphs of 50, as a page of that many links has them: one paragraph of 220,000
     // inline elements is laid out again whole at each of the parser's yields, which takes the
     // engine minutes and gigabytes, none of it ours to measure.
