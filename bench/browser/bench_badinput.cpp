@@ -68,8 +68,8 @@ QByteArray servedElements(int n) {
         if (i % 4 < 2)
             page += "<a href=\"item-" + at + ".html\">item " + at + "</a>";
         else if (i % 4 == 2)
-            page += "<img loading=\"lazy\" alt=\"" + (i % 8 == 2 ? QByteArray() : "picture " + at) +
-                    "\" src=\"picture-" + at + ".png\">";
+            page += "<img alt=\"" + (i % 8 == 2 ? QByteArray() : "picture " + at) +
+                    "\" src=\"data:,picture-" + at + "\">";
         else
             page += "<div>row " + at + "</div>";
     }

@@ -404,13 +404,14 @@ void ScriptMarksMode::compared(const PageMarks::RecordComparison &comparison) {
         showScriptMarks();
         return;
     }
-    m_creators = NodeCreators::read(
-        m_page, made, this,
-        guarded([this, made](const QList<ScriptProvenance::Made> &creators, bool cut) {
-            m_creators = nullptr;
-            ScriptProvenance::named(m_provenance, made, creators, cut);
-            showScriptMarks();
-        }));
+    m_creators =
+        NodeCreators::read(m_page, made, this,
+                           guarded([this, made](const QList<ScriptProvenance::Made> &creators,
+                                                bool cut, qsizetype unasked) {
+                               m_creators = nullptr;
+                               ScriptProvenance::named(m_provenance, made, creators, cut, unasked);
+                               showScriptMarks();
+                           }));
 }
 
 void ScriptMarksMode::showScriptMarks() {

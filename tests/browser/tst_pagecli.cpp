@@ -599,6 +599,9 @@ private Q_SLOTS:
             << QStringLiteral("manyelements.html?n=32000")
             << Lines{"bound: The engine was asked for the scripts of the first 2000 elements left "
                      "over; the rest count as made by script, their scripts not named.",
+                     "bound: The engine was not asked for the scripts of 2000 elements whose "
+                     "ancestors hold more than 5000 children in all (it sends them all along); "
+                     "they count as made by script, their scripts not named.",
                      "summary: 8001 images: not checked (axe: not run on a document of 32008 "
                      "elements, more than 30000), 0 advice",
                      "line: hyperlinks /served.html: ",
