@@ -107,7 +107,7 @@ private:
         QByteArray body = "<html><body>not here</body></html>";
         QByteArray status = "404 Not Found";
         if (path == "/served-elements") {
-            const int n = target.mid(target.indexOf("n=") + 2).toInt();
+            const int n = target.mid(target.indexOf("n=") + 2).split('&').value(0).toInt();
             if (!m_served.contains(n))
                 m_served.insert(n, servedElements(n));
             body = m_served.value(n);
