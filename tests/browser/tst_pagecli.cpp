@@ -608,7 +608,10 @@ private Q_SLOTS:
                      "line: hyperlinks /item-31997.html: made by script"}
             << Lines{};
         QTest::newRow("an address rewritten 10,000 times")
-            << QStringLiteral("rewrites.html") << Lines{}
+            << QStringLiteral("rewrites.html")
+            << Lines{"line: hyperlinks /target-10000.html: changed by script: href "
+                     "\"/served.html\" -> \"/target-10000.html\" (set 10000 times) (by "
+                     "rewrites.html)"}
             << Lines{"removed: hyperlinks /served.html"};
         QTest::newRow("a link taken out and put back on every turn")
             << QStringLiteral("readded.html")
