@@ -14,6 +14,7 @@
 #include "browser/servedpagereader.h"
 #include "browser/webbrowser.h"
 #include "common/measure.h"
+#include "common/stallprobe.h"
 #include "text/programfolder.h"
 #include "ui/addressbox.h"
 #include "ui/dialogservice.h"
@@ -130,103 +131,6 @@ private:
     QHash<int, QByteArray> m_pages;
 };
 
-// The longest gap between two turns of the event loop, probed by a 5 ms timer. With BENCH_TRACE
-// set, a gap over 100 ms is printed with the longest event delivery within it (the receiver's
-// class and name, and the event's type), which names the work that held the loop in most cases.
-class StallProbe final : public QObject {
-public:
-    explicit StallProbe(QObject *parent)
-        : QObject(parent), m_trace(qEnvironmentVariableIsSet("BENCH_TRACE")) {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const double now = double(m_clock.nsecsElapsed()) / 1e6;
-            const double cpu = threadCpuMs();
-            m_longest = std::max(m_longest, now - m_last - 5);
-            m_longestBusy = std::max(m_longestBusy, cpu - m_lastCpu);
-            if (now - m_last > 100 && m_trace)
-                std::fprintf(stderr, "stall %.0f ms (thread busy %.0f ms) ending at %.0f%s\n",
-                             now - m_last, cpu - m_lastCpu, now, m_longestEvent.constData());
-            m_lastCpu = cpu;
-            m_longestEvent.clear();
-            m_longestEventMs = 0;
-            m_last = now;
-        });
-        m_clock.start();
-        m_timer.start();
-        if (m_trace)
-            qApp->installEventFilter(this);
-    }
-    void reset() {
-        m_longest = 0;
-        m_longestBusy = 0;
-        m_last = double(m_clock.nsecsElapsed()) / 1e6;
-        m_lastCpu = threadCpuMs();
-    }
-    double longest() const { return m_longest; }
-    // The most processor time the window's thread used within one gap: on a shared machine a
-    // long gap may be a thread that waited for a processor rather than one held by work.
-    double longestBusy() const { return m_longestBusy; }
-
-protected:
-    static double threadCpuMs() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        // The time from one delivery to the next goes to the first: nested loops blur it, but
-        // the longest within a gap still points at the culprit.
-        const double now = double(m_clock.nsecsElapsed()) / 1e6;
-        if (m_eventStart >= 0 && now - m_eventStart > m_longestEventMs) {
-            m_longestEventMs = now - m_eventStart;
-            m_longestEvent = ", longest event " + QByteArray::number(m_longestEventMs, 'f', 0) +
-                             " ms: " + m_eventWhat;
-        }
-        m_eventStart = now;
-        m_eventWhat = QByteArray(watched->metaObject()->className()) + " '" +
-                      watched->objectName().toUtf8() + "' type " +
-                      QByteArray::number(int(event->type()));
-        // A timer says little of itself: its owner does.
-        if (QObject *owner = watched->parent())
-            m_eventWhat += QByteArray(" of ") + owner->metaObject()->className() + " '" +
-                           owner->objectName().toUtf8() + "'";
-        return false;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    bool m_trace;
-    double m_last = 0;
-    double m_longest = 0;
-    double m_lastCpu = 0;
-    double m_longestBusy = 0;
-    double m_eventStart = -1;
-    QByteArray m_eventWhat;
-    double m_longestEventMs = 0;
-    QByteArray m_longestEvent;
-};
-
-// Runs the event loop until `done` holds or the time is up; false when the time ran out.
-bool waitFor(const std::function<bool()> &done, int ms) {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer t;
-    t.start();
-    bool held = false;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        held = done();
-        if (held || t.elapsed() > ms)
-            loop.quit();
-    });
-    poll.start(10);
-    loop.exec();
-    return held;
-}
-
 struct LoadFigures {
     double stall = 0;  // longest stall from Go! to the body and lists shown, ms
     double busy = 0;   // the most the window's thread worked within one stall, ms
@@ -262,7 +166,7 @@ int main(int argc, char **argv) {
     form.resize(1000, 700);
     form.show();
     form.setMode(TForm1::BrowserModeTab);
-    StallProbe probe(&form);
+    Measure::StallProbe probe(&form);
     int serial = 0;
 
     // Go! on the page; the lists, the body and the scripts-off read all in.
@@ -278,26 +182,31 @@ int main(int argc, char **argv) {
         t.start();
         if (qEnvironmentVariableIsSet("BENCH_TRACE")) {
             auto trace = [&t](const char *what) {
-                return [&t, what] { std::fprintf(stderr, "%8lld ms %s\n", t.elapsed(), what); };
+                return [&t, what] {
+                    std::fprintf(stderr, "%8lld ms %s\n", t.elapsed(), what);
+                };
             };
             QObject::connect(mode->browser(), &WebBrowser::DownloadBegin, &context, trace("begin"));
-            QObject::connect(mode->browser(), &WebBrowser::DownloadComplete, &context, trace("complete"));
-            QObject::connect(mode->browser(), &WebBrowser::DocumentComplete, &context, trace("document"));
+            QObject::connect(mode->browser(), &WebBrowser::DownloadComplete, &context,
+                             trace("complete"));
+            QObject::connect(mode->browser(), &WebBrowser::DocumentComplete, &context,
+                             trace("document"));
             QObject::connect(mode, &BrowserMode::extractionDone, &context, trace("lists"));
-            QObject::connect(mode->editControl(), &HtmlEditControl::DocumentComplete, &context, trace("body"));
-            QObject::connect(form.scriptMarks()->reader(), &ServedPageReader::read, &context, trace("served"));
+            QObject::connect(mode->editControl(), &HtmlEditControl::DocumentComplete, &context,
+                             trace("body"));
+            QObject::connect(form.scriptMarks()->reader(), &ServedPageReader::read, &context,
+                             trace("served"));
         }
         probe.reset();
         const int errorsBefore = dialogs.errors;
         ErrorHandler::run([&] { form.goClicked(); });
-        f.complete = waitFor(
+        f.complete = Measure::waitFor(
             [&] {
                 TextPane *body = form.ui().parsedBody;
                 if (dialogs.errors > errorsBefore)
                     return !mode->editControlBusy() && !form.scriptMarks()->isReading();
-                return lists > 0 && !mode->editControlBusy() &&
-                       !form.ui().overlay->isVisible() && !form.scriptMarks()->isReading() &&
-                       body->length() == body->bytes().size();
+                return lists > 0 && !mode->editControlBusy() && !form.ui().overlay->isVisible() &&
+                       !form.scriptMarks()->isReading() && body->length() == body->bytes().size();
             },
             600000);
         f.complete = f.complete && dialogs.errors == errorsBefore;
@@ -310,16 +219,16 @@ int main(int argc, char **argv) {
         form.ui().address->setAddress(base + QByteArray::number(mb) + "?" +
                                       QByteArray::number(++serial));
         ErrorHandler::run([&] { form.goClicked(); });
-        waitFor(when, ms);
+        Measure::waitFor(when, ms);
         QElapsedTimer t;
         t.start();
         bool turned = false;
         QTimer::singleShot(0, &form, [&] { turned = true; });
         ErrorHandler::run([&] { form.browserCancelClicked(); });
-        waitFor([&] { return turned; }, 600000);
+        Measure::waitFor([&] { return turned; }, 600000);
         f.cancel = double(t.nsecsElapsed()) / 1e6;
         probe.reset();
-        waitFor([] { return false; }, 1000);
+        Measure::waitFor([] { return false; }, 1000);
         f.after = probe.longest();
     };
 
@@ -341,12 +250,14 @@ int main(int argc, char **argv) {
             bodySize = form.ui().parsedBody->bytes().size();
 
             LoadFigures c;
-            cancelDuring(mb, [] { return false; }, 1000, c);
+            cancelDuring(
+                mb, [] { return false; }, 1000, c);
             cancelLoad.push_back(c.cancel);
             after.push_back(c.after);
             LoadFigures b;
             BrowserMode *mode = form.browserMode();
-            cancelDuring(mb, [mode] { return mode->editControlBusy(); }, 600000, b);
+            cancelDuring(
+                mb, [mode] { return mode->editControlBusy(); }, 600000, b);
             cancelBody.push_back(b.cancel);
             after.push_back(b.after);
         }
@@ -367,7 +278,8 @@ int main(int argc, char **argv) {
         std::fflush(stdout);
     }
     form.close();
-    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        server, [server] { delete server; }, Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();
     return 0;

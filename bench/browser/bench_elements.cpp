@@ -304,11 +304,12 @@ bool provenanceCost(const QString &file, int runs, bool leftOver, ProvenanceCost
             QElapsedTimer named;
             named.start();
             bool done = false;
-            NodeCreators::read(&page, made, &page,
-                               [&](const QList<ScriptProvenance::Made> &found, bool cut) {
-                                   ScriptProvenance::named(snapshot->provenance, made, found, cut);
-                                   done = true;
-                               });
+            NodeCreators::read(
+                &page, made, &page,
+                [&](const QList<ScriptProvenance::Made> &found, bool cut, qsizetype unasked) {
+                    ScriptProvenance::named(snapshot->provenance, made, found, cut, unasked);
+                    done = true;
+                });
             while (!done)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             creators = double(named.nsecsElapsed()) / 1e6;

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QObject>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 // Timing helpers shared by the benchmarks: every figure they print is a median of several runs.
@@ -26,6 +31,43 @@ template <typename F> double medianMs(int runs, F &&work) {
         times.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     return median(std::move(times));
+}
+
+// Runs the event loop until `done` holds or the time is up; false when the time ran out.
+inline bool waitFor(const std::function<bool()> &done, int ms) {
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer t;
+    t.start();
+    bool held = false;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        held = done();
+        if (held || t.elapsed() > ms)
+            loop.quit();
+    });
+    poll.start(10);
+    loop.exec();
+    return held;
+}
+
+// The peak resident memory of this process since the last resetPeakMemory(), in MB (VmHWM); the
+// engine's processes are not counted.
+inline double peakMemoryMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
+inline void resetPeakMemory() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
 }
 
 } // namespace Measure

@@ -97,6 +97,57 @@ AltMarks altMarks(const ElementRecords &records, const AltTriage::AxeResult &axe
     return out;
 }
 
+// A list carries at most this many script marks: a page of half a million elements made by script
+// would otherwise keep a tooltip per line.
+constexpr int maxLineMarks = 20000;
+
+// What the script marks put on the lists: per marked list, the tooltips of its first
+// maxLineMarks marked lines, how many lines are marked, and its box of removed values.
+struct ScriptMarks final {
+    PageMarks::RecordComparison comparison;
+    struct List final {
+        QList<QPair<int, QString>> marks;
+        qsizetype marked = 0;
+        QString removed;
+    };
+    QList<List> lists;
+};
+
+using MarkedLines = QList<std::pair<const PageMarks::MarkedList *, QList<QByteArray>>>;
+
+ScriptMarks scriptMarks(PageMarks::RecordComparison comparison, const ScriptProvenance &provenance,
+                        const PageSnapshot &served, const ElementRecords &records,
+                        const MarkedLines &lists) {
+    PageMarks::confirm(comparison, provenance, served);
+    const QList<ScriptSource> removers = provenance.removers(served.records, comparison.removed);
+    ScriptMarks out;
+    for (const auto &[list, lines] : lists) {
+        ScriptMarks::List marks;
+        const QStringList tips = PageMarks::lineTips(*list, lines, records, comparison, provenance);
+        for (int i = 0; i < tips.size(); ++i) {
+            if (!tips.at(i).isEmpty() && marks.marked++ < maxLineMarks)
+                marks.marks.append({i, tips.at(i)});
+        }
+        QStringList text;
+        for (qsizetype i = 0; i < served.records.size(); ++i) {
+            if (!comparison.removed.value(i, false) ||
+                !list->removedKinds.contains(served.records.at(i).kind))
+                continue;
+            QString line = QString::fromUtf8(served.records.at(i).value);
+            if (removers.at(i).isKnown())
+                line += QStringLiteral("  (by %1)").arg(removers.at(i).shortText());
+            text.append(line);
+        }
+        if (!text.isEmpty()) {
+            text.prepend(QStringLiteral("Removed by script (%1):").arg(text.size()));
+            marks.removed = text.join(QLatin1Char('\n'));
+        }
+        out.lists.append(std::move(marks));
+    }
+    out.comparison = std::move(comparison);
+    return out;
+}
+
 } // namespace
 
 ScriptMarksMode::ScriptMarksMode(const ScriptMarksPanes &panes, QObject *parent)
@@ -232,7 +283,7 @@ QString ScriptMarksMode::legendText() {
 }
 
 bool ScriptMarksMode::isReading() const {
-    return m_reader->isRunning() || m_creators;
+    return m_reader->isRunning() || m_creators || m_working;
 }
 
 bool ScriptMarksMode::isTriaging() const {
@@ -244,6 +295,8 @@ void ScriptMarksMode::listsShown(const QString &address, const ElementRecords &r
     m_reader->stop();
     if (m_creators)
         m_creators->stop();
+    ++m_marking;
+    m_working = false;
     m_provenance = provenance;
     m_page = page;
     m_document = address;
@@ -292,6 +345,8 @@ void ScriptMarksMode::loadStarted() {
     m_reader->stop();
     if (m_creators)
         m_creators->stop();
+    ++m_marking;
+    m_working = false;
     m_axe->stop();
     ++m_triage;
     m_applyingTriage = false;
@@ -306,6 +361,8 @@ void ScriptMarksMode::cancel() {
     m_axe->stop();
     ++m_triage;
     m_applyingTriage = false;
+    ++m_marking;
+    m_working = false;
     if (m_creators) {
         m_creators->stop();
         m_creators = nullptr;
@@ -324,7 +381,22 @@ void ScriptMarksMode::served(const PageSnapshot &snapshot, bool sameOnReload) {
         return;
     }
     m_served = snapshot;
-    m_comparison = PageMarks::compare(m_records, snapshot.records, &m_provenance);
+    const quint64 run = ++m_marking;
+    m_working = true;
+    QtConcurrent::run([records = m_records, served = snapshot.records, provenance = m_provenance] {
+        return PageMarks::compare(records, served, &provenance);
+    }).then(this, [this, run](const PageMarks::RecordComparison &comparison) {
+        ErrorHandler::run([&] {
+            if (run != m_marking)
+                return;
+            m_working = false;
+            compared(comparison);
+        });
+    });
+}
+
+void ScriptMarksMode::compared(const PageMarks::RecordComparison &comparison) {
+    m_comparison = comparison;
     // The engine names the scripts of the records left over, and says which a script made at all;
     // the marks wait for it.
     const QList<int> made = PageMarks::madeRecords(m_comparison);
@@ -332,47 +404,54 @@ void ScriptMarksMode::served(const PageSnapshot &snapshot, bool sameOnReload) {
         showScriptMarks();
         return;
     }
-    m_creators = NodeCreators::read(
-        m_page, made, this,
-        guarded([this, made](const QList<ScriptProvenance::Made> &creators, bool cut) {
-            m_creators = nullptr;
-            ScriptProvenance::named(m_provenance, made, creators, cut);
-            showScriptMarks();
-        }));
+    m_creators =
+        NodeCreators::read(m_page, made, this,
+                           guarded([this, made](const QList<ScriptProvenance::Made> &creators,
+                                                bool cut, qsizetype unasked) {
+                               m_creators = nullptr;
+                               ScriptProvenance::named(m_provenance, made, creators, cut, unasked);
+                               showScriptMarks();
+                           }));
 }
 
 void ScriptMarksMode::showScriptMarks() {
-    PageMarks::confirm(m_comparison, m_provenance, m_served);
-    const QList<ScriptSource> removers =
-        m_provenance.removers(m_served.records, m_comparison.removed);
-    for (const auto &[page, marked] : std::as_const(m_pages)) {
-        const PageMarks::MarkedList &list = *marked;
-        TextPane *pane = page->pane();
-        const QStringList tips =
-            PageMarks::lineTips(list, pane->listLines(), m_records, m_comparison, m_provenance);
-        const int kind = m_scriptKind.value(pane);
-        for (int i = 0; i < tips.size(); ++i) {
-            if (!tips.at(i).isEmpty())
-                pane->setLineMark(i, kind, tips.at(i));
-        }
-        QStringList text;
-        for (qsizetype i = 0; i < m_served.records.size(); ++i) {
-            if (!m_comparison.removed.value(i, false) ||
-                !list.removedKinds.contains(m_served.records.at(i).kind))
-                continue;
-            QString line = QString::fromUtf8(m_served.records.at(i).value);
-            if (removers.at(i).isKnown())
-                line += QStringLiteral("  (by %1)").arg(removers.at(i).shortText());
-            text.append(line);
-        }
-        if (text.isEmpty())
-            continue;
-        text.prepend(QStringLiteral("Removed by script (%1):").arg(text.size()));
-        QPlainTextEdit *removed = m_removed.value(pane);
-        removed->setPlainText(text.join(QLatin1Char('\n')));
-        removed->show();
-    }
-    Q_EMIT marksMade({m_document, m_records, m_served.records, m_comparison, m_provenance});
+    MarkedLines lists;
+    for (const auto &[page, marked] : std::as_const(m_pages))
+        lists.append({marked, page->pane()->listLines()});
+    const quint64 run = ++m_marking;
+    m_working = true;
+    QtConcurrent::run([comparison = m_comparison, provenance = m_provenance, served = m_served,
+                       records = m_records, lists] {
+        return scriptMarks(comparison, provenance, served, records, lists);
+    }).then(this, [this, run](const ScriptMarks &marks) {
+        ErrorHandler::run([&] {
+            if (run != m_marking)
+                return;
+            m_working = false;
+            m_comparison = marks.comparison;
+            for (qsizetype i = 0; i < m_pages.size() && i < marks.lists.size(); ++i) {
+                const ScriptMarks::List &list = marks.lists.at(i);
+                TextPane *pane = m_pages.at(i).first->pane();
+                const int kind = m_scriptKind.value(pane);
+                for (const auto &[line, tip] : list.marks)
+                    pane->setLineMark(line, kind, tip);
+                if (list.marked > list.marks.size()) {
+                    QLabel *note = m_notes.value(pane);
+                    note->setText(QStringLiteral("Script marks on the first %L1 of the %L2 "
+                                                 "marked lines.")
+                                      .arg(list.marks.size())
+                                      .arg(list.marked));
+                    note->show();
+                }
+                if (list.removed.isEmpty())
+                    continue;
+                QPlainTextEdit *removed = m_removed.value(pane);
+                removed->setPlainText(list.removed);
+                removed->show();
+            }
+            Q_EMIT marksMade({m_document, m_records, m_served.records, m_comparison, m_provenance});
+        });
+    });
 }
 
 void ScriptMarksMode::failed(const QString &reason) {

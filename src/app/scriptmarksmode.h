@@ -60,7 +60,8 @@ public:
     // Stops the read; the marks shown stay.
     void cancel();
 
-    // The scripts-off read, or the engine's naming of the scripts that made what it left over.
+    // The scripts-off read, the engine's naming of the scripts that made what it left over, or
+    // the marks being worked out.
     bool isReading() const;
     bool isTriaging() const;
     ServedPageReader *reader() const { return m_reader; }
@@ -88,6 +89,7 @@ private:
     void failed(const QString &reason);
     void setNote(const QString &text);
     void clearScriptMarks();
+    void compared(const PageMarks::RecordComparison &comparison);
     void showScriptMarks();
 
     ScriptMarksPanes m_panes;
@@ -113,6 +115,10 @@ private:
     // thread a quarter of a second); a newer page or result drops an older one's.
     quint64 m_triage = 0;
     bool m_applyingTriage = false;
+    // The comparison and the marks are worked out on a worker (half a million records made by
+    // script held the window's thread for seconds); a newer page drops an older one's.
+    quint64 m_marking = 0;
+    bool m_working = false;
     // Each marked list's page, with the list it shows.
     QList<std::pair<ListPage *, const PageMarks::MarkedList *>> m_pages;
 };

@@ -30,7 +30,7 @@ QString AxeRun::source() {
 }
 
 QString AxeRun::runScript() {
-    return PageScripts::axeRun(rules());
+    return PageScripts::axeRun(rules(), maxElements);
 }
 
 AltTriage::AxeResult AxeRun::fromJson(const QByteArray &json) {

@@ -26,6 +26,11 @@ public:
     void stop();
     bool isRunning() const { return m_running; }
 
+    // axe's set-up grows with the square of the document's elements (20,000 took it 3 s, 60,000
+    // took 27 s, whichever rules ran): a larger document is not judged by axe, and the result
+    // says why.
+    static constexpr int maxElements = 30000;
+
     // The rules run, and the script that runs them: a promise of the result as JSON text.
     static const QList<QByteArray> &rules();
     static QString source();

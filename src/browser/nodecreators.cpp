@@ -44,61 +44,82 @@ void NodeCreators::start() {
     QJsonArray indexes;
     for (const int r : std::as_const(m_records))
         indexes.append(r);
+    // An element under too many children in all comes back as false, not asked.
     const QString expression =
-        QStringLiteral("(function (ix) { var e = window.%1 || [];"
-                       " var o = new Array(ix.length);"
-                       " for (var i = 0; i < ix.length; i++) o[i] = e[ix[i]] || null;"
-                       " return o; })(%2)")
+        QStringLiteral(
+            "(function (ix, max) { var e = window.%1 || [];"
+            " var up = Object.getOwnPropertyDescriptor(Node.prototype, 'parentNode').get;"
+            " var kids = Object.getOwnPropertyDescriptor(Node.prototype, 'childNodes').get;"
+            " var call = Function.prototype.call;"
+            " var o = new Array(ix.length);"
+            " for (var i = 0; i < ix.length; i++) {"
+            "   var el = e[ix[i]] || null, nodes = 0;"
+            "   for (var p = el && call.call(up, el); p && nodes <= max; p = call.call(up, p))"
+            "     nodes += call.call(kids, p).length;"
+            "   o[i] = nodes > max ? false : el;"
+            " }"
+            " return o; })(%2, %3)")
             .arg(m_elements,
-                 QString::fromUtf8(QJsonDocument(indexes).toJson(QJsonDocument::Compact)));
+                 QString::fromUtf8(QJsonDocument(indexes).toJson(QJsonDocument::Compact)))
+            .arg(maxPathNodes);
     m_page->withIsolatedWorld(this, [this, expression](int world) {
         DevToolsSession *s = m_page ? m_page->session() : nullptr;
         if (!world || !s || m_stopped) {
             finish();
             return;
         }
-        s->send(
-            QStringLiteral("Runtime.evaluate"),
-            {{QStringLiteral("expression"), expression},
-             {QStringLiteral("contextId"), world},
-             {QStringLiteral("objectGroup"), objectGroup()},
-             {QStringLiteral("returnByValue"), false}},
-            this, [this](const DevToolsReply &reply) {
-                const QString array = reply.result.value(QLatin1String("result"))
-                                          .toObject()
-                                          .value(QLatin1String("objectId"))
-                                          .toString();
-                DevToolsSession *s = m_page ? m_page->session() : nullptr;
-                if (!reply.ok || array.isEmpty() || !s || m_stopped) {
-                    finish();
-                    return;
-                }
-                s->send(
-                    QStringLiteral("Runtime.getProperties"),
-                    {{QStringLiteral("objectId"), array}, {QStringLiteral("ownProperties"), true}},
-                    this, [this](const DevToolsReply &reply) {
-                        QList<QString> ids(m_records.size());
-                        for (const QJsonValue &p :
-                             reply.result.value(QLatin1String("result")).toArray()) {
-                            bool ok = false;
-                            const int at = p[QLatin1String("name")].toString().toInt(&ok);
-                            if (ok && at >= 0 && at < ids.size())
-                                ids[at] =
-                                    p[QLatin1String("value")][QLatin1String("objectId")].toString();
-                        }
-                        gotElements(ids);
-                    });
-            });
+        s->send(QStringLiteral("Runtime.evaluate"),
+                {{QStringLiteral("expression"), expression},
+                 {QStringLiteral("contextId"), world},
+                 {QStringLiteral("objectGroup"), objectGroup()},
+                 {QStringLiteral("returnByValue"), false}},
+                this, [this](const DevToolsReply &reply) {
+                    const QString array = reply.result.value(QLatin1String("result"))
+                                              .toObject()
+                                              .value(QLatin1String("objectId"))
+                                              .toString();
+                    DevToolsSession *s = m_page ? m_page->session() : nullptr;
+                    if (!reply.ok || array.isEmpty() || !s || m_stopped) {
+                        finish();
+                        return;
+                    }
+                    s->send(QStringLiteral("Runtime.getProperties"),
+                            {{QStringLiteral("objectId"), array},
+                             {QStringLiteral("ownProperties"), true}},
+                            this, [this](const DevToolsReply &reply) {
+                                QList<QString> ids(m_records.size());
+                                QList<bool> unasked(m_records.size(), false);
+                                for (const QJsonValue &p :
+                                     reply.result.value(QLatin1String("result")).toArray()) {
+                                    bool ok = false;
+                                    const int at = p[QLatin1String("name")].toString().toInt(&ok);
+                                    if (!ok || at < 0 || at >= ids.size())
+                                        continue;
+                                    const QJsonValue value = p[QLatin1String("value")];
+                                    ids[at] = value[QLatin1String("objectId")].toString();
+                                    unasked[at] = value[QLatin1String("type")].toString() ==
+                                                      QLatin1String("boolean") &&
+                                                  !value[QLatin1String("value")].toBool(true);
+                                }
+                                gotElements(ids, unasked);
+                            });
+                });
     });
 }
 
-void NodeCreators::gotElements(const QList<QString> &objectIds) {
+void NodeCreators::gotElements(const QList<QString> &objectIds, const QList<bool> &unasked) {
     DevToolsSession *s = m_page ? m_page->session() : nullptr;
     if (!s || m_stopped) {
         finish();
         return;
     }
     m_objectIds = objectIds;
+    for (qsizetype i = 0; i < unasked.size(); ++i) {
+        if (unasked.at(i)) {
+            m_made.append({m_records.at(i), ScriptSource()});
+            ++m_unasked;
+        }
+    }
     // The engine turns handles into node ids only once its document is known to us.
     s->send(QStringLiteral("DOM.getDocument"), {{QStringLiteral("depth"), 0}}, this,
             [this](const DevToolsReply &reply) {
@@ -170,7 +191,8 @@ void NodeCreators::finish() {
     const Done done = std::move(m_done);
     const QList<ScriptProvenance::Made> made = std::move(m_made);
     const bool cut = m_cut;
+    const qsizetype unasked = m_unasked;
     deleteLater();
     if (done)
-        done(made, cut);
+        done(made, cut, unasked);
 }

@@ -378,7 +378,7 @@ QString snapshot(qsizetype maxRecords, qsizetype maxText, bool lookForScripts, q
         .arg(maxWatch);
 }
 
-QString axeRun(const QList<QByteArray> &rules) {
+QString axeRun(const QList<QByteArray> &rules, qsizetype maxElements) {
     QStringList quoted;
     for (const QByteArray &rule : rules)
         quoted.append(QLatin1Char('\'') + QString::fromLatin1(rule) + QLatin1Char('\''));
@@ -388,6 +388,11 @@ QString axeRun(const QList<QByteArray> &rules) {
   var done = function (result) { settle(JSON.stringify(result)); };
   try {
     if (typeof axe === 'undefined') { done({error: 'axe is not loaded'}); return; }
+    var elements = Document.prototype.getElementsByTagName.call(document, '*').length;
+    if (elements > %2) {
+      done({error: 'not run on a document of ' + elements + ' elements, more than %2'});
+      return;
+    }
     var index = window.__vantorelRecords || new WeakMap();
     axe.run(document, {runOnly: {type: 'rule', values: [%1]}, elementRef: true,
                        resultTypes: ['violations', 'incomplete']}).then(function (r) {
@@ -415,7 +420,8 @@ QString axeRun(const QList<QByteArray> &rules) {
     }, function (e) { done({error: String(e && e.message || e)}); });
   } catch (e) { done({error: String(e && e.message || e)}); }
 }))JS")
-        .arg(quoted.join(QLatin1Char(',')));
+        .arg(quoted.join(QLatin1Char(',')))
+        .arg(maxElements);
 }
 
 // What lies under a point of the page: the address of its link and the pointer the engine would

@@ -28,8 +28,9 @@ QString snapshot(qsizetype maxRecords, qsizetype maxText, bool lookForScripts, q
 // which elements they take out (read by the snapshot script), at most maxEntries of each.
 QString watchScripts(qsizetype maxEntries);
 // axe-core's run of the given rules over the document, settling with its findings as JSON text
-// (read by AxeRun::fromJson); axe itself must have been run in the same world before.
-QString axeRun(const QList<QByteArray> &rules);
+// (read by AxeRun::fromJson); axe itself must have been run in the same world before. A document
+// of more than maxElements elements settles at once with an error that says so.
+QString axeRun(const QList<QByteArray> &rules, qsizetype maxElements);
 // The body's descendant elements at the given places of its tree order (`indexes` as JSON), kept
 // in the world's global `keep` for NodeCreators: per place, null when the body has fewer
 // elements, or [name as written out, [[attribute, value], ...]].

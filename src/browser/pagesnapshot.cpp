@@ -77,6 +77,12 @@ public:
         if (!readRecords(el, s.records))
             return false;
         s.recordsCut = !elCut.isEmpty();
+        if (s.recordsCut)
+            s.provenance.bounds.append(
+                QStringLiteral("The document held more than %1 elements of the records' kinds: "
+                               "the records, their marks and what scripts did to them cover the "
+                               "first %1.")
+                    .arg(PageSnapshot::maxRecords));
         if (members[7].seen)
             s.scripts =
                 sig.value(0).isEmpty() ? PageSnapshot::Scripts::None : PageSnapshot::Scripts::Some;

@@ -80,7 +80,7 @@ void RunCreators::described(const QJsonValue &elements) {
     }
     m_creators = NodeCreators::read(
         m_page, same, this,
-        [this](const QList<ScriptProvenance::Made> &made, bool) {
+        [this](const QList<ScriptProvenance::Made> &made, bool, qsizetype) {
             QList<QPair<int, ScriptSource>> named;
             for (const ScriptProvenance::Made &m : made)
                 if (m.script.isKnown())

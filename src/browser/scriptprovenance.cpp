@@ -1,5 +1,6 @@
 #include "browser/scriptprovenance.h"
 
+#include "browser/nodecreators.h"
 #include "browser/pagemarks.h"
 
 #include <QHash>
@@ -140,7 +141,7 @@ QList<ScriptSource> ScriptProvenance::removers(const ElementRecords &served,
 }
 
 void ScriptProvenance::named(ScriptProvenance &provenance, const QList<int> &asked,
-                             const QList<Made> &creators, bool cut) {
+                             const QList<Made> &creators, bool cut, qsizetype unasked) {
     provenance.made = creators;
     if (asked.isEmpty())
         return;
@@ -150,6 +151,13 @@ void ScriptProvenance::named(ScriptProvenance &provenance, const QList<int> &ask
             QStringLiteral("The engine was asked for the scripts of the first %1 elements left "
                            "over; the rest count as made by script, their scripts not named.")
                 .arg(maxNamed));
+    if (unasked > 0)
+        provenance.bounds.append(
+            QStringLiteral("The engine was not asked for the scripts of %1 elements whose "
+                           "ancestors hold more than %2 children in all (it sends them all "
+                           "along); they count as made by script, their scripts not named.")
+                .arg(unasked)
+                .arg(NodeCreators::maxPathNodes));
 }
 
 bool ScriptProvenance::hasCreator(int record) const {

@@ -97,9 +97,10 @@ struct ScriptProvenance final {
     bool hasCreator(int record) const;
 
     // Takes the engine's answer for the made records asked (at most maxNamed of `asked`, in
-    // order): their scripts, how far it reached, and the bound when it was cut.
+    // order): their scripts, how far it reached, and the bounds when it was cut or some records
+    // were not asked (NodeCreators::maxPathNodes).
     static void named(ScriptProvenance &provenance, const QList<int> &asked,
-                      const QList<Made> &creators, bool cut);
+                      const QList<Made> &creators, bool cut, qsizetype unasked = 0);
 
     // The script that made a record; unknown when none is known.
     ScriptSource madeBy(int record) const;

@@ -679,6 +679,23 @@ private Q_SLOTS:
         QCOMPARE(pieces, expected);
     }
 
+    // A list of more lines made by script than it keeps marks for marks the first ones and says
+    // how many there are; the lines themselves are all there.
+    void scriptMarksBounded() {
+        ScriptMarksMode *marks = m_form->scriptMarks();
+        LOAD(m_server->url(QStringLiteral("manyelements.html?n=42000")).toUtf8());
+        QTRY_VERIFY_WITH_TIMEOUT(!marks->isReading(), 3 * loadTimeout);
+        TextPane *links = m_form->ui().hyperlinks;
+        QCOMPARE(links->listLines().size(), 21001);
+        QCOMPARE(links->lineMarkToolTip(0), QString());
+        QCOMPARE(links->lineMarkToolTip(1), PageMarks::madeByScriptText());
+        QCOMPARE(links->lineMarkToolTip(20000), PageMarks::madeByScriptText());
+        QCOMPARE(links->lineMarkToolTip(20001), QString());
+        QCOMPARE(marks->note(links)->text(),
+                 QStringLiteral("Script marks on the first 20,000 of the 21,000 marked lines."));
+        QVERIFY(marks->note(m_form->ui().images)->isHidden());
+    }
+
     // The scripted page's lists marked from its scripts-off read; the lists' text stays.
     void scriptAndAltMarks() {
         ScriptMarksMode *marks = m_form->scriptMarks();

@@ -164,6 +164,11 @@ private Q_SLOTS:
         QVERIFY(s);
         QCOMPARE(s->records.size(), 1);
         QVERIFY(s->recordsCut);
+        // The report says the bound in words beside the watch's.
+        QCOMPARE(s->provenance.bounds.size(), 1);
+        QVERIFY2(s->provenance.bounds.first().contains(QString::number(PageSnapshot::maxRecords)),
+                 qPrintable(s->provenance.bounds.first()));
+        QVERIFY(page->provenance.bounds.isEmpty());
         QVERIFY(!PageSnapshot::fromJson(
             "{\"a\":[],\"img\":[],\"meta\":[],\"link\":[],\"el\":[\"a\"]}"));
         QVERIFY(!PageSnapshot::fromJson(QByteArray(json).replace("[\"a\"", "[\"b\"")));

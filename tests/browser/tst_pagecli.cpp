@@ -2,6 +2,7 @@
 #include "common/linkserver.h"
 #include "loopbackserver.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -584,6 +585,73 @@ private Q_SLOTS:
         }
         QVERIFY(reports[0].contains("\"provenanceBounds\""));
         QCOMPARE(reports[1], reports[0]);
+    }
+
+    // Pages whose scripts make, rewrite or take out and put back without measure (the large
+    // counts, which the benchmark runs, scaled down to what still crosses each bound): the
+    // command ends, the report says the bounds it reached and what the scripts did, and a second
+    // run writes the same files.
+    void badInput_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<Lines>("expected");
+        QTest::addColumn<Lines>("refused");
+        QTest::newRow("32,000 elements made")
+            << QStringLiteral("manyelements.html?n=32000")
+            << Lines{"bound: The engine was asked for the scripts of the first 2000 elements left "
+                     "over; the rest count as made by script, their scripts not named.",
+                     "bound: The engine was not asked for the scripts of 2000 elements whose "
+                     "ancestors hold more than 5000 children in all (it sends them all along); "
+                     "they count as made by script, their scripts not named.",
+                     "summary: 8001 images: not checked (axe: not run on a document of 32008 "
+                     "elements, more than 30000), 0 advice",
+                     "line: hyperlinks /served.html: ",
+                     "line: hyperlinks /item-31997.html: made by script"}
+            << Lines{};
+        QTest::newRow("an address rewritten 10,000 times")
+            << QStringLiteral("rewrites.html")
+            << Lines{"line: hyperlinks /target-10000.html: changed by script: href "
+                     "\"/served.html\" -> \"/target-10000.html\" (set 10000 times) (by "
+                     "rewrites.html)"}
+            << Lines{"removed: hyperlinks /served.html"};
+        QTest::newRow("a link taken out and put back on every turn")
+            << QStringLiteral("readded.html")
+            << Lines{"line: hyperlinks /looped.html: ", "line: hyperlinks /next.html: "}
+            << Lines{"removed: hyperlinks /looped.html"};
+    }
+    void badInput() {
+        QFETCH(QString, page);
+        QFETCH(Lines, expected);
+        QFETCH(Lines, refused);
+        LoopbackServer server(dataFolder());
+        QHash<QString, QByteArray> files[2];
+        for (QHash<QString, QByteArray> &written : files) {
+            QTemporaryDir dir;
+            QProcess process;
+            QSignalSpy ended(&process, &QProcess::finished);
+            process.start(
+                QStringLiteral(VANTOREL_CLI_PAGE),
+                {QStringLiteral("page"), server.url(page), QStringLiteral("--out"), dir.path()});
+            QVERIFY(ended.wait(120000));
+            QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                     process.readAllStandardError().constData());
+            for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+                written.insert(name, readFile(dir.filePath(name)));
+        }
+        QCOMPARE(files[1].keys().size(), files[0].keys().size());
+        for (auto it = files[0].cbegin(); it != files[0].cend(); ++it)
+            QVERIFY2(files[1].value(it.key()) == it.value(), qPrintable(it.key()));
+        const QByteArray reportBytes = files[0].value(QStringLiteral("report.json"));
+        const QByteArray invalid = schemaErrors(reportBytes);
+        QVERIFY2(invalid.isEmpty(), invalid.constData());
+        QByteArray base = server.url(QString()).toUtf8();
+        base.chop(1);
+        const Lines lines =
+            analysisLines(QByteArray(), QJsonDocument::fromJson(reportBytes).object(), base);
+        const QByteArray all = lines.join('\n').left(20000);
+        for (const QByteArray &line : expected)
+            QVERIFY2(lines.contains(line), (line + "\nnot in:\n" + all).constData());
+        for (const QByteArray &line : refused)
+            QVERIFY2(!lines.contains(line), (line + "\nin:\n" + all).constData());
     }
 
     // The scripts-off read needs the elements only: a stylesheet that never comes, inside a

@@ -290,13 +290,13 @@ bool PageCommand::creatorsNamed() {
         m_creatorsNamed = true;
         return true;
     }
-    m_creators =
-        NodeCreators::read(m_browser->page(), made, this,
-                           [this, made](const QList<ScriptProvenance::Made> &creators, bool cut) {
-                               ScriptProvenance::named(m_snapshot.provenance, made, creators, cut);
-                               m_creatorsNamed = true;
-                               finishIfReady();
-                           });
+    m_creators = NodeCreators::read(
+        m_browser->page(), made, this,
+        [this, made](const QList<ScriptProvenance::Made> &creators, bool cut, qsizetype unasked) {
+            ScriptProvenance::named(m_snapshot.provenance, made, creators, cut, unasked);
+            m_creatorsNamed = true;
+            finishIfReady();
+        });
     return false;
 }
 
