@@ -260,10 +260,17 @@ void BrowserPage::setUp(DevToolsSession *session) {
     Engine::instance()->connection()->send(QStringLiteral("Browser.setDownloadBehavior"),
                                            downloads);
     send("Emulation.setFocusEmulationEnabled", {{QStringLiteral("enabled"), true}});
-    if (const QJsonObject hints = Engine::instance()->userAgentMetadata(); !hints.isEmpty())
-        send("Emulation.setUserAgentOverride",
-             {{QStringLiteral("userAgent"), Engine::instance()->binary().userAgent()},
-              {QStringLiteral("userAgentMetadata"), hints}});
+    // The engine reads the hints it is to tell while its first page is made; the page waits for
+    // them, as its first request carries them.
+    ++*remaining;
+    Engine::instance()->withClientHints(session, [this, send, remaining](const QJsonObject &hints) {
+        if (!hints.isEmpty())
+            send("Emulation.setUserAgentOverride",
+                 {{QStringLiteral("userAgent"), Engine::instance()->binary().userAgent()},
+                  {QStringLiteral("userAgentMetadata"), hints}});
+        if (--*remaining == 0)
+            ready();
+    });
     if (!m_options.scripts)
         send("Emulation.setScriptExecutionDisabled", {{QStringLiteral("value"), true}});
     if (!m_options.images)

@@ -139,6 +139,8 @@ void Engine::whenReady(QObject *context, std::function<void(const QString &)> do
 }
 
 void Engine::launch() {
+    ++m_launches;
+    m_hintsKnown = false;
     m_binary = ChromiumBinary::find(choice());
     delete m_connection;
     m_connection = nullptr;
@@ -172,6 +174,7 @@ void Engine::launch() {
                 finishStart(QStringLiteral("the engine (Chromium) did not start: ") + reply.error);
                 return;
             }
+            finishStart(QString());
             readClientHints();
         },
         startTimeoutMs);
@@ -184,30 +187,30 @@ void Engine::launch() {
 // Should the read fail, the engine's own hints stay.
 void Engine::readClientHints() {
     m_userAgentMetadata = {};
+    m_hintsKnown = false;
+    const quint64 launch = m_launches;
     m_connection->send(
         QStringLiteral("Browser.getVersion"), {}, QString(), this,
-        [this](const DevToolsReply &version) {
-            if (m_state != State::Starting)
+        [this, launch](const DevToolsReply &version) {
+            if (launch != m_launches)
                 return;
             const QString product = version.result.value(QLatin1String("product")).toString();
             const QString file = m_process->profileFolder() + QStringLiteral("/hints.html");
             QFile probe(file);
             if (!product.startsWith(QLatin1String("HeadlessChrome")) ||
                 !probe.open(QIODevice::WriteOnly) || probe.write("<!DOCTYPE html>") < 0) {
-                finishStart(QString());
+                hintsRead({});
                 return;
             }
             probe.close();
             QPointer<DevToolsConnection> connection = m_connection;
-            const auto finish = [this, connection](const QString &targetId,
-                                                   const QJsonObject &hints) {
+            const auto finish = [this, connection, launch](const QString &targetId,
+                                                           const QJsonObject &hints) {
                 if (connection && !targetId.isEmpty())
                     connection->send(QStringLiteral("Target.closeTarget"),
                                      {{QStringLiteral("targetId"), targetId}});
-                if (m_state != State::Starting)
-                    return;
-                m_userAgentMetadata = hints;
-                finishStart(QString());
+                if (launch == m_launches)
+                    hintsRead(hints);
             };
             m_connection->send(
                 QStringLiteral("Target.createTarget"),
@@ -233,6 +236,22 @@ void Engine::readClientHints() {
                         });
                 });
         });
+}
+
+void Engine::hintsRead(const QJsonObject &hints) {
+    m_userAgentMetadata = hints;
+    m_hintsKnown = true;
+    const QList<HintsWaiter> waiters = std::exchange(m_hintsWaiters, {});
+    for (const HintsWaiter &waiter : waiters)
+        if (waiter.context)
+            waiter.done(hints);
+}
+
+void Engine::withClientHints(QObject *context, std::function<void(const QJsonObject &)> done) {
+    if (m_hintsKnown)
+        done(m_userAgentMetadata);
+    else
+        m_hintsWaiters.append(HintsWaiter{context, std::move(done)});
 }
 
 void Engine::finishStart(const QString &error) {

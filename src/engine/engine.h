@@ -40,10 +40,11 @@ public:
     qint64 processId() const;
     // The running engine's throwaway profile folder.
     QString profileFolder() const;
-    // What each page is to tell of the browser in its client hints (the userAgentMetadata of
-    // Emulation.setUserAgentOverride); empty when the engine's own hints are the desktop
-    // browser's.
-    QJsonObject userAgentMetadata() const { return m_userAgentMetadata; }
+    // done gets what each page is to tell of the browser in its client hints (the
+    // userAgentMetadata of Emulation.setUserAgentOverride), once the running engine's are read;
+    // empty when the engine's own hints are the desktop browser's (or could not be read). Runs
+    // at once when they are known, else later on this thread unless the context is gone.
+    void withClientHints(QObject *context, std::function<void(const QJsonObject &)> done);
 
     // A new page (a target of about:blank) in a browser context (empty: the default one), attached
     // with its own session; the session is a child of the context given. done gets null and the
@@ -69,6 +70,7 @@ private:
     explicit Engine(QObject *parent);
     void launch();
     void readClientHints();
+    void hintsRead(const QJsonObject &hints);
     void finishStart(const QString &error);
     void engineEnded(const QString &reason);
 
@@ -84,6 +86,14 @@ private:
     };
     QList<Waiter> m_waiters;
     QJsonObject m_userAgentMetadata;
+    bool m_hintsKnown = false;
+    struct HintsWaiter {
+        QPointer<QObject> context;
+        std::function<void(const QJsonObject &)> done;
+    };
+    QList<HintsWaiter> m_hintsWaiters;
+    // Counts engine starts: what is read of an engine that has ended meanwhile is dropped.
+    quint64 m_launches = 0;
     QString m_lastEnd;
     // Inside engineEnded: the connection's close it causes is not a second end.
     bool m_ending = false;

@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -130,23 +131,33 @@ private Q_SLOTS:
                      .toString(),
                  Engine::instance()->binary().userAgent());
         // The engine runs no page of its own beside ours (its start tab and a headless browser's
-        // omnibox popups cost a renderer each).
-        DevToolsReply targets;
-        bool answered = false;
-        Engine::instance()->connection()->send(QStringLiteral("Target.getTargets"), {}, QString(),
-                                               nullptr, [&](const DevToolsReply &r) {
-                                                   targets = r;
-                                                   answered = true;
-                                               });
-        QTRY_VERIFY(answered);
-        QVERIFY2(targets.ok, qPrintable(targets.error));
-        QStringList others;
-        for (const QJsonValue &t : targets.result.value(QLatin1String("targetInfos")).toArray()) {
-            const QJsonObject info = t.toObject();
-            if (info.value(QLatin1String("targetId")).toString() != page->targetId())
-                others.append(info.value(QLatin1String("url")).toString());
-        }
-        QCOMPARE(others, QStringList());
+        // omnibox popups cost a renderer each); the page it reads its client hints from is
+        // closed once they are read.
+        bool hintsRead = false;
+        Engine::instance()->withClientHints(&owner, [&](const QJsonObject &) { hintsRead = true; });
+        QTRY_VERIFY(hintsRead);
+        const auto otherPages = [page] {
+            DevToolsReply targets;
+            bool answered = false;
+            Engine::instance()->connection()->send(QStringLiteral("Target.getTargets"), {},
+                                                   QString(), nullptr, [&](const DevToolsReply &r) {
+                                                       targets = r;
+                                                       answered = true;
+                                                   });
+            QElapsedTimer waited;
+            waited.start();
+            while (!answered && waited.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            QStringList others;
+            for (const QJsonValue &t :
+                 targets.result.value(QLatin1String("targetInfos")).toArray()) {
+                const QJsonObject info = t.toObject();
+                if (info.value(QLatin1String("targetId")).toString() != page->targetId())
+                    others.append(info.value(QLatin1String("url")).toString());
+            }
+            return answered ? others : QStringList{QStringLiteral("no answer")};
+        };
+        QTRY_COMPARE(otherPages(), QStringList());
     }
 
     // A binary that will not do is named with what to install; nothing is left running.
