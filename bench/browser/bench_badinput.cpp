@@ -15,12 +15,12 @@
 #include "browser/engineenvironment.h"
 #include "browser/webbrowser.h"
 #include "common/measure.h"
+#include "common/nodialogs.h"
+#include "common/noshell.h"
 #include "common/stallprobe.h"
 #include "text/programfolder.h"
 #include "ui/addressbox.h"
-#include "ui/dialogservice.h"
 #include "ui/errorhandler.h"
-#include "ui/shellservice.h"
 #include "ui/statusoverlay.h"
 #include "ui/textpane.h"
 
@@ -37,25 +37,6 @@
 #include <vector>
 
 namespace {
-
-class NoDialogs final : public DialogService {
-public:
-    int errors = 0;
-    void error(QWidget *, const QString &text) override {
-        ++errors;
-        std::fprintf(stderr, "error: %s\n", qPrintable(text));
-    }
-    void message(QWidget *, const QString &) override {}
-    bool confirm(QWidget *, const QString &) override { return false; }
-    QString openFile(QWidget *, FileDialogSettings &) override { return {}; }
-    QString saveFile(QWidget *, FileDialogSettings &) override { return {}; }
-};
-
-class NoShell final : public ShellService {
-public:
-    void open(const QString &, const QString &) override {}
-    void edit(const QString &, const QString &) override {}
-};
 
 // The elements manyelements.html makes, as the served document holds them.
 QByteArray servedElements(int n) {

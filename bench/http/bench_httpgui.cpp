@@ -3,11 +3,11 @@
 #include "app/mainwindow.h"
 #include "app/vantorelapplication.h"
 #include "common/measure.h"
+#include "common/nodialogs.h"
+#include "common/noshell.h"
 #include "text/programfolder.h"
 #include "ui/addressbox.h"
-#include "ui/dialogservice.h"
 #include "ui/errorhandler.h"
-#include "ui/shellservice.h"
 #include "ui/textpane.h"
 
 #include <QElapsedTimer>
@@ -16,30 +16,12 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-class NoDialogs final : public DialogService {
-public:
-    void error(QWidget *, const QString &) override {}
-    void message(QWidget *, const QString &) override {}
-    bool confirm(QWidget *, const QString &) override { return false; }
-    QString openFile(QWidget *, FileDialogSettings &) override { return {}; }
-    QString saveFile(QWidget *, FileDialogSettings &) override { return {}; }
-};
-
-class NoShell final : public ShellService {
-public:
-    void open(const QString &, const QString &) override {}
-    void edit(const QString &, const QString &) override {}
-};
-
-} // namespace
-
 int main(int argc, char **argv) {
     VantorelApplication app(argc, argv);
     QTemporaryDir dir;
     ProgramFolder::setOverride(dir.path());
     NoDialogs dialogs;
+    dialogs.sayErrors = false;
     NoShell shell;
     TForm1 form(dialogs, shell);
     form.resize(1000, 700);
