@@ -17,6 +17,7 @@
 #include "common/measure.h"
 #include "common/nodialogs.h"
 #include "common/noshell.h"
+#include "common/pageserver.h"
 #include "common/stallprobe.h"
 #include "text/programfolder.h"
 #include "ui/addressbox.h"
@@ -58,63 +59,6 @@ QByteArray servedElements(int n) {
     return page;
 }
 
-// Serves the test pages of a folder, and /served-elements?n=N, over HTTP/1.0 from its own thread,
-// so a stalled window does not stall the server as well.
-class PageServer final : public QObject {
-public:
-    explicit PageServer(const QString &folder) : m_folder(folder), m_server(new QTcpServer(this)) {
-        connect(m_server, &QTcpServer::newConnection, this, [this] { accept(); });
-        m_server->listen(QHostAddress::LocalHost, 0);
-        m_port = m_server->serverPort();
-    }
-    quint16 port() const { return m_port; }
-
-private:
-    void accept() {
-        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-            socket->setParent(this);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    }
-    void answer(QTcpSocket *socket) {
-        QByteArray &request = m_requests[socket];
-        request += socket->readAll();
-        if (!request.contains("\r\n\r\n"))
-            return;
-        const QByteArray target = request.split(' ').value(1);
-        m_requests.remove(socket);
-        const QByteArray path = target.split('?').value(0);
-        QByteArray body = "<html><body>not here</body></html>";
-        QByteArray status = "404 Not Found";
-        if (path == "/served-elements") {
-            const int n = target.mid(target.indexOf("n=") + 2).split('&').value(0).toInt();
-            if (!m_served.contains(n))
-                m_served.insert(n, servedElements(n));
-            body = m_served.value(n);
-            status = "200 OK";
-        } else if (path.endsWith(".html") && !path.contains("..")) {
-            QFile file(m_folder + QString::fromUtf8(path));
-            if (file.open(QIODevice::ReadOnly)) {
-                body = file.readAll();
-                status = "200 OK";
-            }
-        }
-        socket->write("HTTP/1.0 " + status +
-                      "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
-                      "Content-Length: " +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
-        socket->write(body);
-        socket->disconnectFromHost();
-    }
-
-    QString m_folder;
-    QTcpServer *m_server;
-    quint16 m_port = 0;
-    QHash<QTcpSocket *, QByteArray> m_requests;
-    QHash<int, QByteArray> m_served;
-};
-
 struct Figures {
     double stall = 0;  // longest stall from Go! to the Scripts view filled, ms
     double busy = 0;   // the most the window's thread worked within one stall, ms
@@ -133,7 +77,25 @@ int main(int argc, char **argv) {
 
     QThread serverThread;
     serverThread.start();
-    auto *server = new PageServer(QStringLiteral(VANTOREL_BENCH_PAGES));
+    // The test pages of a folder, and /served-elements?n=N.
+    const QString folder = QStringLiteral(VANTOREL_BENCH_PAGES);
+    QHash<int, QByteArray> served;
+    auto *server = new PageServer(
+        [folder, served](const QByteArray &target) mutable -> std::optional<QByteArray> {
+            const QByteArray path = target.split('?').value(0);
+            if (path == "/served-elements") {
+                const int n = target.mid(target.indexOf("n=") + 2).split('&').value(0).toInt();
+                if (!served.contains(n))
+                    served.insert(n, servedElements(n));
+                return served.value(n);
+            }
+            if (path.endsWith(".html") && !path.contains("..")) {
+                QFile file(folder + QString::fromUtf8(path));
+                if (file.open(QIODevice::ReadOnly))
+                    return file.readAll();
+            }
+            return std::nullopt;
+        });
     server->moveToThread(&serverThread);
     const QByteArray base = "http://127.0.0.1:" + QByteArray::number(server->port()) + "/";
 

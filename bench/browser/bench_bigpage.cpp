@@ -16,6 +16,7 @@
 #include "common/measure.h"
 #include "common/nodialogs.h"
 #include "common/noshell.h"
+#include "common/pageserver.h"
 #include "common/stallprobe.h"
 #include "text/programfolder.h"
 #include "ui/addressbox.h"
@@ -62,55 +63,6 @@ QByteArray bigPage(int megabytes) {
     return page;
 }
 
-// Serves /big/N (N MB) over HTTP/1.0 from its own thread, so a stalled window does not stall the
-// server as well.
-class PageServer final : public QObject {
-public:
-    PageServer() : m_server(new QTcpServer(this)) {
-        connect(m_server, &QTcpServer::newConnection, this, [this] { accept(); });
-        m_server->listen(QHostAddress::LocalHost, 0);
-        m_port = m_server->serverPort();
-    }
-    quint16 port() const { return m_port; }
-
-private:
-    void accept() {
-        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-            socket->setParent(this);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    }
-    void answer(QTcpSocket *socket) {
-        QByteArray &request = m_requests[socket];
-        request += socket->readAll();
-        if (!request.contains("\r\n\r\n"))
-            return;
-        const QByteArray path = request.split(' ').value(1);
-        m_requests.remove(socket);
-        QByteArray body = "<html><body>not here</body></html>";
-        QByteArray status = "404 Not Found";
-        if (path.startsWith("/big/")) {
-            const int mb = path.mid(5).split('?').value(0).toInt();
-            if (!m_pages.contains(mb))
-                m_pages.insert(mb, bigPage(mb));
-            body = m_pages.value(mb);
-            status = "200 OK";
-        }
-        socket->write("HTTP/1.0 " + status +
-                      "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
-                      "Content-Length: " +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
-        socket->write(body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer *m_server;
-    quint16 m_port = 0;
-    QHash<QTcpSocket *, QByteArray> m_requests;
-    QHash<int, QByteArray> m_pages;
-};
-
 struct LoadFigures {
     double stall = 0;  // longest stall from Go! to the body and lists shown, ms
     double busy = 0;   // the most the window's thread worked within one stall, ms
@@ -134,7 +86,17 @@ int main(int argc, char **argv) {
 
     QThread serverThread;
     serverThread.start();
-    auto *server = new PageServer;
+    // /big/N: a page of N MB.
+    QHash<int, QByteArray> pages;
+    auto *server =
+        new PageServer([pages](const QByteArray &target) mutable -> std::optional<QByteArray> {
+            if (!target.startsWith("/big/"))
+                return std::nullopt;
+            const int mb = target.mid(5).split('?').value(0).toInt();
+            if (!pages.contains(mb))
+                pages.insert(mb, bigPage(mb));
+            return pages.value(mb);
+        });
     server->moveToThread(&serverThread);
     const QByteArray base = "http://127.0.0.1:" + QByteArray::number(server->port()) + "/big/";
 
