@@ -6,6 +6,7 @@
 #include "browser/pagereport.h"
 #include "browser/pagesnapshot.h"
 
+#include "common/elementrecordfixture.h"
 #include "common/findingrowtext.h"
 
 #include <QJsonDocument>
@@ -38,24 +39,6 @@ PageSnapshot withRecords(PageSnapshot s) {
         add(ElementRecord::Kind::Link, href, {}, false);
     s.scripts = PageSnapshot::Scripts::Some;
     return s;
-}
-
-// A record of a kind and value (META: name and content, its value their tag form).
-ElementRecord record(ElementRecord::Kind kind, const QByteArray &value,
-                     const QByteArray &text = {}) {
-    ElementRecord r;
-    r.kind = kind;
-    if (kind == ElementRecord::Kind::Meta) {
-        const QList<QByteArray> parts = value.split('=');
-        r.rel = parts.value(0);
-        r.content = parts.value(1);
-        r.value = ElementRecord::metaForm(r);
-    } else {
-        r.value = value;
-    }
-    r.text = text;
-    r.hasAlt = !text.isEmpty();
-    return r;
 }
 
 ElementRecords numbered(ElementRecords records) {
@@ -373,32 +356,32 @@ private Q_SLOTS:
         QTest::addColumn<Flags>("made");
         QTest::addColumn<Flags>("removed");
         QTest::addColumn<Flags>("changed");
-        const Records served{record(K::Anchor, "http://x.org/kept"),
-                             record(K::Anchor, "http://x.org/p1"),
-                             record(K::Meta, "description=served")};
+        const Records served{elementRecord(K::Anchor, "http://x.org/kept"),
+                             elementRecord(K::Anchor, "http://x.org/p1"),
+                             elementRecord(K::Meta, "description=served")};
         QTest::newRow("a rewritten link, a rewritten META")
-            << numbered({record(K::Anchor, "http://x.org/kept"),
-                         record(K::Anchor, "http://x.org/p1?ref"),
-                         record(K::Meta, "description=scripted")})
+            << numbered({elementRecord(K::Anchor, "http://x.org/kept"),
+                         elementRecord(K::Anchor, "http://x.org/p1?ref"),
+                         elementRecord(K::Meta, "description=scripted")})
             << served
             << Changes{change(1, "href", "http://x.org/p1", "http://x.org/p1?ref"),
                        change(2, "content", "served", "scripted")}
             << Flags{false, false, false} << Flags{false, false, false} << Flags{false, true, true};
         QTest::newRow("without the watch: made and removed")
-            << numbered({record(K::Anchor, "http://x.org/kept"),
-                         record(K::Anchor, "http://x.org/p1?ref"),
-                         record(K::Meta, "description=served")})
+            << numbered({elementRecord(K::Anchor, "http://x.org/kept"),
+                         elementRecord(K::Anchor, "http://x.org/p1?ref"),
+                         elementRecord(K::Meta, "description=served")})
             << served << Changes{} << Flags{false, true, false} << Flags{false, true, false}
             << Flags{false, false, false};
         QTest::newRow("made, then changed; a served one removed")
-            << numbered({record(K::Anchor, "http://x.org/kept"),
-                         record(K::Anchor, "http://x.org/m2"),
-                         record(K::Meta, "description=served")})
+            << numbered({elementRecord(K::Anchor, "http://x.org/kept"),
+                         elementRecord(K::Anchor, "http://x.org/m2"),
+                         elementRecord(K::Meta, "description=served")})
             << served << Changes{change(1, "href", "http://x.org/m1", "http://x.org/m2")}
             << Flags{false, true, false} << Flags{false, true, false} << Flags{false, false, false};
         QTest::newRow("only the alt changed")
-            << numbered({record(K::Image, "http://x.org/i.png", "new")})
-            << Records{record(K::Image, "http://x.org/i.png", "old")}
+            << numbered({elementRecord(K::Image, "http://x.org/i.png", "new")})
+            << Records{elementRecord(K::Image, "http://x.org/i.png", "old")}
             << Changes{change(0, "alt", "old", "new")} << Flags{false} << Flags{false}
             << Flags{true};
     }
@@ -427,11 +410,11 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("noscript");
         QTest::addColumn<Flags>("made");
         QTest::addColumn<Flags>("removed");
-        const Records kept{record(K::Anchor, "http://x.org/kept")};
-        const Records servedTwo{record(K::Anchor, "http://x.org/kept"),
-                                record(K::Anchor, "http://x.org/other")};
-        const Records finalTwo = numbered(
-            {record(K::Anchor, "http://x.org/kept"), record(K::Anchor, "http://x.org/new")});
+        const Records kept{elementRecord(K::Anchor, "http://x.org/kept")};
+        const Records servedTwo{elementRecord(K::Anchor, "http://x.org/kept"),
+                                elementRecord(K::Anchor, "http://x.org/other")};
+        const Records finalTwo = numbered({elementRecord(K::Anchor, "http://x.org/kept"),
+                                           elementRecord(K::Anchor, "http://x.org/new")});
         QTest::newRow("the server sent another link: no marks")
             << finalTwo << servedTwo << QList<int>{} << 1 << true << false << QList<int>{}
             << Flags{false, false} << Flags{false, false};
@@ -442,9 +425,9 @@ private Q_SLOTS:
             << numbered(kept) << servedTwo << QList<int>{} << -1 << true << false << QList<int>{1}
             << Flags{false} << Flags{false, true};
         QTest::newRow("past the records asked about: as compared")
-            << numbered({record(K::Anchor, "http://x.org/kept"),
-                         record(K::Anchor, "http://x.org/m1"),
-                         record(K::Anchor, "http://x.org/m2")})
+            << numbered({elementRecord(K::Anchor, "http://x.org/kept"),
+                         elementRecord(K::Anchor, "http://x.org/m1"),
+                         elementRecord(K::Anchor, "http://x.org/m2")})
             << kept << QList<int>{} << 1 << true << false << QList<int>{}
             << Flags{false, false, true} << Flags{false};
         QTest::newRow("no watch: as compared")
@@ -478,13 +461,14 @@ private Q_SLOTS:
     // What a line's tooltip says of the scripts behind it, and the same grouped per script.
     void scriptsBehindLines() {
         using K = ElementRecord::Kind;
-        const Records final = numbered(
-            {record(K::Anchor, "http://x.org/kept"), record(K::Anchor, "http://x.org/made"),
-             record(K::Anchor, "http://x.org/p1?ref"), record(K::Anchor, "http://x.org/written"),
-             record(K::Anchor, "http://x.org/made")});
-        const Records served{record(K::Anchor, "http://x.org/kept"),
-                             record(K::Anchor, "http://x.org/p1"),
-                             record(K::Anchor, "http://x.org/gone")};
+        const Records final = numbered({elementRecord(K::Anchor, "http://x.org/kept"),
+                                        elementRecord(K::Anchor, "http://x.org/made"),
+                                        elementRecord(K::Anchor, "http://x.org/p1?ref"),
+                                        elementRecord(K::Anchor, "http://x.org/written"),
+                                        elementRecord(K::Anchor, "http://x.org/made")});
+        const Records served{elementRecord(K::Anchor, "http://x.org/kept"),
+                             elementRecord(K::Anchor, "http://x.org/p1"),
+                             elementRecord(K::Anchor, "http://x.org/gone")};
         ScriptProvenance p;
         const QString app = QStringLiteral("http://x.org/js/app.js");
         const QString page = QStringLiteral("http://x.org/");

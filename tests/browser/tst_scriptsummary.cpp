@@ -1,5 +1,6 @@
 #include "browser/pagemarks.h"
 #include "browser/scriptsummary.h"
+#include "common/elementrecordfixture.h"
 
 #include <QtTest>
 
@@ -11,24 +12,10 @@ namespace {
 const QString page = QStringLiteral("http://x.org/page.html");
 const QString app = QStringLiteral("http://x.org/app.js");
 
-ElementRecord record(Kind kind, const QByteArray &value) {
-    ElementRecord r;
-    r.kind = kind;
-    if (kind == Kind::Meta) {
-        const QList<QByteArray> parts = value.split('=');
-        r.rel = parts.value(0);
-        r.content = parts.value(1);
-        r.value = ElementRecord::metaForm(r);
-    } else {
-        r.value = value;
-    }
-    return r;
-}
-
 ElementRecords records(const QList<std::pair<Kind, QByteArray>> &elements) {
     ElementRecords out;
     for (const auto &[kind, value] : elements) {
-        out.append(record(kind, value));
+        out.append(elementRecord(kind, value));
         out.last().index = int(out.size() - 1);
     }
     return out;
